@@ -1,0 +1,65 @@
+# Varnhold's commands. `make run` and `make test` are all a newcomer needs: they install the
+# Debian packages the build lacks first.
+BUILD      ?= build
+ASAN_BUILD ?= build-asan
+BENCH_BUILD ?= build-bench
+FUZZ_BUILD ?= build-fuzz
+JOBS       ?= $(shell nproc)
+PREFIX     ?= /usr/local
+
+# What building, testing and the GUI tests need on a Debian machine.
+PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
+            libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
+            python3 xvfb xauth hyperfine
+
+SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
+
+.PHONY: deps configure build run test test-fast test-asan demo install bench fuzz format clean
+
+deps:
+	@missing=""; for p in $(PACKAGES); do \
+	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	    echo "Installing:$$missing"; \
+	    $(SUDO) apt-get update -q && \
+	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
+	fi
+
+configure: deps
+	$(call CONFIGURE,$(BUILD),RelWithDebInfo,)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	$(BUILD)/bin/varnhold
+
+# The whole suite, then the whole suite again under AddressSanitizer and UBSan.
+test: build
+	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-asan
+
+test-asan: deps
+	$(call CONFIGURE,$(ASAN_BUILD),Debug,-DVARNHOLD_SANITIZE=ON)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
+	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	    ctest --output-on-failure -j $(JOBS)
+
+# A demo game folder and Wine prefix under build/demo, and Varnhold started on it.
+demo: build
+	tools/make-demo.sh $(BUILD)/demo
+	WINEPREFIX=$(CURDIR)/$(BUILD)/demo/prefix $(BUILD)/bin/varnhold
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')

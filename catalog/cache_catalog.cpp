@@ -1,0 +1,54 @@
+#include "cache_catalog.h"
+
+#include <optional>
+
+#include "file_system.h"
+#include "profile_file.h"
+
+namespace varnhold {
+
+namespace {
+
+constexpr std::string_view kStoredExtension = ".uxx";
+
+// A key is joined to the cache folder as it stands, so one that could step out of that folder
+// (a "/" in it) names no stored file.
+bool CanNameStoredFile(std::string_view key) {
+    return key.find('/') == std::string_view::npos && key.find('\0') == std::string_view::npos;
+}
+
+}  // namespace
+
+std::vector<CacheEntry> ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir) {
+    const ProfileFile index = ProfileFile::Read(indexPath);
+    std::vector<CacheEntry> entries;
+    std::optional<FolderListing> listing;  // made at the first stored file not found as named
+
+    for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
+        if (!CanNameStoredFile(entry.key)) continue;
+        const std::string storedName = entry.key + std::string(kStoredExtension);
+        std::string path = cacheDir + storedName;
+        if (!FileExists(path)) {
+            if (!listing) listing.emplace(cacheDir);
+            const auto found = listing->FindNoCase(storedName);
+            if (!found) continue;
+            path = cacheDir + *found;
+            if (!FileExists(path)) continue;
+        }
+        entries.push_back({entry.key, entry.value, std::move(path)});
+    }
+    return entries;
+}
+
+std::string CacheFolderOf(const std::string& gameFolder) {
+    const std::string base = IncludeTrailingSlash(gameFolder);
+    const auto found = FindEntryNoCase(base, "cache");
+    return base + (found ? *found : "cache") + "/";
+}
+
+std::string CacheIndexOf(const std::string& cacheFolder) {
+    const auto found = FindEntryNoCase(cacheFolder, "cache.ini");
+    return cacheFolder + (found ? *found : "cache.ini");
+}
+
+}  // namespace varnhold

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace varnhold {
+
+enum class MessageKind { Information, Question, Error };
+enum class DialogButton { None, Ok, Yes, No };
+
+// One modal message box: what it says and which buttons it offers.
+struct MessageRequest {
+    std::string title;
+    std::string text;
+    MessageKind kind = MessageKind::Information;
+    std::vector<DialogButton> buttons{DialogButton::Ok};
+    DialogButton defaultButton = DialogButton::Ok;
+    DialogButton escapeButton = DialogButton::Ok;  // the answer when the box is closed
+};
+
+// Progress of a long transfer, shown only once it has run for about a second.
+class Progress {
+public:
+    virtual ~Progress() = default;
+    // Announces item `index` (from 0) of the total; false when the user asked to stop.
+    virtual bool Step(const std::string& text, int index) = 0;
+};
+
+// Everything the window asks the user through: message boxes, the folder picker and the
+// progress dialog. The real one shows Qt's dialogs; tests script the answers.
+class Dialogs {
+public:
+    virtual ~Dialogs() = default;
+    // Returns the button that closed the box (escapeButton when it was closed otherwise).
+    virtual DialogButton ShowMessage(const MessageRequest& request) = 0;
+    // A modal folder picker titled with `prompt`; nullopt when cancelled.
+    virtual std::optional<std::string> SelectFolder(const std::string& prompt) = 0;
+    virtual std::unique_ptr<Progress> StartProgress(const std::string& title, int total) = 0;
+};
+
+// The boxes the program shows, built once here so every caller says them the same way.
+void ShowInformation(Dialogs& dialogs, const std::string& text);
+bool Confirm(Dialogs& dialogs, const std::string& question);
+void ShowError(Dialogs& dialogs, const std::string& text);
+// The text of the error box for an error raised in a handler: the message, with a full stop
+// added when it is not empty and its last character sorts after ".".
+std::string ErrorBoxText(const std::string& message);
+
+}  // namespace varnhold

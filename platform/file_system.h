@@ -1,0 +1,44 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace varnhold {
+
+// True for an existing regular file, symbolic links followed. The path is taken literally:
+// no wildcards, and a path holding a NUL character names nothing.
+bool FileExists(const std::string& path);
+
+// True for an existing folder, symbolic links followed.
+bool FolderExists(const std::string& path);
+
+// True when anything at all (even a dangling link) stands at the path.
+bool EntryExists(const std::string& path);
+
+// Appends "/" unless the text already ends with one; the empty text becomes "/".
+std::string IncludeTrailingSlash(std::string path);
+
+// The text after the last "/", "\" or ":".
+std::string NamePart(std::string_view path);
+
+// Creates one folder level; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+// The names in one folder, looked up without regard to letter case. The folder is listed
+// once, when the listing is made; among names that differ only in case the smallest wins.
+class FolderListing {
+public:
+    explicit FolderListing(const std::string& folder);
+    std::optional<std::string> FindNoCase(std::string_view name) const;
+
+private:
+    std::unordered_map<std::string, std::string> byFoldedName_;
+};
+
+// The name of the entry of `folder` called `name`: `name` itself when it exists, else an
+// entry whose name matches it without regard to letter case.
+std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name);
+
+}  // namespace varnhold

@@ -1,0 +1,359 @@
+// Reading rules, as the Windows profile reader applies them:
+// - A line ends at CR LF, LF or a lone CR. Leading white space (space, tab, VT, FF) is dropped;
+//   an empty line and a line starting with ";" are skipped. "#" starts no comment.
+// - "[" with a "]" after it starts a section; its name is the text up to the last "]",
+//   trimmed, compared without regard to case. A "[" line without "]" is ignored. Lines before
+//   the first header belong to no section. Only the first section of a name counts.
+// - A line with "=" is an entry: the key is the text before the first "=" without trailing
+//   white space, the value the rest trimmed on both sides, then stripped of one pair of equal
+//   quotes (" or ') around it. A line without "=" yields nothing.
+// Where we differ from Windows on purpose: no buffer limits on keys or values, an empty key is
+// skipped (Windows stops listing keys there), a key repeated in any case counts once (Windows
+// lists it again), and bytes without a byte-order mark that form UTF-8 are read as UTF-8.
+#include "profile_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <functional>
+#include <utility>
+
+#include "text_case.h"
+
+namespace varnhold {
+
+namespace {
+
+// Windows-1252 bytes 0x80..0x9F; the five it leaves undefined map to the C1 control of the
+// same number.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the valid UTF-8 sequence starting at bytes[i], or 0 when there is none.
+size_t Utf8SequenceLength(std::string_view bytes, size_t i) {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    size_t len = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        len = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        len = 3;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        len = 4;
+    } else {
+        return 0;
+    }
+    if (i + len > bytes.size())
+        return 0;
+    for (size_t k = 1; k < len; ++k) {
+        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
+            return 0;
+    }
+    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
+    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
+    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0) || (b0 == 0xF0 && b1 < 0x90) ||
+        (b0 == 0xF4 && b1 >= 0x90)) {
+        return 0;
+    }
+    return len;
+}
+
+std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size());
+    const size_t units = bytes.size() / 2;
+    auto unit = [&](size_t k) -> char32_t {
+        const auto a = static_cast<unsigned char>(bytes[2 * k]);
+        const auto b = static_cast<unsigned char>(bytes[2 * k + 1]);
+        return bigEndian ? (a << 8 | b) : (b << 8 | a);
+    };
+    for (size_t k = 0; k < units; ++k) {
+        char32_t c = unit(k);
+        if (c >= 0xD800 && c <= 0xDBFF && k + 1 < units && unit(k + 1) >= 0xDC00 &&
+            unit(k + 1) <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(k + 1) - 0xDC00);
+            ++k;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string DecodeUtf8OrCp1252(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size();) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b < 0x80) {
+            out += static_cast<char>(b);
+            ++i;
+        } else if (const size_t len = Utf8SequenceLength(bytes, i)) {
+            out.append(bytes.substr(i, len));
+            i += len;
+        } else {
+            AppendUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : b);
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f';
+}
+
+std::string_view TrimLeft(std::string_view s) {
+    size_t i = 0;
+    while (i < s.size() && IsBlank(s[i]))
+        ++i;
+    return s.substr(i);
+}
+
+std::string_view TrimRight(std::string_view s) {
+    size_t n = s.size();
+    while (n > 0 && IsBlank(s[n - 1]))
+        --n;
+    return s.substr(0, n);
+}
+
+size_t FoldedHash(std::string_view text) {
+    return std::hash<std::string>{}(FoldCase(text));
+}
+
+}  // namespace
+
+std::string DecodeProfileText(std::string_view bytes) {
+    auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+    if (starts("\xFF\xFE"))
+        return DecodeUtf16(bytes.substr(2), false);
+    if (starts("\xFE\xFF"))
+        return DecodeUtf16(bytes.substr(2), true);
+    if (starts("\xEF\xBB\xBF"))
+        return DecodeUtf8OrCp1252(bytes.substr(3));
+    return DecodeUtf8OrCp1252(bytes);
+}
+
+// Names (of sections or keys) already seen, looked up without regard to case. An open
+// addressing table of indexes into the owner's list, with each name's hash kept beside it, so
+// a large index costs a few bytes per key rather than a second copy of every key.
+class FoldedNameIndex {
+public:
+    // Returns the index already stored under a name equal to `name` in any case, or stores
+    // `candidate` and returns it.
+    template <typename NameOf>
+    size_t FindOrAdd(std::string_view name, size_t candidate, const NameOf& nameOf) {
+        const size_t hash = FoldedHash(name);
+        if ((count_ + 1) * 2 > slots_.size())
+            Grow();
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            Slot& slot = slots_[s];
+            if (slot.index == kEmpty) {
+                slot = {hash, candidate};
+                ++count_;
+                return candidate;
+            }
+            if (slot.hash == hash && EqualsNoCase(nameOf(slot.index), name))
+                return slot.index;
+        }
+    }
+
+    template <typename NameOf>
+    size_t Find(std::string_view name, const NameOf& nameOf) const {
+        if (slots_.empty())
+            return kEmpty;
+        const size_t hash = FoldedHash(name);
+        const size_t mask = slots_.size() - 1;
+        for (size_t s = hash & mask;; s = (s + 1) & mask) {
+            const Slot& slot = slots_[s];
+            if (slot.index == kEmpty)
+                return kEmpty;
+            if (slot.hash == hash && EqualsNoCase(nameOf(slot.index), name))
+                return slot.index;
+        }
+    }
+
+    static constexpr size_t kEmpty = static_cast<size_t>(-1);
+
+private:
+    struct Slot {
+        size_t hash = 0;
+        size_t index = kEmpty;
+    };
+
+    void Grow() {
+        std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+        old.swap(slots_);
+        const size_t mask = slots_.size() - 1;
+        for (const Slot& slot : old) {
+            if (slot.index == kEmpty)
+                continue;
+            size_t s = slot.hash & mask;
+            while (slots_[s].index != kEmpty)
+                s = (s + 1) & mask;
+            slots_[s] = slot;
+        }
+    }
+
+    std::vector<Slot> slots_;
+    size_t count_ = 0;
+};
+
+struct ProfileFile::Section {
+    std::string name;
+    std::vector<Entry> entries;
+    FoldedNameIndex keys;
+
+    // Adds the entry unless its key (in any case) is already there: the first line wins.
+    void Add(std::string_view key, std::string_view value) {
+        const size_t next = entries.size();
+        const size_t at = keys.FindOrAdd(
+            key, next, [this](size_t i) -> std::string_view { return entries[i].key; });
+        if (at == next)
+            entries.push_back({std::string(key), std::string(value)});
+    }
+};
+
+struct ProfileFile::Sections {
+    std::vector<std::unique_ptr<Section>> list;
+    FoldedNameIndex names;
+
+    // The section a header opens, or null when a section of that name came before.
+    Section* Open(std::string_view name) {
+        const size_t next = list.size();
+        const size_t at = names.FindOrAdd(
+            name, next, [this](size_t i) -> std::string_view { return list[i]->name; });
+        if (at != next)
+            return nullptr;
+        list.push_back(std::make_unique<Section>());
+        list.back()->name = std::string(name);
+        return list.back().get();
+    }
+
+    const Section* Find(std::string_view name) const {
+        const size_t at =
+            names.Find(name, [this](size_t i) -> std::string_view { return list[i]->name; });
+        return at == FoldedNameIndex::kEmpty ? nullptr : list[at].get();
+    }
+};
+
+ProfileFile::ProfileFile() : sections_(std::make_unique<Sections>()) {}
+ProfileFile::~ProfileFile() = default;
+ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
+ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
+
+ProfileFile ProfileFile::Read(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return ProfileFile();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return ProfileFile();
+    std::string bytes;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bytes.reserve(static_cast<size_t>(st.st_size));
+        char buffer[1 << 16];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) bytes.clear();  // unreadable: no half an index
+            if (got <= 0) break;
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    return Parse(bytes);
+}
+
+ProfileFile ProfileFile::Parse(std::string_view bytes) {
+    ProfileFile file;
+    const std::string text = DecodeProfileText(bytes);
+    const std::string_view all(text);
+    Section* current = nullptr;
+
+    size_t pos = 0;
+    while (pos < all.size()) {
+        size_t end = all.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = all.size();
+        std::string_view line = TrimLeft(all.substr(pos, end - pos));
+        pos = end;
+        if (pos < all.size())
+            pos += (all[pos] == '\r' && pos + 1 < all.size() && all[pos + 1] == '\n') ? 2 : 1;
+
+        if (line.empty() || line.front() == ';')
+            continue;
+        if (line.front() == '[') {
+            const size_t close = line.rfind(']');
+            if (close == std::string_view::npos)
+                continue;  // no "]": not a header
+            current = file.sections_->Open(TrimRight(TrimLeft(line.substr(1, close - 1))));
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos || current == nullptr)
+            continue;
+        const std::string_view key = TrimRight(line.substr(0, eq));
+        if (key.empty())
+            continue;
+        std::string_view value = TrimRight(TrimLeft(line.substr(eq + 1)));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
+        }
+        current->Add(key, value);
+    }
+    return file;
+}
+
+const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {
+    return sections_->Find(section);
+}
+
+const std::vector<ProfileFile::Entry>& ProfileFile::SectionEntries(std::string_view section) const {
+    static const std::vector<Entry> kNone;
+    const Section* found = Find(section);
+    return found ? found->entries : kNone;
+}
+
+std::vector<std::string> ProfileFile::ReadSection(std::string_view section) const {
+    std::vector<std::string> keys;
+    for (const Entry& entry : SectionEntries(section))
+        keys.push_back(entry.key);
+    return keys;
+}
+
+std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
+                                    std::string_view fallback) const {
+    if (const Section* found = Find(section)) {
+        const size_t at = found->keys.Find(
+            key, [found](size_t i) -> std::string_view { return found->entries[i].key; });
+        if (at != FoldedNameIndex::kEmpty)
+            return found->entries[at].value;
+    }
+    return std::string(fallback);
+}
+
+}  // namespace varnhold

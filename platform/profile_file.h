@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace varnhold {
+
+// A Windows profile (.ini) file, read and parsed once; sections, keys and values then come
+// from that one parse. Text is held as UTF-8 whatever the file's encoding. The reading rules
+// are those of the Windows profile reader without its size limits: see profile_file.cpp.
+class ProfileFile {
+public:
+    struct Entry {
+        std::string key;
+        std::string value;
+    };
+
+    // A missing, unreadable or empty file reads as a file without sections.
+    static ProfileFile Read(const std::string& path);
+    static ProfileFile Parse(std::string_view bytes);
+
+    // The entries of the first section of that name (any case), one per key (any case), in
+    // file order, each with the value of its first line. Empty when there is no such section.
+    const std::vector<Entry>& SectionEntries(std::string_view section) const;
+    // The key names of that section, in file order.
+    std::vector<std::string> ReadSection(std::string_view section) const;
+    // The value of a key (any case) in that section, or `fallback` when it has none.
+    std::string ReadString(std::string_view section, std::string_view key,
+                           std::string_view fallback) const;
+
+    ProfileFile();
+    ~ProfileFile();
+    ProfileFile(ProfileFile&&) noexcept;
+    ProfileFile& operator=(ProfileFile&&) noexcept;
+
+private:
+    struct Section;
+    struct Sections;
+    const Section* Find(std::string_view section) const;
+    std::unique_ptr<Sections> sections_;
+};
+
+// Turns the bytes of a profile file into UTF-8: a UTF-16 (LE or BE) or UTF-8 byte-order mark
+// decides the encoding; without one, valid UTF-8 sequences are read as UTF-8 and every other
+// byte as Windows-1252.
+std::string DecodeProfileText(std::string_view bytes);
+
+}  // namespace varnhold

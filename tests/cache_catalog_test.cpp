@@ -1,0 +1,116 @@
+#include "cache_catalog.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/cache_snapshot.h"
+#include "support/temp_folder.h"
+
+namespace varnhold {
+namespace {
+
+// A game folder with a cache folder; stored files are made per key.
+class CacheCatalogTest : public testing::Test {
+protected:
+    void SetUp() override { test::MakeFolders(cache_); }
+    void Store(const std::string& key) { test::WriteFile(cache_ + key + ".uxx", "stored " + key); }
+    void Index(const std::string& text) { test::WriteFile(index_, text); }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : ReadCacheCatalog(index_, cache_)) names.push_back(entry.FileName);
+        return names;
+    }
+
+    test::TempFolder game_;
+    const std::string cache_ = game_ / "Cache/";
+    const std::string index_ = cache_ + "cache.ini";
+};
+
+TEST_F(CacheCatalogTest, MissingIndexOrSectionGivesNothing) {
+    Store("AAA");
+    EXPECT_TRUE(Names().empty());
+    Index("[Other]\nAAA=DM-Deck.unr\n");
+    EXPECT_TRUE(Names().empty());
+    Index("");
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(CacheCatalogTest, OnlyKeysWithStoredFilesInIndexOrder) {
+    Store("K1");
+    Store("K3");
+    Store("K4");
+    Index("[Cache]\nK1=Zeta.unr\nK2=Missing.utx\nK3=Alpha.u\nK4=\n");
+    const auto entries = ReadCacheCatalog(index_, cache_);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[0].FileName, "Zeta.unr");  // not sorted by name
+    EXPECT_EQ(entries[1].FileName, "Alpha.u");
+    EXPECT_EQ(entries[2].FileName, "");  // an empty name still carries its stored file
+    EXPECT_EQ(entries[2].StoredPath, cache_ + "K4.uxx");
+    EXPECT_EQ(entries[0].StoredName, "K1");
+}
+
+TEST_F(CacheCatalogTest, KeysAreJoinedToTheCacheFolderAsRead) {
+    Store("AbC");
+    Index("[Cache]\nAbC=A.unr\n");
+    const auto entries = ReadCacheCatalog(index_, cache_);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].StoredPath, cache_ + "AbC.uxx");
+}
+
+TEST_F(CacheCatalogTest, StoredFileInAnotherCaseIsFound) {
+    test::WriteFile(cache_ + "abcdef.UXX", "x");
+    Index("[Cache]\nABCDEF=A.unr\n");
+    const auto entries = ReadCacheCatalog(index_, cache_);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].StoredPath, cache_ + "abcdef.UXX");
+}
+
+TEST_F(CacheCatalogTest, WildcardKeysFindNothingButThemselves) {
+    Store("REAL");
+    Index("[Cache]\n*=Star.unr\n?EAL=Q.unr\nRE[A]L=B.unr\nREAL=Real.unr\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"Real.unr"});
+}
+
+TEST_F(CacheCatalogTest, OldStoredFilesAreListed) {
+    Store("OLD");
+    test::SetModificationTime(cache_ + "OLD.uxx", 0);  // 1970
+    Index("[Cache]\nOLD=Old.unr\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"Old.unr"});
+}
+
+TEST_F(CacheCatalogTest, KeysThatLeaveTheCacheFolderNameNothing) {
+    test::WriteFile(game_ / "Secret.uxx", "outside");
+    test::MakeFolders(cache_ + "sub");
+    test::WriteFile(cache_ + "sub/In.uxx", "inside a subfolder");
+    Index("[Cache]\n../Secret=S.unr\nsub/In=I.unr\n");
+    EXPECT_TRUE(Names().empty());
+}
+
+TEST_F(CacheCatalogTest, FoldersAndBrokenLinksAreNotStoredFiles) {
+    test::MakeFolders(cache_ + "DIR.uxx");
+    ASSERT_EQ(::symlink("nowhere", (cache_ + "DANGLING.uxx").c_str()), 0);
+    test::WriteFile(game_ / "target", "linked");
+    ASSERT_EQ(::symlink((game_ / "target").c_str(), (cache_ + "LINK.uxx").c_str()), 0);
+    Index("[Cache]\nDIR=D.unr\nDANGLING=B.unr\nLINK=L.unr\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"L.unr"});
+}
+
+TEST_F(CacheCatalogTest, ReadingLeavesTheCacheUntouched) {
+    Store("AAA");
+    Index("[Cache]\nAAA=A.unr\nBBB=B.unr\n");
+    const test::FolderSnapshot before(game_.Path());
+    EXPECT_EQ(Names().size(), 1u);
+    test::ExpectUnchanged(before, game_.Path());
+}
+
+TEST(CacheFolderTest, CacheFolderAndIndexAreFoundInAnyCase) {
+    test::TempFolder game;
+    EXPECT_EQ(CacheFolderOf(game.Path()), game / "cache/");
+    test::WriteFile(game / "CACHE/Cache.INI", "");
+    EXPECT_EQ(CacheFolderOf(game.Path()), game / "CACHE/");
+    EXPECT_EQ(CacheIndexOf(game / "CACHE/"), game / "CACHE/Cache.INI");
+    EXPECT_EQ(CacheIndexOf(game / "elsewhere/"), game / "elsewhere/cache.ini");
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,79 @@
+// Every index file of the conformance set, read as the program reads it, against its answer.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "cache_catalog.h"
+#include "profile_file.h"
+#include "support/temp_folder.h"
+
+namespace varnhold {
+namespace {
+
+namespace fs = std::filesystem;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+const std::string kIndexDir = std::string(VARNHOLD_CONFORMANCE_DIR) + "/cache-index";
+
+Pairs ExpectedEntries(const fs::path& json) {
+    QFile file(QString::fromStdString(json.string()));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << json;
+    Pairs pairs;
+    for (const QJsonValue& pair : QJsonDocument::fromJson(file.readAll())["entries"].toArray()) {
+        pairs.emplace_back(pair[0].toString().toStdString(), pair[1].toString().toStdString());
+    }
+    return pairs;
+}
+
+std::vector<std::string> IndexNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kIndexDir)) {
+        if (entry.path().extension() == ".ini") names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class ConformanceIndex : public testing::TestWithParam<std::string> {
+protected:
+    fs::path Ini() const { return fs::path(kIndexDir) / (GetParam() + ".ini"); }
+    fs::path Json() const { return fs::path(kIndexDir) / (GetParam() + ".json"); }
+};
+
+TEST_P(ConformanceIndex, ReaderGivesTheExpectedEntriesInOrder) {
+    const ProfileFile index = ProfileFile::Read(Ini().string());
+    Pairs actual;
+    for (const auto& entry : index.SectionEntries("Cache")) actual.emplace_back(entry.key, entry.value);
+    EXPECT_EQ(actual, ExpectedEntries(Json()));
+}
+
+TEST_P(ConformanceIndex, CatalogListsEveryKeyWhoseStoredFileExists) {
+    const Pairs expected = ExpectedEntries(Json());
+    test::TempFolder game;
+    const std::string cache = game / "Cache/";
+    test::MakeFolders(cache);
+    for (const auto& [key, name] : expected) test::WriteFile(cache + key + ".uxx", "x");
+
+    const auto entries = ReadCacheCatalog(Ini().string(), cache);
+    Pairs actual;
+    for (const auto& entry : entries) {
+        actual.emplace_back(entry.StoredName, entry.FileName);
+        EXPECT_EQ(entry.StoredPath, cache + entry.StoredName + ".uxx");
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, ConformanceIndex, testing::ValuesIn(IndexNames()),
+                         [](const auto& info) { return info.param; });
+
+// Without the data the table above would pass with no rows.
+TEST(ConformanceIndexSet, IsPresent) { EXPECT_FALSE(IndexNames().empty()) << kIndexDir; }
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,779 @@
+#include "file_copy.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/audit.h>
+#include <linux/capability.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/cache_snapshot.h"
+#include "support/temp_folder.h"
+
+namespace varnhold {
+
+static void PrintTo(CopyOutcome outcome, std::ostream* out) {
+    switch (outcome) {
+        case CopyOutcome::Copied:
+            *out << "Copied";
+            return;
+        case CopyOutcome::DestinationExists:
+            *out << "DestinationExists";
+            return;
+        case CopyOutcome::Failed:
+            *out << "Failed";
+            return;
+    }
+    *out << "CopyOutcome(" << static_cast<int>(outcome) << ")";
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+using test::FolderSnapshot;
+using test::ListFolder;
+using test::MakeFolders;
+using test::ReadFile;
+using test::TempFolder;
+using test::WriteFile;
+
+constexpr size_t kMiB = size_t{1} << 20;
+
+// Bytes that show up any offset, truncation or text-mode mistake: every byte value, NULs
+// included, in a pattern that does not repeat at a power-of-two length.
+std::string Pattern(size_t size, unsigned seed = 1) {
+    std::string bytes(size, '\0');
+    unsigned state = seed;
+    for (char& byte : bytes) {
+        state = state * 1103515245u + 12345u;
+        byte = static_cast<char>(state >> 16);
+    }
+    return bytes;
+}
+
+struct stat LinkStat(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st;
+}
+
+void SetTimes(const std::string& path, timespec access, timespec modification) {
+    const timespec times[2] = {access, modification};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+// True when the two files hold the same bytes; read in pieces, as the files may be large.
+bool SameBytes(const std::string& a, const std::string& b) {
+    const int fdA = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fdB = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
+    bool same = fdA >= 0 && fdB >= 0;
+    std::vector<char> bufferA(kMiB), bufferB(kMiB);
+    for (off_t offset = 0; same;) {
+        const ssize_t gotA = ::pread(fdA, bufferA.data(), kMiB, offset);
+        const ssize_t gotB = ::pread(fdB, bufferB.data(), kMiB, offset);
+        same = gotA == gotB && gotA >= 0 &&
+               std::equal(bufferA.begin(), bufferA.begin() + gotA, bufferB.begin());
+        if (gotA <= 0)
+            break;
+        offset += gotA;
+    }
+    if (fdA >= 0)
+        ::close(fdA);
+    if (fdB >= 0)
+        ::close(fdB);
+    return same;
+}
+
+std::vector<std::string> TemporaryFilesUnder(const std::string& root) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        if (entry.path().filename().string().starts_with(kTemporaryFilePrefix))
+            found.push_back(entry.path().string());
+    }
+    return found;
+}
+
+void ExpectCopied(const CopyResult& result) {
+    EXPECT_EQ(result.outcome, CopyOutcome::Copied);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.reason, "");
+}
+
+void ExpectDestinationExists(const CopyResult& result) {
+    EXPECT_EQ(result.outcome, CopyOutcome::DestinationExists);
+    EXPECT_EQ(result.error, 0);
+    EXPECT_EQ(result.reason, "");
+}
+
+void ExpectFailed(const CopyResult& result, int error, const std::string& reason) {
+    EXPECT_EQ(result.outcome, CopyOutcome::Failed);
+    EXPECT_EQ(result.error, error) << "errno " << result.error << ", expected " << error;
+    EXPECT_EQ(result.reason, reason);
+}
+
+// Every test works in one temporary folder: sources in cache/, destinations in game/, the
+// targets of symbolic links in elsewhere/.
+struct Folders {
+    TempFolder root;
+    std::string cache = root / "cache/";
+    std::string game = root / "game/";
+    std::string elsewhere = root / "elsewhere/";
+    Folders() {
+        MakeFolders(cache);
+        MakeFolders(game);
+        MakeFolders(elsewhere);
+    }
+};
+
+// Copies and checks what must hold after every copy, whatever its outcome: the cache is
+// untouched and no temporary file is left anywhere.
+CopyResult Copy(const Folders& folders, const std::string& source, const std::string& destination,
+                bool replace) {
+    const FolderSnapshot cacheBefore(folders.cache);
+    const CopyResult result = CopyFileSafely(source, destination, replace);
+    test::ExpectUnchanged(cacheBefore, folders.cache);
+    EXPECT_EQ(TemporaryFilesUnder(folders.root.Path()), std::vector<std::string>{});
+    return result;
+}
+
+void ExpectSameModificationTime(const std::string& copy, const std::string& original) {
+    const struct stat a = LinkStat(copy);
+    const struct stat b = LinkStat(original);
+    EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec);
+    EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec);
+}
+
+// --- Running a copy in a child process ---------------------------------------------------------
+//
+// Limits, privileges and system-call filters are set for a whole process and cannot be undone,
+// so tests that need them copy in a forked child and read the result back through a pipe.
+
+struct ChildSkip {
+    std::string why;
+};
+
+struct ChildReport {
+    std::string skipped;  // why the child could not arrange the situation, "" when it ran
+    CopyResult result;
+};
+
+ChildReport RunInChild(const std::function<CopyResult()>& body) {
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string message;
+        try {
+            const CopyResult result = body();
+            message = "R" + std::to_string(static_cast<int>(result.outcome)) + " " +
+                      std::to_string(result.error) + " " + result.reason;
+        } catch (const ChildSkip& skip) {
+            message = "S" + skip.why;
+        } catch (const std::exception& error) {
+            message = std::string("S") + "setup failed: " + error.what();
+        }
+        const bool sent = ::write(channel[1], message.data(), message.size()) ==
+                          static_cast<ssize_t>(message.size());
+        // _exit: the child must not run the test runner's exit handlers.
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(channel[1]);
+    std::string message;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) != 0;) {
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            break;
+        message.append(buffer, static_cast<size_t>(got));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    ChildReport report;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || message.empty()) {
+        ADD_FAILURE() << "the child process died, wait status " << status;
+        report.skipped = "the child process died";
+        return report;
+    }
+    if (message[0] == 'S') {
+        report.skipped = message.substr(1);
+        return report;
+    }
+    int outcome = 0;
+    int consumed = 0;
+    std::sscanf(message.c_str() + 1, "%d %d %n", &outcome, &report.result.error, &consumed);
+    report.result.outcome = static_cast<CopyOutcome>(outcome);
+    report.result.reason = message.substr(1 + static_cast<size_t>(consumed));
+    return report;
+}
+
+// A system-call filter for the child: each listed call is answered as `action` says
+// (SECCOMP_RET_ERRNO | e makes it fail with e without running; SECCOMP_RET_USER_NOTIF hands it
+// to a listener first). Returns the listener's descriptor when one was asked for, else -1.
+struct SyscallRule {
+    long number;
+    std::uint32_t action;
+};
+
+int InstallSyscallFilter(const std::vector<SyscallRule>& rules, bool withListener) {
+#if defined(__x86_64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_X86_64;
+#elif defined(__aarch64__)
+    constexpr std::uint32_t kArch = AUDIT_ARCH_AARCH64;
+#endif
+#if defined(__x86_64__) || defined(__aarch64__)
+    std::vector<sock_filter> program = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, kArch, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+    };
+    for (const SyscallRule& rule : rules) {
+        program.push_back(
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(rule.number), 0, 1));
+        program.push_back(BPF_STMT(BPF_RET | BPF_K, rule.action));
+    }
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+    const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+        throw ChildSkip{"no_new_privs refused"};
+    const long result = ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER,
+                                  withListener ? SECCOMP_FILTER_FLAG_NEW_LISTENER : 0u, &filter);
+    if (result < 0)
+        throw ChildSkip{"system-call filters unavailable"};
+    return withListener ? static_cast<int>(result) : -1;
+#else
+    (void)rules;
+    (void)withListener;
+    throw ChildSkip{"no system-call filter for this processor"};
+#endif
+}
+
+std::uint32_t FailWith(int error) {
+    return SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA);
+}
+
+// Answers the first call the listener hands over after running `meanwhile`, then lets the call
+// go ahead. Runs on its own thread; the child's _exit ends it if no call ever comes.
+void ActBeforeCall(int listener, std::function<void()> meanwhile) {
+    std::thread([listener, meanwhile = std::move(meanwhile)] {
+        seccomp_notif request{};
+        if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
+            return;
+        meanwhile();
+        seccomp_notif_resp response{};
+        response.id = request.id;
+        response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+        ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+    }).detach();
+}
+
+// Takes away the capabilities that let root ignore file permissions, so permission tests mean
+// something when the tests run as root (as they do in containers).
+void DropPrivileges(const std::string& scratch) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0)
+        throw ChildSkip{"capget failed"};
+    data[0].effective = data[1].effective = 0;
+    if (::syscall(SYS_capset, &header, data) != 0)
+        throw ChildSkip{"capset failed"};
+    // Some sandboxes grant file access by other means; find out.
+    const std::string locked = scratch + "locked/";
+    MakeFolders(locked);
+    ::chmod(locked.c_str(), 0555);
+    const int probe = ::open((locked + "probe").c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+    if (probe >= 0) {
+        ::close(probe);
+        throw ChildSkip{"file permissions are not enforced here"};
+    }
+}
+
+// --- Copying -------------------------------------------------------------------------------------
+
+TEST(CopyFileSafely, CopiesANewFileByteForByteKeepingItsTimes) {
+    Folders f;
+    const std::string source = f.cache + "Textures.utx";
+    // Not a multiple of any buffer size, so a last partial piece must be copied too.
+    const std::string bytes = Pattern(3 * kMiB + 12345);
+    WriteFile(source, bytes);
+    SetTimes(source, {1000000000, 5}, {1234567890, 987654321});
+
+    ExpectCopied(Copy(f, source, f.game + "Textures.utx", false));
+
+    EXPECT_TRUE(SameBytes(f.game + "Textures.utx", source));
+    EXPECT_EQ(ListFolder(f.game), "Textures.utx");
+    const struct stat copy = LinkStat(f.game + "Textures.utx");
+    EXPECT_TRUE(S_ISREG(copy.st_mode));
+    EXPECT_EQ(copy.st_mtim.tv_sec, 1234567890);
+    EXPECT_EQ(copy.st_mtim.tv_nsec, 987654321);
+}
+
+TEST(CopyFileSafely, CopiesAnEmptyFile) {
+    Folders f;
+    WriteFile(f.cache + "Empty.u", "");
+    test::SetModificationTime(f.cache + "Empty.u", 1100000000);
+
+    ExpectCopied(Copy(f, f.cache + "Empty.u", f.game + "Empty.u", false));
+
+    EXPECT_EQ(ReadFile(f.game + "Empty.u"), "");
+    ExpectSameModificationTime(f.game + "Empty.u", f.cache + "Empty.u");
+}
+
+TEST(CopyFileSafely, CopiesALargeSparseFile) {
+    Folders f;
+    const std::string source = f.cache + "Big.umx";
+    const off_t size = 64 * static_cast<off_t>(kMiB) + 3;
+    {
+        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(::ftruncate(fd, size), 0);
+        // Data scattered among the holes: at the start, across a chunk boundary, and at the end.
+        const std::string marks = Pattern(4096, 7);
+        for (const off_t offset : {off_t{0}, off_t{kMiB} - 100, size / 2, size - 4096})
+            ASSERT_EQ(::pwrite(fd, marks.data(), marks.size(), offset), 4096);
+        ::close(fd);
+    }
+    test::SetModificationTime(source, 1200000000);
+
+    ExpectCopied(Copy(f, source, f.game + "Big.umx", false));
+
+    EXPECT_EQ(LinkStat(f.game + "Big.umx").st_size, size);
+    EXPECT_TRUE(SameBytes(f.game + "Big.umx", source));
+    ExpectSameModificationTime(f.game + "Big.umx", source);
+}
+
+TEST(CopyFileSafely, NewFilesGetTheUsualPermissions) {
+    struct Row {
+        mode_t umask;
+        mode_t expected;
+    };
+    for (const Row& row : {Row{022, 0644}, Row{027, 0640}, Row{077, 0600}}) {
+        SCOPED_TRACE(row.umask);
+        Folders f;
+        WriteFile(f.cache + "Map.unr", "map");
+        ::chmod((f.cache + "Map.unr").c_str(), 0600);
+        const mode_t saved = ::umask(row.umask);
+        const CopyResult result = Copy(f, f.cache + "Map.unr", f.game + "Map.unr", false);
+        ::umask(saved);
+        ExpectCopied(result);
+        EXPECT_EQ(LinkStat(f.game + "Map.unr").st_mode & 07777, row.expected);
+    }
+}
+
+TEST(CopyFileSafely, CopiesFromAnotherFilesystem) {
+    // /dev/shm is memory-backed; copying from it to the test folder crosses filesystems, where
+    // the kernel's block-sharing copy refuses and the plain loop must take over.
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedValue = saved ? saved : "";
+    ::setenv("TMPDIR", "/dev/shm", 1);
+    std::optional<TempFolder> memory;
+    try {
+        memory.emplace();
+    } catch (const std::exception&) {
+    }
+    saved ? ::setenv("TMPDIR", savedValue.c_str(), 1) : ::unsetenv("TMPDIR");
+    if (!memory)
+        GTEST_SKIP() << "no /dev/shm";
+    Folders f;
+    if (LinkStat(memory->Path()).st_dev == LinkStat(f.game).st_dev)
+        GTEST_SKIP() << "/dev/shm is on the same filesystem as the test folder";
+    const std::string source = *memory / "Sounds.uax";
+    WriteFile(source, Pattern(2 * kMiB + 1));
+    test::SetModificationTime(source, 1300000000);
+
+    ExpectCopied(CopyFileSafely(source, f.game + "Sounds.uax", false));
+
+    EXPECT_TRUE(SameBytes(f.game + "Sounds.uax", source));
+    ExpectSameModificationTime(f.game + "Sounds.uax", source);
+    EXPECT_EQ(ListFolder(f.game), "Sounds.uax");
+    EXPECT_EQ(ListFolder(memory->Path()), "Sounds.uax");
+}
+
+TEST(CopyFileSafely, FallsBackToReadingAndWritingWhenTheKernelCopyIsUnavailable) {
+    // How copy_file_range is seen to fail across filesystems, on filesystems without it, and
+    // under sandboxes that filter it; 0 is a filesystem claiming to have copied nothing.
+    for (const int error : {EXDEV, EINVAL, ENOSYS, EOPNOTSUPP, EPERM, 0}) {
+        SCOPED_TRACE(error);
+        Folders f;
+        const std::string source = f.cache + "Music.umx";
+        WriteFile(source, Pattern(3 * kMiB + 5));
+        SetTimes(source, {1000000000, 0}, {1400000000, 123456789});
+        const FolderSnapshot cacheBefore(f.cache);
+
+        const ChildReport report = RunInChild([&] {
+            InstallSyscallFilter({{SYS_copy_file_range, FailWith(error)}}, false);
+            return CopyFileSafely(source, f.game + "Music.umx", false);
+        });
+        if (!report.skipped.empty())
+            GTEST_SKIP() << report.skipped;
+
+        ExpectCopied(report.result);
+        EXPECT_TRUE(SameBytes(f.game + "Music.umx", source));
+        ExpectSameModificationTime(f.game + "Music.umx", source);
+        EXPECT_EQ(ListFolder(f.game), "Music.umx");
+        test::ExpectUnchanged(cacheBefore, f.cache);
+    }
+}
+
+TEST(CopyFileSafely, AReadErrorIsAFailureNotAReasonToFallBack) {
+    Folders f;
+    WriteFile(f.cache + "Music.umx", Pattern(kMiB));
+    WriteFile(f.game + "Music.umx", "the old file");
+    const FolderSnapshot gameBefore(f.game);
+
+    const ChildReport report = RunInChild([&] {
+        InstallSyscallFilter({{SYS_copy_file_range, FailWith(EIO)}}, false);
+        return CopyFileSafely(f.cache + "Music.umx", f.game + "Music.umx", true);
+    });
+    if (!report.skipped.empty())
+        GTEST_SKIP() << report.skipped;
+
+    ExpectFailed(report.result, EIO, "input/output error");
+    test::ExpectUnchanged(gameBefore, f.game);
+}
+
+// --- An existing destination -----------------------------------------------------------------
+
+// What may already stand at the destination, and a way to put it there.
+struct ExistingEntry {
+    const char* kind;
+    std::function<void(const Folders&, const std::string&)> make;
+};
+
+std::vector<ExistingEntry> ExistingEntries() {
+    return {
+        {"file", [](const Folders&, const std::string& at) { WriteFile(at, "old bytes"); }},
+        {"link to a file",
+         [](const Folders& f, const std::string& at) {
+             WriteFile(f.elsewhere + "Target.u", "the link's target");
+             fs::create_symlink(f.elsewhere + "Target.u", at);
+         }},
+        {"link to nothing",
+         [](const Folders& f, const std::string& at) {
+             fs::create_symlink(f.elsewhere + "Nothing.u", at);
+         }},
+        {"link to a folder",
+         [](const Folders& f, const std::string& at) {
+             WriteFile(f.elsewhere + "Sub/Inside.u", "inside");
+             fs::create_symlink(f.elsewhere + "Sub", at);
+         }},
+        {"folder", [](const Folders&, const std::string& at) { WriteFile(at + "/Inside.u", "x"); }},
+    };
+}
+
+TEST(CopyFileSafely, WithoutReplaceLeavesAnyExistingEntryAlone) {
+    for (const ExistingEntry& existing : ExistingEntries()) {
+        SCOPED_TRACE(existing.kind);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", Pattern(1000));
+        existing.make(f, f.game + "Botpack.u");
+        const FolderSnapshot gameBefore(f.game);
+        const FolderSnapshot elsewhereBefore(f.elsewhere);
+
+        ExpectDestinationExists(Copy(f, f.cache + "Botpack.u", f.game + "Botpack.u", false));
+
+        test::ExpectUnchanged(gameBefore, f.game);
+        test::ExpectUnchanged(elsewhereBefore, f.elsewhere);
+    }
+}
+
+TEST(CopyFileSafely, ReplaceSwapsInTheNewFileWithoutWritingThroughTheOldOne) {
+    Folders f;
+    const std::string source = f.cache + "Botpack.u";
+    WriteFile(source, Pattern(50000, 3));
+    test::SetModificationTime(source, 1500000000);
+    // Longer than the source: writing into the old file would leave its tail behind.
+    WriteFile(f.game + "Botpack.u", Pattern(90000, 4));
+    // A second name for the old file shows whether the old file itself was overwritten.
+    fs::create_hard_link(f.game + "Botpack.u", f.elsewhere + "OldBotpack.u");
+
+    ExpectCopied(Copy(f, source, f.game + "Botpack.u", true));
+
+    EXPECT_TRUE(SameBytes(f.game + "Botpack.u", source));
+    ExpectSameModificationTime(f.game + "Botpack.u", source);
+    EXPECT_TRUE(ReadFile(f.elsewhere + "OldBotpack.u") == Pattern(90000, 4));
+    EXPECT_EQ(ListFolder(f.game), "Botpack.u");
+}
+
+TEST(CopyFileSafely, ReplaceReplacesALinkAndNeverItsTarget) {
+    for (const ExistingEntry& existing : ExistingEntries()) {
+        if (std::string(existing.kind).find("link") == std::string::npos)
+            continue;
+        SCOPED_TRACE(existing.kind);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", Pattern(1000, 5));
+        existing.make(f, f.game + "Botpack.u");
+        const FolderSnapshot elsewhereBefore(f.elsewhere);
+
+        ExpectCopied(Copy(f, f.cache + "Botpack.u", f.game + "Botpack.u", true));
+
+        EXPECT_TRUE(S_ISREG(LinkStat(f.game + "Botpack.u").st_mode));
+        EXPECT_TRUE(SameBytes(f.game + "Botpack.u", f.cache + "Botpack.u"));
+        test::ExpectUnchanged(elsewhereBefore, f.elsewhere);
+    }
+}
+
+TEST(CopyFileSafely, ReplaceNeverReplacesAFolder) {
+    Folders f;
+    WriteFile(f.cache + "Botpack.u", "new");
+    WriteFile(f.game + "Botpack.u/Inside.u", "inside");
+    const FolderSnapshot gameBefore(f.game);
+
+    ExpectFailed(Copy(f, f.cache + "Botpack.u", f.game + "Botpack.u", true), EISDIR,
+                 "the destination is a folder");
+
+    test::ExpectUnchanged(gameBefore, f.game);
+}
+
+TEST(CopyFileSafely, ReplaceRefusesToCopyAFileOntoItself) {
+    Folders f;
+    WriteFile(f.cache + "Botpack.u", "the only copy");
+    // Copy() shows the file is untouched: same bytes, time and kind.
+    ExpectFailed(Copy(f, f.cache + "Botpack.u", f.cache + "Botpack.u", true), EINVAL,
+                 "the destination is the stored file itself");
+}
+
+// --- Without replace, the final step alone decides --------------------------------------------
+
+TEST(CopyFileSafely, ADestinationAppearingDuringTheCopyIsNotReplaced) {
+    // The destination is made just before the file is moved into place, after every early look;
+    // both the no-replace rename and the hard-link way used where that rename is missing must
+    // still refuse.
+    struct Row {
+        const char* way;
+        std::vector<SyscallRule> rules;
+    };
+    const std::vector<Row> rows = {
+        {"rename", {{SYS_renameat2, SECCOMP_RET_USER_NOTIF}}},
+        {"hard link", {{SYS_renameat2, FailWith(EINVAL)}, {SYS_linkat, SECCOMP_RET_USER_NOTIF}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.way);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", Pattern(kMiB));
+        const FolderSnapshot cacheBefore(f.cache);
+
+        const ChildReport report = RunInChild([&] {
+            const int listener = InstallSyscallFilter(row.rules, true);
+            ActBeforeCall(listener, [&] { WriteFile(f.game + "Botpack.u", "someone else's"); });
+            return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
+        });
+        if (!report.skipped.empty())
+            GTEST_SKIP() << report.skipped;
+
+        ExpectDestinationExists(report.result);
+        EXPECT_EQ(ReadFile(f.game + "Botpack.u"), "someone else's");
+        EXPECT_EQ(ListFolder(f.game), "Botpack.u");
+        test::ExpectUnchanged(cacheBefore, f.cache);
+    }
+}
+
+TEST(CopyFileSafely, UsesAHardLinkWhereTheFilesystemLacksTheNoReplaceRename) {
+    for (const int error : {EINVAL, ENOSYS}) {
+        SCOPED_TRACE(error);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", Pattern(100000));
+        test::SetModificationTime(f.cache + "Botpack.u", 1600000000);
+
+        const ChildReport report = RunInChild([&] {
+            InstallSyscallFilter({{SYS_renameat2, FailWith(error)}}, false);
+            return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
+        });
+        if (!report.skipped.empty())
+            GTEST_SKIP() << report.skipped;
+
+        ExpectCopied(report.result);
+        EXPECT_TRUE(SameBytes(f.game + "Botpack.u", f.cache + "Botpack.u"));
+        ExpectSameModificationTime(f.game + "Botpack.u", f.cache + "Botpack.u");
+        // The temporary name is gone, so the copy has one link, not two.
+        EXPECT_EQ(ListFolder(f.game), "Botpack.u");
+        EXPECT_EQ(LinkStat(f.game + "Botpack.u").st_nlink, 1u);
+    }
+}
+
+TEST(CopyFileSafely, FailsWhenTheFilesystemHasNeitherNoReplaceRenameNorHardLinks) {
+    Folders f;
+    WriteFile(f.cache + "Botpack.u", "bytes");
+
+    const ChildReport report = RunInChild([&] {
+        InstallSyscallFilter({{SYS_renameat2, FailWith(EINVAL)}, {SYS_linkat, FailWith(EPERM)}},
+                             false);
+        return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
+    });
+    if (!report.skipped.empty())
+        GTEST_SKIP() << report.skipped;
+
+    ExpectFailed(report.result, EPERM,
+                 "the destination's filesystem cannot add a file without risk of replacing "
+                 "another");
+    EXPECT_EQ(ListFolder(f.game), "");
+}
+
+// --- Failures --------------------------------------------------------------------------------
+
+TEST(CopyFileSafely, ReportsAnUnusableSource) {
+    struct Row {
+        const char* what;
+        const char* source;  // in cache/
+        int error;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"missing", "Missing.u", ENOENT, "the stored file is missing"},
+        {"below a file", "Plain.u/Missing.u", ENOTDIR, "the stored file is missing"},
+        {"a folder", "Folder", EISDIR, "the stored file is a folder"},
+        // A named pipe must be refused at once, not waited on for a writer.
+        {"a named pipe", "Pipe", EINVAL, "the stored file is not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folders f;
+        WriteFile(f.cache + "Plain.u", "plain");
+        MakeFolders(f.cache + "Folder");
+        ASSERT_EQ(::mkfifo((f.cache + "Pipe").c_str(), 0644), 0);
+        for (const bool replace : {false, true}) {
+            ExpectFailed(Copy(f, f.cache + row.source, f.game + "Copy.u", replace), row.error,
+                         row.reason);
+            EXPECT_EQ(ListFolder(f.game), "");
+        }
+    }
+}
+
+TEST(CopyFileSafely, ReportsAnUnusableDestination) {
+    struct Row {
+        const char* what;
+        const char* destination;  // in game/
+        int error;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"folder missing", "Missing/Copy.u", ENOENT, "the folder does not exist"},
+        {"folder is a file", "Plain.u/Copy.u", ENOTDIR, "the folder does not exist"},
+        {"names a folder", "Sub/", EISDIR, "the destination is a folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", "bytes");
+        WriteFile(f.game + "Plain.u", "plain");
+        MakeFolders(f.game + "Sub");
+        const FolderSnapshot gameBefore(f.game);
+        for (const bool replace : {false, true}) {
+            ExpectFailed(Copy(f, f.cache + "Botpack.u", f.game + row.destination, replace),
+                         row.error, row.reason);
+            test::ExpectUnchanged(gameBefore, f.game);
+        }
+    }
+}
+
+TEST(CopyFileSafely, ReportsPermissionDenied) {
+    struct Row {
+        const char* what;
+        bool replace;
+        bool sourceUnreadable;
+        bool destinationExists;
+    };
+    const Row rows[] = {
+        {"new file in a read-only folder", false, false, false},
+        {"replacing in a read-only folder", true, false, true},
+        {"unreadable stored file", false, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", "bytes");
+        if (row.sourceUnreadable)
+            ::chmod((f.cache + "Botpack.u").c_str(), 0);
+        if (row.destinationExists)
+            WriteFile(f.game + "Botpack.u", "old bytes");
+        if (!row.sourceUnreadable)
+            ::chmod(f.game.c_str(), 0555);
+        const FolderSnapshot gameBefore(f.game);
+
+        const ChildReport report = RunInChild([&] {
+            DropPrivileges(f.root / "scratch/");
+            return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
+        });
+        if (!report.skipped.empty())
+            GTEST_SKIP() << report.skipped;
+
+        ExpectFailed(report.result, EACCES, "permission denied");
+        test::ExpectUnchanged(gameBefore, f.game);
+    }
+}
+
+TEST(CopyFileSafely, AWriteFailingMidwayLeavesTheDestinationAsItWas) {
+    // A file-size limit below the source's size stops the copy after part of it is written,
+    // in either way of copying.
+    struct Row {
+        const char* what;
+        bool replace;
+        bool destinationExists;
+        bool kernelCopy;
+    };
+    const Row rows[] = {
+        {"replacing, kernel copy", true, true, true},
+        {"new name, kernel copy", false, false, true},
+        {"replacing, plain copy", true, true, false},
+        {"new name, plain copy", false, false, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", Pattern(kMiB, 8));
+        if (row.destinationExists)
+            WriteFile(f.game + "Botpack.u", Pattern(5000, 9));
+        const FolderSnapshot cacheBefore(f.cache);
+        const FolderSnapshot gameBefore(f.game);
+
+        const ChildReport report = RunInChild([&] {
+            if (!row.kernelCopy)
+                InstallSyscallFilter({{SYS_copy_file_range, FailWith(ENOSYS)}}, false);
+            const rlimit limit{64 * 1024, 64 * 1024};
+            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                throw ChildSkip{"setrlimit failed"};
+            // Otherwise the limit kills the process instead of failing the write.
+            ::signal(SIGXFSZ, SIG_IGN);
+            return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
+        });
+        if (!report.skipped.empty())
+            GTEST_SKIP() << report.skipped;
+
+        ExpectFailed(report.result, EFBIG, "the file is too large for the destination");
+        test::ExpectUnchanged(gameBefore, f.game);
+        test::ExpectUnchanged(cacheBefore, f.cache);
+    }
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,69 @@
+#include "file_system.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "support/temp_folder.h"
+#include "text_case.h"
+
+namespace varnhold {
+namespace {
+
+using namespace std::string_literals;
+
+TEST(FileSystemTest, ExistenceTests) {
+    test::TempFolder root;
+    test::WriteFile(root / "file", "x");
+    test::MakeFolders(root / "dir");
+    ASSERT_EQ(::symlink((root / "file").c_str(), (root / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (root / "dangling").c_str()), 0);
+
+    EXPECT_TRUE(FileExists(root / "file"));
+    EXPECT_TRUE(FileExists(root / "link"));
+    EXPECT_FALSE(FileExists(root / "dir"));
+    EXPECT_FALSE(FileExists(root / "dangling"));
+    EXPECT_FALSE(FileExists(root / "f*"));
+    EXPECT_FALSE(FileExists(root / "file\0junk"s));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_TRUE(FolderExists(root / "dir"));
+    EXPECT_FALSE(FolderExists(root / "file"));
+    EXPECT_TRUE(EntryExists(root / "dangling"));
+}
+
+TEST(FileSystemTest, PathText) {
+    EXPECT_EQ(IncludeTrailingSlash("/games/ut"), "/games/ut/");
+    EXPECT_EQ(IncludeTrailingSlash("/"), "/");
+    EXPECT_EQ(IncludeTrailingSlash(""), "/");
+    EXPECT_EQ(NamePart("/a/b/DM-Deck.unr"), "DM-Deck.unr");
+    EXPECT_EQ(NamePart("C:name"), "name");
+    EXPECT_EQ(NamePart("plain"), "plain");
+}
+
+TEST(FileSystemTest, EntriesAreFoundWithoutRegardToCase) {
+    test::TempFolder root;
+    test::MakeFolders(root / "Maps");
+    test::WriteFile(root / "\xC3\x89t\xC3\xA9.unr", "x");  // Été.unr
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "maps"), "Maps");
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "Maps"), "Maps");
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "\xC3\xA9T\xC3\x89.UNR"), "\xC3\x89t\xC3\xA9.unr");
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "sounds"), std::nullopt);
+    EXPECT_EQ(FindEntryNoCase(root / "missing/", "x"), std::nullopt);
+}
+
+TEST(FileSystemTest, CaseTwinsResolveToTheSameName) {
+    test::TempFolder root;
+    test::WriteFile(root / "b.UNR", "1");
+    test::WriteFile(root / "B.unr", "2");
+    EXPECT_EQ(FolderListing(root.Path()).FindNoCase("b.unr"), "B.unr");
+}
+
+TEST(TextCaseTest, Folding) {
+    EXPECT_EQ(AsciiLower("DM-\xC3\x89.UNR"), "dm-\xC3\x89.unr");
+    EXPECT_TRUE(EqualsNoCase("\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\x98\xD0\xA0"));  // Мир
+    EXPECT_TRUE(EqualsNoCase("\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9"));  // Łódź
+    EXPECT_FALSE(EqualsNoCase("a\xFF", "a\xFE"));  // bytes that are not UTF-8 stay apart
+    EXPECT_FALSE(EqualsNoCase("\xC3\x97", "\xC3\xB7"));  // × and ÷ are not letters
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,87 @@
+#include "profile_file.h"
+
+#include <gtest/gtest.h>
+
+#include "support/temp_folder.h"
+
+namespace varnhold {
+namespace {
+
+using namespace std::string_literals;
+
+struct DecodeCase {
+    std::string bytes;
+    std::string utf8;
+};
+
+class DecodeProfileTextTest : public testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeProfileTextTest, GivesUtf8) { EXPECT_EQ(DecodeProfileText(GetParam().bytes), GetParam().utf8); }
+
+INSTANTIATE_TEST_SUITE_P(
+    Encodings, DecodeProfileTextTest,
+    testing::Values(
+        DecodeCase{"plain", "plain"},
+        DecodeCase{"\xEF\xBB\xBF" "a\xC3\xA9", "a\xC3\xA9"},                     // UTF-8 mark dropped
+        DecodeCase{"\xFF\xFE" "a\0\xE9\0"s, "a\xC3\xA9"},                          // UTF-16 LE
+        DecodeCase{"\xFE\xFF" "\0a\0\xE9"s, "a\xC3\xA9"},                          // UTF-16 BE
+        DecodeCase{"\xFF\xFE" "=\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},             // surrogate pair
+        DecodeCase{"\xFF\xFE" "\x00\xD8" "a\0"s, "\xEF\xBF\xBD" "a"},             // lone surrogate
+        DecodeCase{"\xFF\xFE" "a\0b"s, "a"},                                       // odd last byte
+        DecodeCase{"\x80\x81\x9F\xA0\xFF", "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC2\xA0\xC3\xBF"},
+        DecodeCase{"\xC3\xA9\xC3", "\xC3\xA9\xC3\x83"},                            // cut sequence
+        DecodeCase{"\xC0\xAF", "\xC3\x80\xC2\xAF"},                                // overlong form
+        DecodeCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}),              // UTF-8 surrogate
+    [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+TEST(ProfileFileTest, ValuesAndKeysComeFromTheFirstSectionOfThatName) {
+    const ProfileFile file = ProfileFile::Parse(
+        "[Other]\nAAA=other\n[cache]\nAAA=first\nbbb=two\naaa=again\n[CACHE]\nCCC=late\n");
+    EXPECT_EQ(file.ReadSection("Cache"), (std::vector<std::string>{"AAA", "bbb"}));
+    EXPECT_EQ(file.ReadString("Cache", "aAa", "none"), "first");
+    EXPECT_EQ(file.ReadString("CACHE", "BBB", "none"), "two");
+    EXPECT_EQ(file.ReadString("Cache", "CCC", "none"), "none");
+    EXPECT_EQ(file.ReadString("Other", "AAA", ""), "other");
+    EXPECT_EQ(file.ReadString("Missing", "AAA", "fallback"), "fallback");
+}
+
+TEST(ProfileFileTest, KeysCompareWithoutRegardToCaseBeyondAscii) {
+    const ProfileFile file = ProfileFile::Parse("[Cache]\n\xC3\x89t\xC3\xA9=A.unr\n\xC3\xA9T\xC3\x89=B.unr\n");
+    ASSERT_EQ(file.SectionEntries("Cache").size(), 1u);
+    EXPECT_EQ(file.SectionEntries("Cache")[0].value, "A.unr");
+}
+
+TEST(ProfileFileTest, ANulByteIsKeptAsACharacter) {
+    const ProfileFile file = ProfileFile::Parse("[Cache]\nA\0B=x\0y\n"s);
+    ASSERT_EQ(file.SectionEntries("Cache").size(), 1u);
+    EXPECT_EQ(file.SectionEntries("Cache")[0].key, "A\0B"s);
+    EXPECT_EQ(file.SectionEntries("Cache")[0].value, "x\0y"s);
+}
+
+TEST(ProfileFileTest, MissingFileReadsAsEmpty) {
+    test::TempFolder folder;
+    EXPECT_TRUE(ProfileFile::Read(folder / "nothing.ini").SectionEntries("Cache").empty());
+    EXPECT_TRUE(ProfileFile::Read(folder.Path()).SectionEntries("Cache").empty());  // a folder
+}
+
+TEST(ProfileFileTest, ManyKeysAllComeThroughInOrder) {
+    std::string text = "[Cache]\r\n";
+    constexpr int kKeys = 200000;
+    for (int i = 0; i < kKeys; ++i) text += "K" + std::to_string(i) + "=F" + std::to_string(i) + ".unr\r\n";
+    const ProfileFile file = ProfileFile::Parse(text);
+    const auto& entries = file.SectionEntries("Cache");
+    ASSERT_EQ(entries.size(), static_cast<size_t>(kKeys));
+    EXPECT_EQ(entries[0].key, "K0");
+    EXPECT_EQ(entries[kKeys - 1].value, "F" + std::to_string(kKeys - 1) + ".unr");
+    EXPECT_EQ(file.ReadString("Cache", "k123456", ""), "F123456.unr");
+}
+
+TEST(ProfileFileTest, AHugeLineIsOneValue) {
+    const std::string value(10 * 1024 * 1024, 'v');
+    const ProfileFile file = ProfileFile::Parse("[Cache]\nKEY=" + value + "\nNEXT=n\n");
+    EXPECT_EQ(file.ReadString("Cache", "KEY", ""), value);
+    EXPECT_EQ(file.ReadString("Cache", "NEXT", ""), "n");
+}
+
+}  // namespace
+}  // namespace varnhold

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+namespace varnhold::test {
+
+// What a folder tree holds: for each entry, its kind, bytes and modification time. Taken
+// before and after an operation to show that the game's cache was left untouched.
+class FolderSnapshot {
+public:
+    explicit FolderSnapshot(const std::string& folder);
+    bool operator==(const FolderSnapshot&) const = default;
+    // The first difference from `other` in words, or "" when there is none.
+    std::string DifferenceFrom(const FolderSnapshot& other) const;
+
+private:
+    std::map<std::string, std::string> entries_;  // relative path -> kind, time and bytes
+};
+
+// Asserts (GoogleTest) that the folder still matches `before`.
+void ExpectUnchanged(const FolderSnapshot& before, const std::string& folder);
+
+}  // namespace varnhold::test

@@ -1,0 +1,192 @@
+#include "main.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QShowEvent>
+#include <exception>
+
+#include "app_icon.h"
+#include "cache_catalog.h"
+#include "content_folder.h"
+#include "file_system.h"
+#include "game_folder.h"
+#include "qt_dialogs.h"
+#include "transfer.h"
+
+namespace varnhold {
+
+std::string UTDir;
+std::string CacheDir;
+
+namespace {
+
+QFont WindowFont() {
+    if (QFontDatabase::families().contains("MS Sans Serif")) return QFont("MS Sans Serif", 8);
+    QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    font.setPointSize(8);
+    return font;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* text, const QRect& geometry) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setGeometry(geometry);
+    button->setAutoDefault(false);
+    return button;
+}
+
+}  // namespace
+
+TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                          Qt::WindowCloseButtonHint),
+      dialogs_(dialogs ? std::move(dialogs) : std::make_shared<QtDialogs>(this)) {
+    UTDir.clear();
+    CacheDir.clear();
+    setObjectName("Form1");
+    setWindowTitle("Varnhold");
+    setWindowIcon(AppIcon());
+    setFont(WindowFont());
+    setFixedSize(292, 352);
+    setBackgroundRole(QPalette::Button);  // the button face, as dialogs are painted
+    setAutoFillBackground(true);
+
+    Label1 = new QLabel("Unreal Tournament Directory", this);
+    Label1->setObjectName("Label1");
+    Label1->setGeometry(8, 5, 136, 13);
+
+    Edit1 = new QLineEdit(this);
+    Edit1->setObjectName("Edit1");
+    Edit1->setGeometry(4, 21, 197, 21);
+
+    Button1 = MakeButton(this, "&Browse...", QRect(212, 20, 75, 25));
+    Button1->setObjectName("Button1");
+    InstallBtn = MakeButton(this, "&Install", QRect(212, 49, 75, 25));
+    InstallBtn->setObjectName("InstallBtn");
+    ExportBtn = MakeButton(this, "&Export", QRect(212, 81, 75, 25));
+    ExportBtn->setObjectName("ExportBtn");
+
+    FileList = new TFileList(this);
+    FileList->setObjectName("FileList");
+    FileList->setGeometry(4, 48, 197, 297);
+
+    setTabOrder(Edit1, Button1);
+    setTabOrder(Button1, InstallBtn);
+    setTabOrder(InstallBtn, ExportBtn);
+    setTabOrder(ExportBtn, FileList);
+    Edit1->setFocus();
+
+    connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
+    connect(InstallBtn, &QPushButton::clicked, this, &TForm1::InstallBtnClick);
+    connect(ExportBtn, &QPushButton::clicked, this, &TForm1::ExportBtnClick);
+}
+
+TForm1::~TForm1() {
+    UTDir.clear();
+    CacheDir.clear();
+}
+
+void TForm1::Guard(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& error) {
+        ShowError(*dialogs_, ErrorBoxText(error.what()));
+    }
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (shown_ || event->spontaneous()) return;
+    shown_ = true;
+    Guard([this] { FormShow(); });
+    // Centre on the screen the first time only; later the user's placement stands.
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+    Edit1->setFocus();
+}
+
+void TForm1::FormShow() {
+    const std::optional<std::string> folder = LocateGameFolder();
+    if (!folder) return;
+    const std::string& f = *folder;
+    UTDir = f;
+    CacheDir = CacheFolderOf(f);
+    Edit1->setText(QString::fromStdString(f));
+    LoadCacheIndex(CacheIndexOf(CacheDir));
+}
+
+void TForm1::LoadCacheIndex(const std::string& indexPath) {
+    FileList->clear();
+    const std::vector<CacheEntry> entries = ReadCacheCatalog(indexPath, CacheDir);
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(entries.size()));
+    for (const CacheEntry& entry : entries) {
+        items.append(new TFileItem(QString::fromStdString(entry.FileName), UTDataRec{entry.StoredPath}));
+    }
+    FileList->addTopLevelItems(items);
+}
+
+void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders) {
+    // The selected items a content folder takes, in display order.
+    std::vector<const TFileItem*> chosen;
+    for (int i = 0; i < FileList->Count(); ++i) {
+        const TFileItem* item = FileList->Item(i);
+        if (item->isSelected() && !ContentFolderFor(item->text(0).toStdString()).empty()) {
+            chosen.push_back(item);
+        }
+    }
+    if (chosen.empty()) return;
+
+    const auto progress = dialogs_->StartProgress("Varnhold", static_cast<int>(chosen.size()));
+    const ConfirmReplace confirm = [this](const std::string& name) {
+        return Confirm(*dialogs_, ReplaceQuestion(name));
+    };
+    std::string failures;
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const std::string name = chosen[i]->text(0).toStdString();
+        const std::string step = "Copying " + name + " (" + std::to_string(i + 1) + " of " +
+                                 std::to_string(chosen.size()) + ")";
+        if (!progress->Step(step, static_cast<int>(i))) break;
+        const TransferResult result =
+            TransferCachedFile(name, chosen[i]->Data().CachePath, baseFolder, createFolders, confirm);
+        if (result.status == TransferStatus::Failed) failures += "\n" + name + ": " + result.reason;
+    }
+    if (!failures.empty()) ShowError(*dialogs_, "Some files could not be copied:" + failures);
+}
+
+void TForm1::Button1Click() {
+    Guard([this] {
+        const auto chosen = dialogs_->SelectFolder("Please select your Unreal Tournament directory");
+        if (!chosen) return;
+        const std::string f = IncludeTrailingSlash(*chosen);
+        const std::string cacheDir = CacheFolderOf(f);
+        const std::string index = CacheIndexOf(cacheDir);
+        if (!FileExists(index)) {
+            ShowInformation(*dialogs_, "You do not have any cached files on your system.");
+            return;
+        }
+        // All three change together, so the list and the folders never disagree.
+        CacheDir = cacheDir;
+        UTDir = f;
+        Edit1->setText(QString::fromStdString(f));
+        LoadCacheIndex(index);
+    });
+}
+
+void TForm1::InstallBtnClick() {
+    Guard([this] { TransferSelection(UTDir, false); });
+}
+
+void TForm1::ExportBtnClick() {
+    Guard([this] {
+        const auto chosen = dialogs_->SelectFolder("Please select an export directory");
+        if (!chosen) return;
+        TransferSelection(IncludeTrailingSlash(*chosen), true);
+    });
+}
+
+}  // namespace varnhold

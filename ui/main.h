@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "dialogs.h"
+#include "file_list.h"
+
+namespace varnhold {
+
+// The current folders. UTDir is the game folder, ending with "/", the base folder of Install;
+// CacheDir is its cache folder, where the stored files are. Empty until a game folder is known.
+extern std::string UTDir;
+extern std::string CacheDir;
+
+// The main window: the game folder, the three commands and the list of cached files.
+class TForm1 : public QWidget {
+    Q_OBJECT
+public:
+    // `dialogs` is what the window asks the user through; without it, Qt's real dialogs.
+    explicit TForm1(std::shared_ptr<Dialogs> dialogs = nullptr, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    QLabel* Label1;
+    QLineEdit* Edit1;
+    QPushButton* Button1;
+    QPushButton* InstallBtn;
+    QPushButton* ExportBtn;
+    TFileList* FileList;
+
+    // Finds the game folder and lists its cache; runs when the window is first shown.
+    void FormShow();
+    // Replaces the list by the cached files of the index at indexPath (stored files in CacheDir).
+    void LoadCacheIndex(const std::string& indexPath);
+    // Copies the selected items to baseFolder + content folder + file name.
+    void TransferSelection(const std::string& baseFolder, bool createFolders);
+
+public slots:
+    void Button1Click();
+    void InstallBtnClick();
+    void ExportBtnClick();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Runs a handler; an error it raises is shown in the error box and ends only the handler.
+    void Guard(const std::function<void()>& handler);
+
+    std::shared_ptr<Dialogs> dialogs_;
+    bool shown_ = false;
+};
+
+}  // namespace varnhold
