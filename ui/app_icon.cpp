@@ -2,8 +2,14 @@
 
 #include <QPixmap>
 
+// The picture lives in the window library's resources; a static library must register them.
+static void RegisterResources() { Q_INIT_RESOURCE(resources); }
+
 namespace varnhold {
 
-QIcon AppIcon() { return QIcon(QPixmap(":/icons/varnhold.xpm")); }
+QIcon AppIcon() {
+    RegisterResources();
+    return QIcon(QPixmap(":/icons/varnhold.xpm"));
+}
 
 }  // namespace varnhold

@@ -29,6 +29,7 @@ TFileList::TFileList(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(QHeaderView::Stretch);
+    ShowSelection(false);  // until the list has the focus
 }
 
 TFileItem* TFileList::Item(int index) const { return static_cast<TFileItem*>(topLevelItem(index)); }
@@ -162,21 +163,32 @@ bool TFileList::viewportEvent(QEvent* event) {
     return QTreeWidget::viewportEvent(event);
 }
 
-void TFileList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                        const QModelIndex& index) const {
-    QStyleOptionViewItem look(option);
-    if (!hasFocus()) look.state &= ~QStyle::State_Selected;  // items stay selected, unseen
-    QTreeWidget::drawRow(painter, look, index);
+// Without the focus, selected items are drawn like the others: the highlight takes the
+// colours of a plain item until the focus comes back.
+void TFileList::ShowSelection(bool visible) {
+    if (visible == selectionShown_) return;
+    selectionShown_ = visible;
+    if (visible) {
+        setPalette(shownPalette_);
+        return;
+    }
+    shownPalette_ = palette();
+    QPalette look = shownPalette_;
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        look.setColor(group, QPalette::Highlight, look.color(group, QPalette::Base));
+        look.setColor(group, QPalette::HighlightedText, look.color(group, QPalette::Text));
+    }
+    setPalette(look);
 }
 
 void TFileList::focusInEvent(QFocusEvent* event) {
+    ShowSelection(true);
     QTreeWidget::focusInEvent(event);
-    viewport()->update();
 }
 
 void TFileList::focusOutEvent(QFocusEvent* event) {
+    ShowSelection(false);
     QTreeWidget::focusOutEvent(event);
-    viewport()->update();
 }
 
 }  // namespace varnhold

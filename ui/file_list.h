@@ -48,17 +48,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool viewportEvent(QEvent* event) override;
-    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                 const QModelIndex& index) const override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    void ShowSelection(bool visible);
     void ClickRow(int row, Qt::KeyboardModifiers modifiers);
     void SelectRange(int from, int to, bool keepOthers);
     void SetSelected(int row, bool selected);
     int AnchorRow(int clickedRow);
 
+    bool selectionShown_ = true;
+    QPalette shownPalette_;
     int lastSelected_ = -1;  // the item selected last
     int anchor_ = -1;        // fixed by the first Shift+click, let go by a click without Shift
 };

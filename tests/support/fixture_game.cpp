@@ -1,0 +1,59 @@
+#include "fixture_game.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <stdexcept>
+
+#include "temp_folder.h"
+
+namespace varnhold::test {
+
+std::string MakeGameFolder(const std::string& gameFolder, const std::vector<CachedFile>& files,
+                           bool withContentFolders) {
+    const std::string cache = gameFolder + "/Cache/";
+    std::string index = "[Cache]\r\n";
+    MakeFolders(cache);
+    for (const CachedFile& file : files) {
+        index += file.key + "=" + file.name + "\r\n";
+        WriteFile(cache + file.key + ".uxx", file.bytes);
+    }
+    WriteFile(cache + "cache.ini", index);
+    if (withContentFolders) {
+        for (const char* folder : {"Maps", "Textures", "Music", "Sounds", "System"}) {
+            MakeFolders(gameFolder + "/" + folder);
+        }
+    }
+    return cache;
+}
+
+void MakeWinePrefix(const std::string& prefix, const std::string& driveRoot,
+                    const std::string& valueLine) {
+    MakeFolders(prefix + "/dosdevices");
+    const std::string link = prefix + "/dosdevices/c:";
+    if (::symlink(driveRoot.c_str(), link.c_str()) != 0) throw std::runtime_error("symlink " + link);
+    WriteFile(prefix + "/system.reg",
+              "WINE REGISTRY Version 2\n"
+              ";; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n\n"
+              "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1797153157\n"
+              "#time=1dd8ae218fd5a16\n" +
+                  valueLine + "\n");
+}
+
+ScopedWinePrefix::ScopedWinePrefix(const std::string& prefix) {
+    if (const char* old = std::getenv("WINEPREFIX")) {
+        had_ = true;
+        old_ = old;
+    }
+    ::setenv("WINEPREFIX", prefix.c_str(), 1);
+}
+
+ScopedWinePrefix::~ScopedWinePrefix() {
+    if (had_) {
+        ::setenv("WINEPREFIX", old_.c_str(), 1);
+    } else {
+        ::unsetenv("WINEPREFIX");
+    }
+}
+
+}  // namespace varnhold::test

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace varnhold::test {
+
+// One cached file of a fixture game: its key in the index, its real name, its bytes.
+struct CachedFile {
+    std::string key;
+    std::string name;
+    std::string bytes;
+};
+
+// Makes a game folder as the game lays it out: Cache/cache.ini listing `files` in order, their
+// stored files Cache/KEY.uxx, and the content folders Maps, Textures, Music, Sounds, System.
+// Returns the cache folder ("<game>/Cache/").
+std::string MakeGameFolder(const std::string& gameFolder, const std::vector<CachedFile>& files,
+                           bool withContentFolders = true);
+
+// Makes a Wine prefix whose system.reg holds `valueLine` (such as
+// "\"Folder\"=\"C:\\\\Games\\\\UT\"") under the game's key, and whose drive c: leads to driveRoot.
+void MakeWinePrefix(const std::string& prefix, const std::string& driveRoot,
+                    const std::string& valueLine);
+
+// Sets WINEPREFIX for the life of the object, then puts back what was there.
+class ScopedWinePrefix {
+public:
+    explicit ScopedWinePrefix(const std::string& prefix);
+    ~ScopedWinePrefix();
+    ScopedWinePrefix(const ScopedWinePrefix&) = delete;
+    ScopedWinePrefix& operator=(const ScopedWinePrefix&) = delete;
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+}  // namespace varnhold::test

@@ -1,0 +1,144 @@
+// Start-up: the game folder from the Wine prefix's registry, and the list it fills.
+#include <QTest>
+#include <filesystem>
+
+#include "main.h"
+#include "scripted_dialogs.h"
+#include "support/fixture_game.h"
+#include "support/temp_folder.h"
+
+using namespace varnhold;
+namespace fs = std::filesystem;
+
+class WindowStartupTest : public QObject {
+    Q_OBJECT
+
+    // A drive with a game folder in it, and a prefix whose c: leads to the drive.
+    struct Setup {
+        test::TempFolder root;
+        std::string game = root / "drive/Games/UnrealTournament";
+        std::string prefix = root / "prefix";
+    };
+
+    static QStringList Items(const TForm1& form) {
+        QStringList names;
+        for (int i = 0; i < form.FileList->Count(); ++i) names << form.FileList->Item(i)->text(0);
+        return names;
+    }
+
+    struct Shown {
+        std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+        std::unique_ptr<TForm1> form;
+    };
+
+    static Shown ShowWindow(const std::string& prefix) {
+        test::ScopedWinePrefix scoped(prefix);
+        Shown shown;
+        shown.form = std::make_unique<TForm1>(shown.dialogs);
+        shown.form->show();
+        return shown;
+    }
+
+private slots:
+    void fillsTheListFromTheRegistryFolder_data() {
+        QTest::addColumn<QString>("value");
+        QTest::newRow("as installed") << R"("Folder"="C:\\Games\\UnrealTournament")";
+        QTest::newRow("trailing backslash") << R"("Folder"="C:\\Games\\UnrealTournament\\")";
+        QTest::newRow("other letter case") << R"("Folder"="c:\\GAMES\\unrealtournament")";
+        QTest::newRow("expandable string") << R"("Folder"=str(2):"C:\\Games\\UnrealTournament")";
+    }
+
+    void fillsTheListFromTheRegistryFolder() {
+        QFETCH(QString, value);
+        Setup setup;
+        test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"},
+                                          {"K2", "Gone.utx", ""},
+                                          {"K3", "Alpha.u", "a"},
+                                          {"K4", "", "empty name"}});
+        fs::remove(setup.game + "/Cache/K2.uxx");
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive", value.toStdString());
+
+        Shown shown = ShowWindow(setup.prefix);
+        const TForm1& form = *shown.form;
+        QCOMPARE(Items(form), (QStringList{"Zeta.unr", "Alpha.u", ""}));
+        QCOMPARE(form.FileList->Item(2)->Data().CachePath, CacheDir + "K4.uxx");
+        const std::string field = form.Edit1->text().toStdString();
+        QVERIFY(field.ends_with("/") && !field.ends_with("//"));
+        QVERIFY(fs::equivalent(field, setup.game));
+        QCOMPARE(UTDir, field);
+        QCOMPARE(CacheDir, field + "Cache/");
+        QVERIFY(shown.dialogs->Messages().empty());
+    }
+
+    void noGameFolderLeavesTheWindowEmptyAndSilent_data() {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("withPrefix");
+        QTest::newRow("no prefix") << "" << false;
+        QTest::newRow("no value") << R"("Other"="C:\\Games\\UnrealTournament")" << true;
+        QTest::newRow("empty value") << R"("Folder"="")" << true;
+        QTest::newRow("folder missing") << R"("Folder"="C:\\Games\\Elsewhere")" << true;
+        QTest::newRow("no drive letter") << R"("Folder"="\\Games\\UnrealTournament")" << true;
+        QTest::newRow("dword without data") << R"("Folder"=hex(4):)" << true;
+    }
+
+    void noGameFolderLeavesTheWindowEmptyAndSilent() {
+        QFETCH(QString, value);
+        QFETCH(bool, withPrefix);
+        Setup setup;
+        test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
+        if (withPrefix) test::MakeWinePrefix(setup.prefix, setup.root / "drive", value.toStdString());
+
+        Shown shown = ShowWindow(setup.prefix);
+        QCOMPARE(shown.form->Edit1->text(), QString());
+        QCOMPARE(shown.form->FileList->Count(), 0);
+        QCOMPARE(UTDir, std::string());
+        QVERIFY(shown.dialogs->Messages().empty());
+    }
+
+    void gameFolderWithoutIndexShowsAnEmptyList() {
+        Setup setup;
+        test::MakeFolders(setup.game + "/Maps");
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive", R"("Folder"="C:\\Games\\UnrealTournament")");
+        Shown shown = ShowWindow(setup.prefix);
+        QVERIFY(!shown.form->Edit1->text().isEmpty());
+        QCOMPARE(shown.form->FileList->Count(), 0);
+        QVERIFY(shown.dialogs->Messages().empty());
+    }
+
+    void aValueOfAnotherTypeShowsTheErrorBox() {
+        Setup setup;
+        test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive", R"("Folder"=dword:00000001)");
+        Shown shown = ShowWindow(setup.prefix);
+        QVERIFY(shown.form->isVisible());
+        QCOMPARE(shown.dialogs->Messages().size(), size_t(1));
+        const MessageRequest& box = shown.dialogs->Messages()[0];
+        QCOMPARE(box.title, std::string("Varnhold"));
+        QCOMPARE(box.text, std::string("Invalid data type for 'Folder'"));  // no full stop
+        QVERIFY(box.kind == MessageKind::Error);
+        QVERIFY(box.buttons == std::vector<DialogButton>{DialogButton::Ok});
+        QCOMPARE(shown.form->FileList->Count(), 0);
+        QCOMPARE(shown.form->Edit1->text(), QString());
+    }
+
+    void reloadingReplacesEveryItem() {
+        test::TempFolder root;
+        const std::string first = test::MakeGameFolder(root / "one", {{"A", "A.unr", "a"}, {"B", "B.unr", "b"}});
+        const std::string second = test::MakeGameFolder(root / "two", {{"C", "C.unr", "c"}});
+        TForm1 form(std::make_shared<ScriptedDialogs>());
+        CacheDir = first;
+        form.LoadCacheIndex(first + "cache.ini");
+        QCOMPARE(Items(form), (QStringList{"A.unr", "B.unr"}));
+        form.FileList->Item(1)->setSelected(true);
+        CacheDir = second;
+        form.LoadCacheIndex(second + "cache.ini");
+        QCOMPARE(Items(form), QStringList{"C.unr"});
+        QVERIFY(form.FileList->selectedItems().isEmpty());
+        QCOMPARE(form.FileList->Item(0)->Data().CachePath, second + "C.uxx");
+        form.LoadCacheIndex(root / "missing/cache.ini");
+        QCOMPARE(form.FileList->Count(), 0);
+    }
+};
+
+QTEST_MAIN(WindowStartupTest)
+#include "window_startup_test.moc"
