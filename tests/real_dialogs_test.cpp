@@ -1,0 +1,155 @@
+// The real Qt dialogs, found as the active modal window and answered the way a user would.
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "main.h"
+#include "qt_dialogs.h"
+#include "support/fixture_game.h"
+#include "support/temp_folder.h"
+
+using namespace varnhold;
+
+namespace {
+
+// Waits for a modal dialog of type T to open, then hands it to `answer`.
+template <typename T>
+void WhenModalOpens(std::function<void(T*)> answer) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, answer] {
+        if (auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            answer(dialog);
+        }
+    });
+    poll->start(10);
+}
+
+QStringList ButtonTexts(QMessageBox* box) {
+    QStringList texts;
+    for (QAbstractButton* button : box->buttons()) texts << button->text();
+    texts.sort();
+    return texts;
+}
+
+}  // namespace
+
+class RealDialogsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void theReplaceQuestion() {
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QString title, text;
+        QMessageBox::Icon icon{};
+        QStringList buttons;
+        QString preferred;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            title = box->windowTitle();
+            text = box->text();
+            icon = box->icon();
+            buttons = ButtonTexts(box);
+            preferred = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const bool replace = Confirm(dialogs, "File DM-Deck.unr already exists, replace it?");
+        QVERIFY(!replace);  // Escape answers No
+        QCOMPARE(title, QString("Confirm"));
+        QCOMPARE(text, QString("File DM-Deck.unr already exists, replace it?"));
+        QCOMPARE(icon, QMessageBox::Question);
+        QCOMPARE(buttons, (QStringList{"&No", "&Yes"}));
+        QCOMPARE(preferred, QString("&Yes"));
+
+        WhenModalOpens<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
+        QVERIFY(Confirm(dialogs, "Replace?"));  // Enter takes the default, Yes
+    }
+
+    void theInformationAndErrorBoxes() {
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QString seen;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            seen = box->windowTitle() + "|" + box->text() + "|" + ButtonTexts(box).join(",") + "|" +
+                   QString::number(box->icon());
+            box->button(QMessageBox::Ok)->click();
+        });
+        ShowInformation(dialogs, "You do not have any cached files on your system.");
+        QCOMPARE(seen, QString("Information|You do not have any cached files on your system.|OK|%1")
+                           .arg(int(QMessageBox::Information)));
+
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            seen = box->windowTitle() + "|" + box->text() + "|" + QString::number(box->icon());
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        ShowError(dialogs, "Some files could not be copied:\n<b>x</b>.unr: the disk is full");
+        QCOMPARE(seen, QString("Varnhold|Some files could not be copied:\n<b>x</b>.unr: the disk is full|%1")
+                           .arg(int(QMessageBox::Critical)));
+    }
+
+    void theFolderPicker() {
+        test::TempFolder root;
+        test::MakeFolders(root / "Games/UT");
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QString title;
+        bool foldersOnly = false;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            title = dialog->windowTitle();
+            foldersOnly = dialog->fileMode() == QFileDialog::Directory &&
+                          dialog->testOption(QFileDialog::ShowDirsOnly);
+            dialog->setDirectory(QString::fromStdString(root / "Games/UT"));
+            static_cast<QDialog*>(dialog)->accept();  // the Choose button
+        });
+        const auto chosen = dialogs.SelectFolder("Please select an export directory");
+        QCOMPARE(title, QString("Please select an export directory"));
+        QVERIFY(foldersOnly);
+        QVERIFY(chosen.has_value());
+        QCOMPARE(*chosen, root / "Games/UT");
+
+        WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
+    }
+
+    // The whole window with its real dialogs: Browse through the picker, then Export twice; the
+    // second time the real question is answered No.
+    void theWindowWithItsOwnDialogs() {
+        test::TempFolder root;
+        test::MakeGameFolder(root / "UT", {{"K1", "CTF-Face][.unr", "face"}});
+        test::MakeFolders(root / "export/maps");
+        test::WriteFile(root / "export/maps/CTF-Face][.unr", "mine");
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(QString::fromStdString(root / "UT"));
+            static_cast<QDialog*>(dialog)->accept();  // the Choose button
+        });
+        QTest::mouseClick(form.Button1, Qt::LeftButton);
+        QCOMPARE(form.FileList->Count(), 1);
+        QCOMPARE(form.Edit1->text().toStdString(), root / "UT/");
+
+        form.FileList->Item(0)->setSelected(true);
+        QString question;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            dialog->setDirectory(QString::fromStdString(root / "export"));
+            WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+                question = box->windowTitle() + ": " + box->text();
+                box->button(QMessageBox::No)->click();
+            });
+            static_cast<QDialog*>(dialog)->accept();  // the Choose button
+        });
+        QTest::mouseClick(form.ExportBtn, Qt::LeftButton);
+        QCOMPARE(question, QString("Confirm: File CTF-Face][.unr already exists, replace it?"));
+        QCOMPARE(test::ReadFile(root / "export/maps/CTF-Face][.unr"), std::string("mine"));
+    }
+};
+
+QTEST_MAIN(RealDialogsTest)
+#include "real_dialogs_test.moc"

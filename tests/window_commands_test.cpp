@@ -1,0 +1,168 @@
+// Browse, Install and Export, clicked on the real buttons, answered through the dialog seam.
+#include <QTest>
+#include <filesystem>
+
+#include "main.h"
+#include "scripted_dialogs.h"
+#include "support/cache_snapshot.h"
+#include "support/fixture_game.h"
+#include "support/temp_folder.h"
+
+using namespace varnhold;
+namespace fs = std::filesystem;
+
+class WindowCommandsTest : public QObject {
+    Q_OBJECT
+
+    // A window that has browsed to a game folder with a map and a code package cached.
+    struct Fixture {
+        Fixture() {
+            cache = test::MakeGameFolder(game, {{"K1", "DM-Deck16][.unr", "map"},
+                                                {"K2", "Botpack.u", "code"},
+                                                {"K3", "Notes.txt", "text"}});
+            test::MakeFolders(target);
+        }
+        void Browse(const std::string& folder) {
+            dialogs->NextFolder(folder);
+            QTest::mouseClick(form.Button1, Qt::LeftButton);
+        }
+        void Export(const std::string& folder) {
+            dialogs->NextFolder(folder);
+            QTest::mouseClick(form.ExportBtn, Qt::LeftButton);
+        }
+        QStringList Items() const {
+            QStringList names;
+            for (int i = 0; i < form.FileList->Count(); ++i) names << form.FileList->Item(i)->text(0);
+            return names;
+        }
+        void SelectAll() {
+            for (int i = 0; i < form.FileList->Count(); ++i) form.FileList->Item(i)->setSelected(true);
+        }
+
+        test::TempFolder root;
+        std::string game = root / "UnrealTournament";
+        std::string target = root / "export";
+        std::string cache;
+        std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+        TForm1 form{dialogs};
+    };
+
+private slots:
+    void browseLoadsTheChosenGameFolder() {
+        Fixture f;
+        f.Browse(f.game);
+        QCOMPARE(f.dialogs->FolderPrompts(),
+                 std::vector<std::string>{"Please select your Unreal Tournament directory"});
+        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
+        QCOMPARE(UTDir, f.game + "/");
+        QCOMPARE(CacheDir, f.game + "/Cache/");
+        QCOMPARE(f.Items(), (QStringList{"DM-Deck16][.unr", "Botpack.u", "Notes.txt"}));
+        QVERIFY(f.dialogs->Messages().empty());
+    }
+
+    void browseToAPathEndingInASlashDoesNotDoubleIt() {
+        Fixture f;
+        f.Browse(f.game + "/");
+        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
+        QCOMPARE(f.form.FileList->Count(), 3);
+    }
+
+    void browseFindsTheIndexInAnyLetterCase() {
+        Fixture f;
+        fs::rename(f.game + "/Cache", f.game + "/CACHE");
+        fs::rename(f.game + "/CACHE/cache.ini", f.game + "/CACHE/Cache.INI");
+        f.Browse(f.game);
+        QCOMPARE(f.form.FileList->Count(), 3);
+        QCOMPARE(CacheDir, f.game + "/CACHE/");
+    }
+
+    void browseWithoutAnIndexKeepsEverything() {
+        Fixture f;
+        f.Browse(f.game);
+        f.form.FileList->Item(1)->setSelected(true);
+        test::MakeFolders(f.root / "Other/Cache");  // a cache folder, but no index
+        f.Browse(f.root / "Other");
+        QCOMPARE(f.dialogs->MessageTexts(),
+                 std::vector<std::string>{"You do not have any cached files on your system."});
+        const MessageRequest& box = f.dialogs->Messages()[0];
+        QCOMPARE(box.title, std::string("Information"));
+        QVERIFY(box.kind == MessageKind::Information);
+        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
+        QCOMPARE(UTDir, f.game + "/");
+        QCOMPARE(f.form.FileList->Count(), 3);
+        QVERIFY(f.form.FileList->Item(1)->isSelected());
+    }
+
+    void cancellingEitherPickerChangesNothing() {
+        Fixture f;
+        f.Browse(f.game);
+        f.form.FileList->Item(0)->setSelected(true);
+        const test::FolderSnapshot before(f.root.Path());
+        f.dialogs->NextFolder(std::nullopt);
+        QTest::mouseClick(f.form.Button1, Qt::LeftButton);
+        f.dialogs->NextFolder(std::nullopt);
+        QTest::mouseClick(f.form.ExportBtn, Qt::LeftButton);
+        test::ExpectUnchanged(before, f.root.Path());
+        QVERIFY(f.dialogs->Messages().empty());
+        QCOMPARE(f.form.FileList->Count(), 3);
+        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
+    }
+
+    void installCopiesIntoTheGamesOwnFolders() {
+        Fixture f;
+        f.Browse(f.game);
+        f.SelectAll();
+        f.form.Edit1->setText(QString::fromStdString(f.target));  // typed text is never used
+        const test::FolderSnapshot cacheBefore(f.cache);
+        QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
+        test::ExpectUnchanged(cacheBefore, f.cache);
+        QCOMPARE(test::ReadFile(f.game + "/Maps/DM-Deck16][.unr"), std::string("map"));
+        QCOMPARE(test::ReadFile(f.game + "/System/Botpack.u"), std::string("code"));
+        QCOMPARE(test::ListFolder(f.game), std::string("Cache Maps Music Sounds System Textures"));
+        QCOMPARE(test::ListFolder(f.target), std::string());
+        QVERIFY(f.dialogs->Messages().empty());
+        QCOMPARE(f.form.FileList->selectedItems().size(), 3);  // the selection stays
+    }
+
+    void installWithNothingSelectedDoesNothing() {
+        Fixture f;
+        f.Browse(f.game);
+        const test::FolderSnapshot before(f.root.Path());
+        QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
+        test::ExpectUnchanged(before, f.root.Path());
+        QVERIFY(f.dialogs->Messages().empty());
+    }
+
+    void exportMakesContentFoldersAndAsksTheSecondTime() {
+        Fixture f;
+        f.Browse(f.game);
+        f.SelectAll();
+        const test::FolderSnapshot cacheBefore(f.cache);
+        f.Export(f.target);
+        QCOMPARE(f.dialogs->FolderPrompts().back(), std::string("Please select an export directory"));
+        QCOMPARE(test::ListFolder(f.target), std::string("maps system"));
+        QCOMPARE(test::ListFolder(f.target + "/maps"), std::string("DM-Deck16][.unr"));
+        QCOMPARE(test::ListFolder(f.target + "/system"), std::string("Botpack.u"));
+        QVERIFY(f.dialogs->Messages().empty());
+
+        f.dialogs->NextAnswer(DialogButton::Yes);
+        f.dialogs->NextAnswer(DialogButton::No);
+        f.Export(f.target + "/");
+        QCOMPARE(f.dialogs->MessageTexts(),
+                 (std::vector<std::string>{"File DM-Deck16][.unr already exists, replace it?",
+                                           "File Botpack.u already exists, replace it?"}));
+        QVERIFY(f.dialogs->Unscripted().empty());
+        test::ExpectUnchanged(cacheBefore, f.cache);
+    }
+
+    void exportAsksForAFolderEvenWithNothingSelected() {
+        Fixture f;
+        f.Browse(f.game);
+        f.Export(f.target);
+        QCOMPARE(f.dialogs->FolderPrompts().size(), size_t(2));
+        QCOMPARE(test::ListFolder(f.target), std::string());
+    }
+};
+
+QTEST_MAIN(WindowCommandsTest)
+#include "window_commands_test.moc"

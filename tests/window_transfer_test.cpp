@@ -1,0 +1,203 @@
+// Copying the selection: routing, the replace question, failures, progress, and the cache
+// left as it was, through the window and its scripted dialogs.
+#include <QTest>
+#include <filesystem>
+
+#include "main.h"
+#include "scripted_dialogs.h"
+#include "support/cache_snapshot.h"
+#include "support/fixture_game.h"
+#include "support/temp_folder.h"
+
+using namespace varnhold;
+namespace fs = std::filesystem;
+
+class WindowTransferTest : public QObject {
+    Q_OBJECT
+
+    // A game folder listed in a window, and a base folder to copy into.
+    struct Fixture {
+        explicit Fixture(const std::vector<test::CachedFile>& files) {
+            cache = test::MakeGameFolder(root / "game", files);
+            CacheDir = cache;
+            form.LoadCacheIndex(cache + "cache.ini");
+            test::MakeFolders(base);
+        }
+        void Select(const QList<int>& rows) {
+            for (int row : rows) form.FileList->Item(row)->setSelected(true);
+        }
+        std::string Questions() const {
+            std::string text;
+            for (const auto& message : dialogs->Messages()) {
+                if (message.kind == MessageKind::Question) text += message.text + "|";
+            }
+            return text;
+        }
+        std::string Errors() const {
+            std::string text;
+            for (const auto& message : dialogs->Messages()) {
+                if (message.kind == MessageKind::Error) text += message.text;
+            }
+            return text;
+        }
+
+        test::TempFolder root;
+        std::string cache;
+        std::string base = root / "base/";
+        std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
+        TForm1 form{dialogs};
+    };
+
+private slots:
+    // One selected item, DM-Deck.unr (stored bytes "new map"), copied into base with:
+    // prepare: "" | exists | case (exists as maps/dm-deck.UNR) | nofolder | vanished | isfolder
+    // answer: the scripted answer to a question, if any
+    // expect: what base holds afterwards, as "path=bytes" ("" = the file is not there)
+    void copyOutcomes_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<bool>("createFolders");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("questions");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<QString>("expect");
+        const QString ask = "File DM-Deck.unr already exists, replace it?|";
+        QTest::newRow("new file") << "DM-Deck.unr" << "" << false << "" << "" << "" << "Maps/DM-Deck.unr=new map";
+        QTest::newRow("exists, Yes") << "DM-Deck.unr" << "exists" << false << "Yes" << ask << "" << "Maps/DM-Deck.unr=new map";
+        QTest::newRow("exists, No") << "DM-Deck.unr" << "exists" << false << "No" << ask << "" << "Maps/DM-Deck.unr=old";
+        QTest::newRow("exists in other case, Yes")
+            << "DM-Deck.unr" << "case" << false << "Yes" << "File dm-deck.UNR already exists, replace it?|" << ""
+            << "Maps/dm-deck.UNR=new map";
+        QTest::newRow("no content folder, install")
+            << "DM-Deck.unr" << "nofolder" << false << "" << ""
+            << "Some files could not be copied:\nDM-Deck.unr: the folder maps/ does not exist" << "maps/DM-Deck.unr=";
+        QTest::newRow("no content folder, export")
+            << "DM-Deck.unr" << "nofolder" << true << "" << "" << "" << "maps/DM-Deck.unr=new map";
+        QTest::newRow("stored file vanished")
+            << "DM-Deck.unr" << "vanished" << false << "" << ""
+            << "Some files could not be copied:\nDM-Deck.unr: the stored file is missing" << "Maps/DM-Deck.unr=";
+        QTest::newRow("destination is a folder")
+            << "DM-Deck.unr" << "isfolder" << false << "" << ""
+            << "Some files could not be copied:\nDM-Deck.unr: a folder of that name is in the way" << "";
+        QTest::newRow("name with a path")
+            << "../DM-Deck.unr" << "" << true << "" << "" << "Some files could not be copied:\n../DM-Deck.unr: not a plain file name"
+            << "DM-Deck.unr=";
+        QTest::newRow("name with a colon")
+            << "C:DM-Deck.unr" << "" << true << "" << "" << "Some files could not be copied:\nC:DM-Deck.unr: not a plain file name"
+            << "maps/C:DM-Deck.unr=";
+        QTest::newRow("name with a control character")
+            << "DM\tDeck.unr" << "" << true << "" << "" << "Some files could not be copied:\nDM\tDeck.unr: not a plain file name"
+            << "maps/DM\tDeck.unr=";
+        QTest::newRow("no content folder takes it") << "Readme.txt" << "" << true << "" << "" << "" << "";
+    }
+
+    void copyOutcomes() {
+        QFETCH(QString, name);
+        QFETCH(QString, prepare);
+        QFETCH(bool, createFolders);
+        QFETCH(QString, answer);
+        QFETCH(QString, questions);
+        QFETCH(QString, error);
+        QFETCH(QString, expect);
+        Fixture f({{"K1", name.toStdString(), "new map"}});
+        if (prepare != "nofolder") test::MakeFolders(f.base + "Maps");
+        if (prepare == "exists") test::WriteFile(f.base + "Maps/DM-Deck.unr", "old");
+        if (prepare == "case") test::WriteFile(f.base + "Maps/dm-deck.UNR", "old");
+        if (prepare == "vanished") fs::remove(f.cache + "K1.uxx");
+        if (prepare == "isfolder") test::MakeFolders(f.base + "Maps/DM-Deck.unr/inside");
+        if (answer == "Yes") f.dialogs->NextAnswer(DialogButton::Yes);
+        if (answer == "No") f.dialogs->NextAnswer(DialogButton::No);
+        f.Select({0});
+        const test::FolderSnapshot cacheBefore(f.cache);
+
+        f.form.TransferSelection(f.base, createFolders);
+
+        test::ExpectUnchanged(cacheBefore, f.cache);
+        QCOMPARE(QString::fromStdString(f.Questions()), questions);
+        QCOMPARE(QString::fromStdString(f.Errors()), error);
+        QVERIFY(f.dialogs->Unscripted().empty());
+        if (!expect.isEmpty()) {
+            const std::string path = f.base + expect.section('=', 0, 0).toStdString();
+            const std::string bytes = expect.section('=', 1).toStdString();
+            if (bytes.empty()) {
+                QVERIFY2(!fs::exists(path), path.c_str());
+            } else {
+                QCOMPARE(test::ReadFile(path), bytes);
+            }
+        }
+        if (prepare == "case") QCOMPARE(test::ListFolder(f.base + "Maps"), std::string("dm-deck.UNR"));
+        // Nothing escapes the base folder, and no temporary file stays behind.
+        QVERIFY(!fs::exists(f.root / "DM-Deck.unr"));
+        for (const auto& entry : fs::recursive_directory_iterator(f.base)) {
+            QVERIFY2(!entry.path().filename().string().starts_with(".varnhold"), entry.path().c_str());
+        }
+        QVERIFY(f.form.FileList->Item(0)->isSelected());  // the selection stays
+    }
+
+    void eachKindGoesToItsFolder() {
+        Fixture f({{"A", "DM-Deck.UNR", "a"}, {"B", "Skins.utx", "b"}, {"C", "Song.umr", "c"},
+                   {"D", "Queen.umx", "d"}, {"E", "Shot.uax", "e"}, {"F", "Pack.new.u", "f"},
+                   {"G", "Botpack.int", "g"}});
+        f.Select({0, 1, 2, 3, 4, 5, 6});
+        f.form.TransferSelection(f.base, true);
+        QCOMPARE(test::ListFolder(f.base), std::string("maps music sounds system textures"));
+        QCOMPARE(test::ReadFile(f.base + "maps/DM-Deck.UNR"), std::string("a"));
+        QCOMPARE(test::ReadFile(f.base + "textures/Skins.utx"), std::string("b"));
+        QCOMPARE(test::ListFolder(f.base + "music"), std::string("Queen.umx Song.umr"));
+        QCOMPARE(test::ReadFile(f.base + "sounds/Shot.uax"), std::string("e"));
+        QCOMPARE(test::ListFolder(f.base + "system"), std::string("Pack.new.u"));
+        QVERIFY(f.dialogs->Messages().empty());
+    }
+
+    void questionsComeInListOrderAndOnlySelectedItemsMove() {
+        Fixture f({{"A", "One.unr", "1"}, {"B", "Two.unr", "2"}, {"C", "Three.unr", "3"}});
+        test::WriteFile(f.base + "Maps/Three.unr", "old 3");
+        test::WriteFile(f.base + "Maps/One.unr", "old 1");
+        f.Select({2, 0});
+        f.dialogs->NextAnswer(DialogButton::No);
+        f.dialogs->NextAnswer(DialogButton::Yes);
+        f.form.TransferSelection(f.base, false);
+        QCOMPARE(f.Questions(), std::string("File One.unr already exists, replace it?|"
+                                            "File Three.unr already exists, replace it?|"));
+        QCOMPARE(test::ReadFile(f.base + "Maps/One.unr"), std::string("old 1"));
+        QCOMPARE(test::ReadFile(f.base + "Maps/Three.unr"), std::string("3"));
+        QVERIFY(!fs::exists(f.base + "Maps/Two.unr"));
+    }
+
+    void nothingSelectedDoesNothing() {
+        Fixture f({{"A", "One.unr", "1"}});
+        f.form.TransferSelection(f.base, true);
+        QCOMPARE(test::ListFolder(f.base), std::string());
+        QVERIFY(f.dialogs->Messages().empty());
+        QVERIFY(f.dialogs->ProgressSteps().empty());
+    }
+
+    void failuresAreGatheredIntoOneBoxAfterTheWalk() {
+        Fixture f({{"A", "Gone.unr", "1"}, {"B", "Fine.unr", "2"}, {"C", "Sound.uax", "3"}});
+        fs::remove(f.cache + "A.uxx");
+        fs::remove_all(f.base);
+        test::MakeFolders(f.base + "Maps");
+        f.Select({0, 1, 2});
+        f.form.TransferSelection(f.base, false);
+        QCOMPARE(f.Errors(), std::string("Some files could not be copied:\n"
+                                         "Gone.unr: the stored file is missing\n"
+                                         "Sound.uax: the folder sounds/ does not exist"));
+        QCOMPARE(test::ReadFile(f.base + "Maps/Fine.unr"), std::string("2"));
+        const MessageRequest& box = f.dialogs->Messages().back();
+        QCOMPARE(box.title, std::string("Varnhold"));
+        QVERIFY(box.buttons == std::vector<DialogButton>{DialogButton::Ok});
+    }
+
+    void progressNamesEachFileAndCancelStopsBeforeTheNext() {
+        Fixture f({{"A", "One.unr", "1"}, {"B", "Two.unr", "2"}, {"C", "Three.unr", "3"}});
+        f.Select({0, 1, 2});
+        f.dialogs->CancelProgressAfter(2);
+        f.form.TransferSelection(f.base, true);
+        QVERIFY(f.dialogs->ProgressSteps() ==
+                (std::vector<std::string>{"Copying One.unr (1 of 3)", "Copying Two.unr (2 of 3)"}));
+        QCOMPARE(test::ListFolder(f.base + "maps"), std::string("One.unr Two.unr"));
+    }
+};
+
+QTEST_MAIN(WindowTransferTest)
+#include "window_transfer_test.moc"
