@@ -158,7 +158,7 @@ TEST(WinePrefixFolder, WithoutHomeUsesTheAccount) {
     const ScopedEnv prefix("WINEPREFIX", nullptr);
     const ScopedEnv home("HOME", nullptr);
     const std::string folder = WinePrefixFolder();
-    EXPECT_TRUE(folder.size() > 6 && folder.substr(folder.size() - 6) == "/.wine") << folder;
+    EXPECT_TRUE(folder.size() >= 6 && folder.substr(folder.size() - 6) == "/.wine") << folder;
 }
 
 TEST(GameFolderRegistryValue, ReadsSystemRegOfThePrefix) {
