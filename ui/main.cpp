@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 #include <exception>
 
 #include "app_icon.h"
@@ -54,7 +55,9 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
 
     Label1 = new QLabel("Unreal Tournament Directory", this);
     Label1->setObjectName("Label1");
-    Label1->setGeometry(8, 5, 136, 13);
+    // Sized to its caption like the classic auto-sizing label: 136 wide in MS Sans Serif, and
+    // wider where the system's sans-serif needs it, so the caption is never cut.
+    Label1->setGeometry(8, 5, std::max(136, Label1->sizeHint().width()), 13);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
@@ -109,13 +112,18 @@ void TForm1::showEvent(QShowEvent* event) {
     Edit1->setFocus();
 }
 
+void TForm1::ShowFolder(const std::string& folder) {
+    Edit1->setText(QString::fromStdString(folder));
+    Edit1->setCursorPosition(0);  // a long path shows from its start
+}
+
 void TForm1::FormShow() {
     const std::optional<std::string> folder = LocateGameFolder();
     if (!folder) return;
     const std::string& f = *folder;
     UTDir = f;
     CacheDir = CacheFolderOf(f);
-    Edit1->setText(QString::fromStdString(f));
+    ShowFolder(f);
     LoadCacheIndex(CacheIndexOf(CacheDir));
 }
 
@@ -172,7 +180,7 @@ void TForm1::Button1Click() {
         // All three change together, so the list and the folders never disagree.
         CacheDir = cacheDir;
         UTDir = f;
-        Edit1->setText(QString::fromStdString(f));
+        ShowFolder(f);
         LoadCacheIndex(index);
     });
 }

@@ -51,6 +51,7 @@ protected:
 private:
     // Runs a handler; an error it raises is shown in the error box and ends only the handler.
     void Guard(const std::function<void()>& handler);
+    void ShowFolder(const std::string& folder);
 
     std::shared_ptr<Dialogs> dialogs_;
     bool shown_ = false;
