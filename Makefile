@@ -36,10 +36,12 @@ build: configure
 run: build
 	$(BUILD)/bin/varnhold
 
-# The whole suite, then the whole suite again under AddressSanitizer and UBSan.
+# The whole suite, then the whole suite again under AddressSanitizer and UBSan, then each
+# fuzz target for a short while.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-asan
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
 test-asan: deps
 	$(call CONFIGURE,$(ASAN_BUILD),Debug,-DVARNHOLD_SANITIZE=ON)
@@ -54,6 +56,14 @@ test-asan: deps
 demo: build
 	tools/make-demo.sh $(BUILD)/demo
 	WINEPREFIX=$(CURDIR)/$(BUILD)/demo/prefix $(BUILD)/bin/varnhold
+
+# libFuzzer (clang) with AddressSanitizer and UBSan on the index and registry readers.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS := profile_file wine_registry
+fuzz: deps
+	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
+	tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -1,0 +1,19 @@
+// Any bytes as a Wine system.reg: parsing and the game-folder lookup must end cleanly; the only
+// error allowed is the one for a value of the wrong type.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "platform_error.h"
+#include "wine_registry.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const varnhold::WineRegistryFile file = varnhold::WineRegistryFile::Parse(bytes);
+    try {
+        varnhold::GameFolderValueFrom(file);
+    } catch (const varnhold::PlatformError& error) {
+        if (std::string_view(error.what()) != "Invalid data type for 'Folder'") __builtin_trap();
+    }
+    return 0;
+}

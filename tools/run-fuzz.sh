@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# run-fuzz.sh BUILD SECONDS TARGET...: runs each libFuzzer target for SECONDS on a corpus seeded
+# from the conformance files and the saved regression inputs. Fails on the first crash, hang
+# or sanitizer report, and says where the input that caused it was saved.
+set -euo pipefail
+build=$1 seconds=$2; shift 2
+top=$(cd "$(dirname "$0")/.." && pwd)
+conformance="$top/../shared/conformance"
+for target in "$@"; do
+  case $target in
+    profile_file) seeds=("$conformance/cache-index") ;;
+    wine_registry) seeds=("$conformance/wine-registry") ;;
+    *) echo "run-fuzz.sh: unknown target $target" >&2; exit 2 ;;
+  esac
+  corpus="$build/corpus/$target" crashes="$build/crashes"
+  mkdir -p "$corpus" "$crashes"
+  # The corpus grows across runs; seeds are copied in by content so names never clash.
+  find "${seeds[@]}" "$top/tests/fuzz/regressions/$target" -type f ! -name .keep -print0 |
+    while IFS= read -r -d '' seed; do cp "$seed" "$corpus/seed-$(sha1sum < "$seed" | cut -c1-16)"; done
+  echo "== $target: ${seconds}s"
+  if ! "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/$target-" "$corpus" \
+      > "$build/$target-fuzz.log" 2>&1; then
+    tail -n 40 "$build/$target-fuzz.log" >&2
+    echo "run-fuzz.sh: $target failed; keep the input from $crashes in tests/fuzz/regressions/$target/" >&2
+    exit 1
+  fi
+  grep -E '^stat::number_of_executed_units|^Done' "$build/$target-fuzz.log" || true
+done
