@@ -26,7 +26,7 @@ std::vector<CacheEntry> ReadCacheCatalog(const std::string& indexPath, const std
 
     for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
         if (!CanNameStoredFile(entry.key)) continue;
-        const std::string storedName = entry.key + std::string(kStoredExtension);
+        const std::string storedName = std::string(entry.key) + std::string(kStoredExtension);
         std::string path = cacheDir + storedName;
         if (!FileExists(path)) {
             if (!listing) listing.emplace(cacheDir);
@@ -35,7 +35,7 @@ std::vector<CacheEntry> ReadCacheCatalog(const std::string& indexPath, const std
             path = cacheDir + *found;
             if (!FileExists(path)) continue;
         }
-        entries.push_back({entry.key, entry.value, std::move(path)});
+        entries.push_back({std::string(entry.key), std::string(entry.value), std::move(path)});
     }
     return entries;
 }

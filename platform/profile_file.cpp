@@ -122,6 +122,19 @@ std::string DecodeUtf8OrCp1252(std::string_view bytes) {
     return out;
 }
 
+bool IsUtf8(std::string_view bytes) {
+    for (size_t i = 0; i < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[i]) < 0x80) {
+            ++i;
+        } else if (const size_t len = Utf8SequenceLength(bytes, i)) {
+            i += len;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\v' || c == '\f';
 }
@@ -146,15 +159,19 @@ size_t FoldedHash(std::string_view text) {
 
 }  // namespace
 
-std::string DecodeProfileText(std::string_view bytes) {
-    auto starts = [&](std::string_view mark) { return bytes.substr(0, mark.size()) == mark; };
+std::string DecodeProfileText(std::string bytes) {
+    const std::string_view view(bytes);
+    auto starts = [&](std::string_view mark) { return view.substr(0, mark.size()) == mark; };
     if (starts("\xFF\xFE"))
-        return DecodeUtf16(bytes.substr(2), false);
+        return DecodeUtf16(view.substr(2), false);
     if (starts("\xFE\xFF"))
-        return DecodeUtf16(bytes.substr(2), true);
-    if (starts("\xEF\xBB\xBF"))
-        return DecodeUtf8OrCp1252(bytes.substr(3));
-    return DecodeUtf8OrCp1252(bytes);
+        return DecodeUtf16(view.substr(2), true);
+    const size_t start = starts("\xEF\xBB\xBF") ? 3 : 0;
+    if (IsUtf8(view.substr(start))) {
+        bytes.erase(0, start);
+        return bytes;
+    }
+    return DecodeUtf8OrCp1252(view.substr(start));
 }
 
 // Names (of sections or keys) already seen, looked up without regard to case. An open
@@ -224,7 +241,7 @@ private:
 };
 
 struct ProfileFile::Section {
-    std::string name;
+    std::string_view name;
     std::vector<Entry> entries;
     FoldedNameIndex keys;
 
@@ -234,11 +251,12 @@ struct ProfileFile::Section {
         const size_t at = keys.FindOrAdd(
             key, next, [this](size_t i) -> std::string_view { return entries[i].key; });
         if (at == next)
-            entries.push_back({std::string(key), std::string(value)});
+            entries.push_back({key, value});
     }
 };
 
 struct ProfileFile::Sections {
+    std::string text;  // the whole file as UTF-8; every name and value points into it
     std::vector<std::unique_ptr<Section>> list;
     FoldedNameIndex names;
 
@@ -250,7 +268,7 @@ struct ProfileFile::Sections {
         if (at != next)
             return nullptr;
         list.push_back(std::make_unique<Section>());
-        list.back()->name = std::string(name);
+        list.back()->name = name;
         return list.back().get();
     }
 
@@ -284,13 +302,13 @@ ProfileFile ProfileFile::Read(const std::string& path) {
         }
     }
     ::close(fd);
-    return Parse(bytes);
+    return Parse(std::move(bytes));
 }
 
-ProfileFile ProfileFile::Parse(std::string_view bytes) {
+ProfileFile ProfileFile::Parse(std::string bytes) {
     ProfileFile file;
-    const std::string text = DecodeProfileText(bytes);
-    const std::string_view all(text);
+    file.sections_->text = DecodeProfileText(std::move(bytes));
+    const std::string_view all(file.sections_->text);
     Section* current = nullptr;
 
     size_t pos = 0;
@@ -341,7 +359,7 @@ const std::vector<ProfileFile::Entry>& ProfileFile::SectionEntries(std::string_v
 std::vector<std::string> ProfileFile::ReadSection(std::string_view section) const {
     std::vector<std::string> keys;
     for (const Entry& entry : SectionEntries(section))
-        keys.push_back(entry.key);
+        keys.emplace_back(entry.key);
     return keys;
 }
 
@@ -351,7 +369,7 @@ std::string ProfileFile::ReadString(std::string_view section, std::string_view k
         const size_t at = found->keys.Find(
             key, [found](size_t i) -> std::string_view { return found->entries[i].key; });
         if (at != FoldedNameIndex::kEmpty)
-            return found->entries[at].value;
+            return std::string(found->entries[at].value);
     }
     return std::string(fallback);
 }

@@ -13,14 +13,16 @@ namespace varnhold {
 // are those of the Windows profile reader without its size limits: see profile_file.cpp.
 class ProfileFile {
 public:
+    // Views into the file's text, which the ProfileFile keeps: valid while it lives. An index of
+    // a million keys then costs its text plus a few words a key, not a string per key and value.
     struct Entry {
-        std::string key;
-        std::string value;
+        std::string_view key;
+        std::string_view value;
     };
 
     // A missing, unreadable or empty file reads as a file without sections.
     static ProfileFile Read(const std::string& path);
-    static ProfileFile Parse(std::string_view bytes);
+    static ProfileFile Parse(std::string bytes);
 
     // The entries of the first section of that name (any case), one per key (any case), in
     // file order, each with the value of its first line. Empty when there is no such section.
@@ -45,7 +47,7 @@ private:
 
 // Turns the bytes of a profile file into UTF-8: a UTF-16 (LE or BE) or UTF-8 byte-order mark
 // decides the encoding; without one, valid UTF-8 sequences are read as UTF-8 and every other
-// byte as Windows-1252.
-std::string DecodeProfileText(std::string_view bytes);
+// byte as Windows-1252. Bytes that are already UTF-8 are handed back without a copy.
+std::string DecodeProfileText(std::string bytes);
 
 }  // namespace varnhold

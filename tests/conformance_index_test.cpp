@@ -49,7 +49,9 @@ protected:
 TEST_P(ConformanceIndex, ReaderGivesTheExpectedEntriesInOrder) {
     const ProfileFile index = ProfileFile::Read(Ini().string());
     Pairs actual;
-    for (const auto& entry : index.SectionEntries("Cache")) actual.emplace_back(entry.key, entry.value);
+    for (const auto& entry : index.SectionEntries("Cache")) {
+        actual.emplace_back(std::string(entry.key), std::string(entry.value));
+    }
     EXPECT_EQ(actual, ExpectedEntries(Json()));
 }
 
