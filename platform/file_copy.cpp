@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <utility>
@@ -21,8 +22,10 @@ namespace {
 
 // copy_file_range takes any count; a large one lets the kernel move a whole file in a few calls.
 constexpr size_t kCopyChunk = size_t{1} << 30;
-// Big enough that the plain loop runs at disk speed rather than at system-call speed.
-constexpr size_t kBufferSize = size_t{1} << 20;
+// The size cp uses. Larger buffers measured no faster, and slower when other programs compete
+// for the processor caches, since the bytes no longer stay cached between read and write.
+constexpr size_t kBufferSize = size_t{128} << 10;
+constexpr size_t kPageSize = 4096;
 constexpr int kTemporaryNameAttempts = 100;
 
 class FileDescriptor {
@@ -129,14 +132,22 @@ std::string TemporaryName() {
 
 bool CopyFileRangeUnusable(int error) {
     // Across filesystems, on filesystems without support, or blocked by a sandbox's
-    // system-call filter; none of these says anything about the files themselves.
+    // system-call filter. Should one of these stand for a real fault instead, the plain loop
+    // meets it again and reports it.
     return error == EXDEV || error == EINVAL || error == ENOSYS || error == EOPNOTSUPP ||
            error == ENOTSUP || error == EPERM || error == EBADF || error == ETXTBSY;
 }
 
 // Returns 0 or the errno of the failure.
 int ReadWriteCopy(int from, int to) {
-    const auto buffer = std::make_unique_for_overwrite<char[]>(kBufferSize);
+    struct Free {
+        void operator()(char* memory) const { std::free(memory); }
+    };
+    // Page-aligned, as cp's is, so each page of the file is copied to and from one page of it.
+    const std::unique_ptr<char[], Free> buffer(
+        static_cast<char*>(std::aligned_alloc(kPageSize, kBufferSize)));
+    if (!buffer)
+        return ENOMEM;
     for (;;) {
         const ssize_t got = ::read(from, buffer.get(), kBufferSize);
         if (got == 0)
@@ -227,10 +238,10 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (destination.find('\0') != std::string::npos)
         return Failure(EINVAL, "the destination name is not valid");
     const auto [folderPath, name] = SplitDestination(destination);
+    if (destination.empty())
+        return Failure(EINVAL, "the destination has no name");
     if (name.empty() || name == "." || name == "..")
-        return Failure(destination.empty() ? EINVAL : EISDIR, destination.empty()
-                                                                  ? "the destination has no name"
-                                                                  : "the destination is a folder");
+        return Failure(EISDIR, "the destination is a folder");
 
     // O_NONBLOCK so that a named pipe in place of the file is refused instead of waiting forever
     // for a writer; it is taken off again once the file is known to be a regular one.

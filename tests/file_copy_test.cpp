@@ -15,12 +15,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -95,7 +95,7 @@ bool SameBytes(const std::string& a, const std::string& b) {
         const ssize_t gotA = ::pread(fdA, bufferA.data(), kMiB, offset);
         const ssize_t gotB = ::pread(fdB, bufferB.data(), kMiB, offset);
         same = gotA == gotB && gotA >= 0 &&
-               std::equal(bufferA.begin(), bufferA.begin() + gotA, bufferB.begin());
+               std::memcmp(bufferA.data(), bufferB.data(), static_cast<size_t>(gotA)) == 0;
         if (gotA <= 0)
             break;
         offset += gotA;
