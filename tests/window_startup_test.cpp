@@ -121,6 +121,32 @@ private slots:
         QCOMPARE(shown.form->Edit1->text(), QString());
     }
 
+    // Whatever the index holds, the window opens and lists what it can.
+    void oddIndexesStillOpenTheWindow_data() {
+        QTest::addColumn<QByteArray>("index");
+        QTest::addColumn<int>("items");
+        QByteArray garbage;
+        for (unsigned i = 0; i < (1u << 20); ++i) garbage += char((i * 7919u) % 251);
+        QTest::newRow("binary") << garbage << 0;
+        QTest::newRow("ten megabyte name")
+            << QByteArray("[Cache]\nK1=") + QByteArray(10 << 20, 'n') + ".unr\nK2=Short.u\n" << 2;
+        QTest::newRow("utf-16 without text") << QByteArray("\xFF\xFE\0\xD8\0\xD8", 6) << 0;
+    }
+
+    void oddIndexesStillOpenTheWindow() {
+        QFETCH(QByteArray, index);
+        QFETCH(int, items);
+        Setup setup;
+        test::MakeGameFolder(setup.game, {{"K1", "x", "1"}, {"K2", "y", "2"}});
+        test::WriteFile(setup.game + "/Cache/cache.ini", index.toStdString());
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive", R"("Folder"="C:\\Games\\UnrealTournament")");
+        Shown shown = ShowWindow(setup.prefix);
+        QVERIFY(QTest::qWaitForWindowExposed(shown.form.get()));
+        QCOMPARE(shown.form->FileList->Count(), items);
+        shown.form->FileList->viewport()->grab();  // and it can be drawn
+        QVERIFY(shown.dialogs->Messages().empty());
+    }
+
     void reloadingReplacesEveryItem() {
         test::TempFolder root;
         const std::string first = test::MakeGameFolder(root / "one", {{"A", "A.unr", "a"}, {"B", "B.unr", "b"}});

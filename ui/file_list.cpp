@@ -6,9 +6,30 @@
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 namespace varnhold {
+
+namespace {
+
+// A name far longer than the list could ever show is drawn and tipped only in part: laying out
+// megabytes of text would freeze the window. The item keeps its whole name.
+constexpr qsizetype kShownCharacters = 1024;
+
+QString ShownPart(const QString& text) {
+    return text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text;
+}
+
+class ShownPartDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return ShownPart(value.toString());
+    }
+};
+
+}  // namespace
 
 TFileItem::TFileItem(const QString& text, UTDataRec data)
     : QTreeWidgetItem(QStringList{text}), data_(std::move(data)) {
@@ -29,6 +50,7 @@ TFileList::TFileList(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(QHeaderView::Stretch);
+    setItemDelegate(new ShownPartDelegate(this));
     ShowSelection(false);  // until the list has the focus
 }
 
@@ -141,7 +163,7 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
 QString TFileList::TipAt(const QPoint& viewportPos) const {
     const QModelIndex index = indexAt(viewportPos);
     if (!index.isValid()) return QString();
-    const QString text = index.data().toString();
+    const QString text = ShownPart(index.data().toString());
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int needed = fontMetrics().horizontalAdvance(text) + 2 * margin;
     const int room = viewport()->width() - visualRect(index).left();

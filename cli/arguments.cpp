@@ -1,0 +1,128 @@
+#include "arguments.h"
+
+#include <CLI/CLI.hpp>
+#include <algorithm>
+#include <vector>
+
+namespace varnhold {
+
+namespace {
+
+constexpr const char* kProgram = "varnhold-cli";
+
+// CLI11 reads an argument written wholly as "[...]" as a list of values and would take the
+// brackets off a pattern such as "[Dd]M-*.un[r]". Such arguments carry a leading mark through
+// parsing, which every value drops again before it is checked or stored. An argument that
+// already starts with the mark gets a second one, so every argument comes back unchanged.
+constexpr char kBracketGuard = '\x1e';
+
+std::string Unguarded(std::string text) {
+    if (!text.empty() && text.front() == kBracketGuard)
+        text.erase(0, 1);
+    return text;
+}
+
+std::vector<std::string> GuardedArguments(int argc, const char* const* argv) {
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        const bool list = arg.size() >= 2 && arg.front() == '[' && arg.back() == ']';
+        if (list || (!arg.empty() && arg.front() == kBracketGuard))
+            arg.insert(0, 1, kBracketGuard);
+        args.push_back(std::move(arg));
+    }
+    std::reverse(args.begin(), args.end());  // CLI11 takes them last first
+    return args;
+}
+
+CLI::Option* Unguard(CLI::Option* option) {
+    return option->transform([](std::string value) { return Unguarded(std::move(value)); });
+}
+
+void AddGameOption(CLI::App& command, Arguments& arguments) {
+    Unguard(command.add_option(
+                "--game", arguments.request.game,
+                "Game folder to use (default: the one the window finds, from the Wine prefix)"))
+        ->check(CLI::ExistingDirectory);
+}
+
+void AddTransferOptions(CLI::App& command, Arguments& arguments) {
+    TransferRequest& request = arguments.request;
+    AddGameOption(command, arguments);
+    Unguard(command.add_option_function<std::string>(
+                "--overwrite",
+                [&request](const std::string& mode) {
+                    request.overwrite = mode == "always"  ? Overwrite::Always
+                                        : mode == "never" ? Overwrite::Never
+                                                          : Overwrite::Ask;
+                },
+                "When a file is already there: ask (acts as never without a terminal), never, "
+                "always. Default: ask"))
+        ->check(CLI::IsMember({"ask", "never", "always"}));
+    CLI::Option* all = command.add_flag("--all", request.all, "Every cached file");
+    CLI::Option* names = Unguard(command.add_option(
+        "NAME", request.names, "File names; case does not matter; wildcards such as 'DM-*.unr'"));
+    all->excludes(names);
+}
+
+// The command a parse error belongs to, for the hint after the message.
+std::string CommandPath(const CLI::App& app) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    return chosen.empty() ? kProgram : std::string(kProgram) + " " + chosen.front()->get_name();
+}
+
+}  // namespace
+
+std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& exitStatus) {
+    CLI::App app(
+        "Lists the files Unreal Tournament cached from servers and installs or exports "
+        "them, as the Varnhold window does.",
+        kProgram);
+    app.require_subcommand(1);
+    // Set before the subcommands are added: they copy it.
+    app.failure_message([&app](const CLI::App*, const CLI::Error& error) {
+        std::string message = error.what();
+        std::erase(message, kBracketGuard);
+        return std::string(kProgram) + ": " + message + "\nRun '" + CommandPath(app) +
+               " --help' for more information.\n";
+    });
+
+    Arguments arguments;
+    CLI::App* where = app.add_subcommand("where", "Print the game folder found at start");
+
+    CLI::App* list = app.add_subcommand("list", "List the cached files in index order");
+    AddGameOption(*list, arguments);
+    list->add_flag("--json", arguments.json,
+                   "Write JSON: {\"game\", \"entries\": [{name, folder, stored}]}");
+
+    CLI::App* install =
+        app.add_subcommand("install", "Copy cached files into the game's content folders");
+    AddTransferOptions(*install, arguments);
+
+    CLI::App* exportCommand = app.add_subcommand(
+        "export", "Copy cached files into content folders under TARGET (made when missing)");
+    Unguard(exportCommand->add_option("TARGET", arguments.target, "Folder to export to"))
+        ->required();
+    AddTransferOptions(*exportCommand, arguments);
+
+    try {
+        std::vector<std::string> args = GuardedArguments(argc, argv);
+        app.parse(args);
+        if ((install->parsed() || exportCommand->parsed()) && !arguments.request.all &&
+            arguments.request.names.empty()) {
+            throw CLI::ValidationError("give --all or at least one NAME");
+        }
+    } catch (const CLI::ParseError& error) {
+        // Help goes to standard output with status 0; every other parse error is a usage error.
+        exitStatus = app.exit(error) == 0 ? kExitSuccess : kExitUsage;
+        return std::nullopt;
+    }
+
+    arguments.command = where->parsed()     ? Command::Where
+                        : list->parsed()    ? Command::List
+                        : install->parsed() ? Command::Install
+                                            : Command::Export;
+    return arguments;
+}
+
+}  // namespace varnhold

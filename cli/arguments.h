@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "commands.h"
+
+namespace varnhold {
+
+enum class Command { Where, List, Install, Export };
+
+struct Arguments {
+    Command command = Command::Where;
+    bool json = false;        // list --json
+    std::string target;       // export TARGET
+    TransferRequest request;  // --game for list too
+};
+
+// Reads the command line with CLI11. nullopt when the run ends here: after --help (printed on
+// standard output, `exitStatus` 0) or a usage error (printed on standard error, `exitStatus` 2).
+std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& exitStatus);
+
+}  // namespace varnhold

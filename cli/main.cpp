@@ -1,0 +1,47 @@
+// varnhold-cli: the cache catalog from a terminal, with the window's rules and no display.
+#include <iostream>
+
+#include "arguments.h"
+#include "commands.h"
+
+namespace {
+
+int Run(const varnhold::Arguments& arguments) {
+    switch (arguments.command) {
+        case varnhold::Command::Where:
+            return varnhold::RunWhere();
+        case varnhold::Command::List:
+            return varnhold::RunList(arguments.request.game, arguments.json);
+        case varnhold::Command::Install:
+            return varnhold::RunInstall(arguments.request);
+        case varnhold::Command::Export:
+            return varnhold::RunExport(arguments.target, arguments.request);
+    }
+    return varnhold::kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int status = varnhold::kExitSuccess;
+    const std::optional<varnhold::Arguments> arguments =
+        varnhold::ParseArguments(argc, argv, status);
+    if (!arguments)
+        return status;
+
+    try {
+        status = Run(*arguments);
+    } catch (const varnhold::CommandError& error) {
+        std::cerr << "varnhold-cli: " << error.what() << '\n';
+        return error.Status();
+    } catch (const std::exception& error) {
+        std::cerr << "varnhold-cli: " << error.what() << '\n';
+        return varnhold::kExitFailure;
+    }
+    // A full disk or a closed pipe must not pass for a complete listing.
+    if (!std::cout.flush()) {
+        std::cerr << "varnhold-cli: cannot write the output\n";
+        return varnhold::kExitFailure;
+    }
+    return status;
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cache_catalog.h"
+
+namespace varnhold {
+
+// True when `name` matches the shell-style `pattern` without regard to letter case: "*" stands
+// for any run of characters, "?" for one character, "[...]" for one of a set ("[!...]" or
+// "[^...]" for one not in it, "a-z" for a range), and "\" takes the next character literally.
+// Characters are UTF-8 code points; a byte that is not valid UTF-8 counts as one character.
+bool MatchesName(std::string_view pattern, std::string_view name);
+
+struct Selection {
+    std::vector<const CacheEntry*> entries;  // in catalog order, each once
+    std::vector<std::string> unmatched;      // patterns that matched no entry, in given order
+};
+
+// The catalog entries whose file names match any of `patterns`.
+Selection SelectEntries(const std::vector<CacheEntry>& catalog,
+                        const std::vector<std::string>& patterns);
+
+}  // namespace varnhold

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace varnhold {
+
+bool StandardInputIsTerminal();
+
+// Writes `question` and " [y/N] " to standard error and reads one answer line from standard
+// input. Only "y" or "yes" (any case) is yes; anything else, or the end of input, is no.
+bool AskYesNo(std::string_view question);
+
+// "\r[i/N] NAME" on standard error while a long transfer runs. Nothing is shown unless
+// standard error is a terminal and the transfer has run for more than a second, so a quick
+// run or a redirected one prints no progress at all.
+class Progress {
+public:
+    explicit Progress(size_t total);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    // Called before item `index` (from 0) is worked on.
+    void Show(size_t index, std::string_view name);
+    // Takes the progress line off the screen, so that an answer or result line starts clean.
+    void Clear();
+
+private:
+    size_t total_;
+    bool enabled_;
+    bool shown_ = false;
+    std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace varnhold

@@ -1,0 +1,114 @@
+// install and export: the window's Install and Export, for chosen or all cached files.
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "cache_catalog.h"
+#include "commands.h"
+#include "file_system.h"
+#include "name_match.h"
+#include "terminal.h"
+#include "transfer.h"
+
+namespace varnhold {
+
+namespace {
+
+std::vector<const CacheEntry*> Everything(const std::vector<CacheEntry>& catalog) {
+    std::vector<const CacheEntry*> all;
+    all.reserve(catalog.size());
+    for (const CacheEntry& entry : catalog)
+        all.push_back(&entry);
+    return all;
+}
+
+int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
+             const TransferRequest& request) {
+    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    const std::vector<CacheEntry> catalog =
+        ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+
+    bool anyFailed = false;
+    std::vector<const CacheEntry*> chosen;
+    if (request.all) {
+        chosen = Everything(catalog);
+    } else {
+        Selection selection = SelectEntries(catalog, request.names);
+        for (const std::string& pattern : selection.unmatched) {
+            std::cerr << "varnhold-cli: no cached file matches " << pattern << '\n';
+            anyFailed = true;
+        }
+        chosen = std::move(selection.entries);
+    }
+
+    Progress progress(chosen.size());
+    // Without a terminal to ask on, nothing is replaced: a script never hangs on a question.
+    const bool canAsk = StandardInputIsTerminal();
+    const ConfirmReplace confirm = [&](const std::string& name) {
+        switch (request.overwrite) {
+            case Overwrite::Always:
+                return true;
+            case Overwrite::Never:
+                return false;
+            case Overwrite::Ask:
+                break;
+        }
+        if (!canAsk)
+            return false;
+        progress.Clear();
+        return AskYesNo(ReplaceQuestion(name));
+    };
+
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const CacheEntry& entry = *chosen[i];
+        progress.Show(i, entry.FileName);
+        const TransferResult result = TransferCachedFile(entry.FileName, entry.StoredPath,
+                                                         baseFolder, createFolders, confirm);
+        progress.Clear();
+        switch (result.status) {
+            case TransferStatus::Copied:
+                std::cout << "copied " << entry.FileName << " -> " << result.destination << '\n';
+                break;
+            case TransferStatus::Kept:
+                std::cout << "kept " << entry.FileName << '\n';
+                break;
+            case TransferStatus::NoContentFolder:
+                std::cout << "skipped " << entry.FileName << ": no content folder takes it\n";
+                break;
+            case TransferStatus::Failed:
+                std::cout << "failed " << entry.FileName << ": " << result.reason << '\n';
+                anyFailed = true;
+                break;
+        }
+        // Each line as it happens, so a reader of the pipe sees progress and order is kept
+        // with questions on standard error.
+        std::cout.flush();
+    }
+    return anyFailed ? kExitFailure : kExitSuccess;
+}
+
+}  // namespace
+
+int RunInstall(const TransferRequest& request) {
+    const std::string gameFolder = GameFolderFor(request.game);
+    return Transfer(gameFolder, gameFolder, false, request);
+}
+
+int RunExport(const std::string& target, const TransferRequest& request) {
+    // "" would turn into "/", the root folder.
+    if (target.empty())
+        throw CommandError("the export folder must not be empty", kExitUsage);
+    const std::string gameFolder = GameFolderFor(request.game);
+    const std::string base = IncludeTrailingSlash(target);
+    // Export makes the folders it needs; the target itself is the first of them.
+    if (!FolderExists(base)) {
+        if (EntryExists(target))
+            throw CommandError(target + " is not a folder", kExitUsage);
+        if (!CreateFolder(base)) {
+            throw CommandError("cannot create " + target + ": " + std::strerror(errno), kExitUsage);
+        }
+    }
+    return Transfer(gameFolder, base, true, request);
+}
+
+}  // namespace varnhold

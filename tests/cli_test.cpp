@@ -1,0 +1,684 @@
+// varnhold-cli run as a separate process on fixture game folders, as a script would run it.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "support/cache_snapshot.h"
+#include "support/fixture_game.h"
+#include "support/temp_folder.h"
+
+namespace varnhold {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kCli = VARNHOLD_CLI;
+const std::string kIndexDir = std::string(VARNHOLD_CONFORMANCE_DIR) + "/cache-index";
+
+struct Outcome {
+    int status = -1;  // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// The child's whole environment: a Wine prefix chosen by the test, never the developer's own
+// ~/.wine, plus the sanitizer settings of the run.
+std::vector<std::string> ChildEnvironment(const std::string& winePrefix) {
+    std::vector<std::string> env = {"WINEPREFIX=" + winePrefix, "HOME=" + winePrefix,
+                                    "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int StatusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    return 128 + WTERMSIG(waitStatus);
+}
+
+// A folder that does not exist, so the lookup finds no game unless a test makes a prefix.
+std::string NoPrefix() {
+    return "/nonexistent/varnhold-test-prefix";
+}
+
+struct Invocation {
+    std::vector<std::string> args;
+    std::string winePrefix = NoPrefix();
+    std::string input;                      // standard input: a pipe, never a terminal
+    std::optional<std::string> outputFile;  // standard output to this file instead of a pipe
+};
+
+Outcome CliWith(const Invocation& call) {
+    std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), call.args.begin(), call.args.end());
+    std::vector<std::string> env = ChildEnvironment(call.winePrefix);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+
+    int in[2], out[2], err[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    if (call.outputFile) {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, call.outputFile->c_str(),
+                                           O_WRONLY, 0);
+    } else {
+        ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argvPointers.data(),
+                                      envPointers.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    Outcome outcome;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << kCli;
+        for (int fd : {in[1], out[0], err[0]})
+            ::close(fd);
+        return outcome;
+    }
+
+    // The input is a few bytes, well under what a pipe holds.
+    if (!call.input.empty()) {
+        EXPECT_EQ(::write(in[1], call.input.data(), call.input.size()),
+                  static_cast<ssize_t>(call.input.size()));
+    }
+    ::close(in[1]);
+
+    // Both pipes at once, so a child that fills one is never stuck while we wait on the other.
+    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+    std::array<std::string*, 2> sinks = {&outcome.out, &outcome.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    outcome.status = StatusOf(waitStatus);
+    return outcome;
+}
+
+Outcome Cli(std::vector<std::string> args, std::string winePrefix = NoPrefix()) {
+    return CliWith(Invocation{std::move(args), std::move(winePrefix), "", std::nullopt});
+}
+
+// Runs the tool on a pseudo-terminal and answers each "[y/N]" question with the next of
+// `answers`. Returns what the terminal showed, without the carriage returns it adds.
+Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::string>& answers) {
+    std::vector<std::string> argv = {kCli};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = ChildEnvironment(NoPrefix());
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        ::execve(kCli.c_str(), argvPointers.data(), envPointers.data());
+        ::_exit(127);
+    }
+    Outcome outcome;
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return outcome;
+    }
+
+    size_t answered = 0;
+    std::string shown;
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        // Only a guard against a hang should a question never come; no timing is measured.
+        const int ready = ::poll(&fd, 1, 60'000);
+        if (ready == 0) {
+            ADD_FAILURE() << "no progress from the child; it showed:\n" << shown;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break;  // EIO once the child has closed the terminal
+        shown.append(buffer, static_cast<size_t>(got));
+
+        size_t questions = 0;
+        for (size_t at = shown.find("[y/N]"); at != std::string::npos;
+             at = shown.find("[y/N]", at + 1)) {
+            ++questions;
+        }
+        while (answered < questions) {
+            const std::string answer = answered < answers.size() ? answers[answered] : "\n";
+            if (answered >= answers.size())
+                ADD_FAILURE() << "an unexpected question";
+            EXPECT_EQ(::write(master, answer.data(), answer.size()),
+                      static_cast<ssize_t>(answer.size()));
+            ++answered;
+        }
+    }
+    ::close(master);
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    outcome.status = StatusOf(waitStatus);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    outcome.out = shown;
+    return outcome;
+}
+
+// A fixture game folder under a temporary folder. Folder() has no trailing "/", as a user
+// would type it.
+class Game {
+public:
+    explicit Game(const std::vector<test::CachedFile>& files, bool withContentFolders = true)
+        : cache_(test::MakeGameFolder(Folder(), files, withContentFolders)) {}
+
+    std::string Folder() const { return temp_ / "game"; }
+    const std::string& Cache() const { return cache_; }
+    std::string Stored(const std::string& key) const { return cache_ + key + ".uxx"; }
+    std::string Temp(std::string_view relative) const { return temp_ / relative; }
+
+private:
+    test::TempFolder temp_;
+    std::string cache_;
+};
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+QJsonObject ParseJson(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError)
+        << error.errorString().toStdString() << " in:\n"
+        << text;
+    return document.object();
+}
+
+std::string Text(const QJsonValue& value) {
+    return value.toString().toStdString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// list
+
+TEST(CliList, TextGivesNameFolderAndStoredPathPerEntryInIndexOrder) {
+    Game game({{"K1", "DM-Deck.unr", "m"},
+               {"K2", "Tab\tName.utx", "t"},
+               {"K3", "Café.umx", "u"},
+               {"K4", "readme.txt", "r"},
+               {"K5", "Gone.unr", "g"},
+               {"K6", "Botpack.u", "b"}});
+    fs::remove(game.Stored("K5"));  // the window does not list a key without its stored file
+
+    const Outcome result = Cli({"list", "--game", game.Folder()});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    // A tab inside a name stays a tab: the text form is for reading, --json for parsing.
+    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\tmaps/\t" + game.Stored("K1"),
+                                 "Tab\tName.utx\ttextures/\t" + game.Stored("K2"),
+                                 "Café.umx\tmusic/\t" + game.Stored("K3"),
+                                 "readme.txt\t-\t" + game.Stored("K4"),
+                                 "Botpack.u\tsystem/\t" + game.Stored("K6")}));
+}
+
+TEST(CliList, JsonHoldsEveryNameExactly) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"K1", "Tab\tName.utx"},       {"K2", "Say\"Hi\".unr"},
+        {"K3", "Back\\slash.umx"},     {"K4", std::string("Ctl\x01\x1f\x7f.uax")},
+        {"K5", "Café-Ωmega-地図.unr"}, {"K6", "readme.txt"}};
+    std::vector<test::CachedFile> cached;
+    for (const auto& [key, name] : files)
+        cached.push_back({key, name, "x"});
+    Game game(cached);
+
+    const Outcome result = Cli({"list", "--game", game.Folder(), "--json"});
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    const QJsonObject root = ParseJson(result.out);
+    EXPECT_EQ(Text(root["game"]), game.Folder() + "/");
+    const QJsonArray entries = root["entries"].toArray();
+    ASSERT_EQ(entries.size(), static_cast<qsizetype>(files.size()));
+    const std::string folders[] = {"textures/", "maps/", "music/", "sounds/", "maps/", ""};
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QJsonObject entry = entries[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(Text(entry["name"]), files[i].second);
+        EXPECT_EQ(Text(entry["folder"]), folders[i]);
+        EXPECT_EQ(Text(entry["stored"]), game.Stored(files[i].first));
+    }
+    // Control characters are escaped, a tab in its short form; no raw one reaches the output.
+    EXPECT_NE(result.out.find(R"("Tab\tName.utx")"), std::string::npos);
+    EXPECT_NE(result.out.find(R"("Ctl\u0001\u001f\u007f.uax")"), std::string::npos);
+    EXPECT_EQ(
+        std::count_if(result.out.begin(), result.out.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20 && c != '\n'; }),
+        0);
+}
+
+TEST(CliList, WithoutGameUsesTheFolderFoundInTheWinePrefix) {
+    test::TempFolder temp;
+    test::MakeGameFolder(temp / "drive/Games/UT", {{"K1", "DM-Deck.unr", "m"}});
+    test::MakeWinePrefix(temp / "prefix", temp / "drive", R"("Folder"="C:\\Games\\UT")");
+    const std::string game = fs::canonical(temp / "drive").string() + "/Games/UT/";
+
+    const Outcome result = Cli({"list"}, temp / "prefix");
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\tmaps/\t" + game + "Cache/K1.uxx"}));
+}
+
+// Each index of the conformance set, as Cache/cache.ini of a game folder with every stored
+// file present: list --json gives the expected entries, in order.
+std::vector<std::string> IndexNames() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(kIndexDir)) {
+        if (entry.path().extension() == ".ini")
+            names.push_back(entry.path().stem().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+class CliConformance : public testing::TestWithParam<std::string> {};
+
+TEST_P(CliConformance, ListJsonGivesTheExpectedEntriesInOrder) {
+    const QJsonObject answer = ParseJson(test::ReadFile(kIndexDir + "/" + GetParam() + ".json"));
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const QJsonValue& pair : answer["entries"].toArray()) {
+        expected.emplace_back(Text(pair[0]), Text(pair[1]));
+    }
+    test::TempFolder temp;
+    const std::string game = temp / "game";
+    test::WriteFile(game + "/Cache/cache.ini",
+                    test::ReadFile(kIndexDir + "/" + GetParam() + ".ini"));
+    for (const auto& [key, name] : expected)
+        test::WriteFile(game + "/Cache/" + key + ".uxx", "x");
+
+    const Outcome result = Cli({"list", "--json", "--game", game});
+
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::pair<std::string, std::string>> actual;
+    for (const QJsonValue& entry : ParseJson(result.out)["entries"].toArray()) {
+        const std::string stored = Text(entry["stored"]);
+        const std::string prefix = game + "/Cache/";
+        EXPECT_EQ(stored.substr(0, prefix.size()), prefix);
+        std::string key = stored.substr(std::min(prefix.size(), stored.size()));
+        EXPECT_TRUE(key.ends_with(".uxx")) << stored;
+        key.resize(key.size() - std::min<size_t>(4, key.size()));
+        actual.emplace_back(key, Text(entry["name"]));
+    }
+    EXPECT_EQ(actual, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFiles, CliConformance, testing::ValuesIn(IndexNames()),
+                         [](const auto& info) { return info.param; });
+
+TEST(CliConformanceSet, IsPresent) {
+    EXPECT_FALSE(IndexNames().empty()) << kIndexDir;
+}
+
+// ---------------------------------------------------------------------------------------------
+// where, and the lookup shared by the other commands
+
+TEST(CliWhere, ReportsTheLookupWithItsExitStatus) {
+    const struct {
+        const char* what;
+        std::optional<std::string> valueLine;  // nullopt: no prefix at all
+        int status;
+        bool found;
+        std::string err;
+    } cases[] = {
+        {"found", R"("Folder"="C:\\Games\\UT")", 0, true, ""},
+        {"folder missing", R"("Folder"="C:\\Games\\Elsewhere")", 1, false,
+         "varnhold-cli: no game folder found\n"},
+        {"no prefix", std::nullopt, 1, false, "varnhold-cli: no game folder found\n"},
+        {"wrong type", R"("Folder"=dword:00000001)", 2, false,
+         "varnhold-cli: Invalid data type for 'Folder'\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempFolder temp;
+        test::MakeFolders(temp / "drive/Games/UT");
+        std::string prefix = NoPrefix();
+        if (c.valueLine) {
+            prefix = temp / "prefix";
+            test::MakeWinePrefix(prefix, temp / "drive", *c.valueLine);
+        }
+
+        const Outcome result = Cli({"where"}, prefix);
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err);
+        EXPECT_EQ(result.out,
+                  c.found ? fs::canonical(temp / "drive").string() + "/Games/UT/\n" : "");
+    }
+}
+
+TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
+    test::TempFolder temp;
+    test::MakeWinePrefix(temp / "bad", temp.Path(), R"("Folder"=dword:00000001)");
+    const struct {
+        std::string prefix;
+        std::string err;
+    } lookups[] = {{NoPrefix(), "varnhold-cli: no game folder found\n"},
+                   {temp / "bad", "varnhold-cli: Invalid data type for 'Folder'\n"}};
+    const std::vector<std::string> commands[] = {
+        {"list"}, {"install", "--all"}, {"export", temp / "out", "--all"}};
+    for (const auto& lookup : lookups) {
+        for (const auto& command : commands) {
+            SCOPED_TRACE(command[0] + " with " + lookup.prefix);
+            const Outcome result = Cli(command, lookup.prefix);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, lookup.err);
+            EXPECT_EQ(result.out, "");
+        }
+    }
+    EXPECT_FALSE(fs::exists(temp / "out"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// install and export
+
+const std::vector<test::CachedFile> kThreeFiles = {
+    {"K1", "DM-Deck.unr", "new map"}, {"K2", "Skins.utx", "new skins"}, {"K3", "readme.txt", "r"}};
+
+// Install into the game's folders and export into a target that already has them: each mode,
+// with DM-Deck.unr already there.
+TEST(CliTransfer, OverwriteModes) {
+    const struct {
+        const char* command;
+        std::vector<std::string> mode;
+        std::string input;  // a piped "y" must not count as an answer
+        bool replaced;
+    } cases[] = {
+        {"install", {"--overwrite", "never"}, "", false},
+        {"install", {"--overwrite", "always"}, "", true},
+        {"install", {"--overwrite", "ask"}, "y\n", false},
+        {"install", {}, "y\n", false},
+        {"export", {"--overwrite", "never"}, "", false},
+        {"export", {"--overwrite", "always"}, "", true},
+        {"export", {"--overwrite", "ask"}, "y\n", false},
+        {"export", {}, "y\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.command) + " " + (c.mode.empty() ? "(default)" : c.mode[1]));
+        Game game(kThreeFiles);
+        const bool install = std::string(c.command) == "install";
+        const std::string base = install ? game.Folder() + "/" : game.Temp("out/");
+        test::WriteFile(base + "Maps/DM-Deck.unr", "old map");
+        const test::FolderSnapshot cacheBefore(game.Cache());
+
+        std::vector<std::string> args = {c.command};
+        if (!install)
+            args.push_back(game.Temp("out"));
+        args.insert(args.end(), {"--game", game.Folder(), "--all"});
+        args.insert(args.end(), c.mode.begin(), c.mode.end());
+        const Outcome result = CliWith(Invocation{args, NoPrefix(), c.input, std::nullopt});
+
+        const std::string textures = install ? "Textures/" : "textures/";
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.out,
+                  Lines({c.replaced ? "copied DM-Deck.unr -> " + base + "Maps/DM-Deck.unr"
+                                    : "kept DM-Deck.unr",
+                         "copied Skins.utx -> " + base + textures + "Skins.utx",
+                         "skipped readme.txt: no content folder takes it"}));
+        EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), c.replaced ? "new map" : "old map");
+        EXPECT_EQ(test::ReadFile(base + textures + "Skins.utx"), "new skins");
+        test::ExpectUnchanged(cacheBefore, game.Cache());
+    }
+}
+
+TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
+    Game game(kThreeFiles, /*withContentFolders=*/false);
+    const test::FolderSnapshot cacheBefore(game.Cache());
+
+    const Outcome installed = Cli({"install", "--game", game.Folder(), "--all"});
+    EXPECT_EQ(installed.status, 1);
+    EXPECT_EQ(installed.out, Lines({"failed DM-Deck.unr: the folder maps/ does not exist",
+                                    "failed Skins.utx: the folder textures/ does not exist",
+                                    "skipped readme.txt: no content folder takes it"}));
+    EXPECT_EQ(test::ListFolder(game.Folder()), "Cache");
+
+    const std::string target = game.Temp("out");  // missing: export makes it
+    const Outcome exported = Cli({"export", target, "--game", game.Folder(), "--all"});
+    EXPECT_EQ(exported.status, 0);
+    EXPECT_EQ(exported.err, "");
+    EXPECT_EQ(exported.out, Lines({"copied DM-Deck.unr -> " + target + "/maps/DM-Deck.unr",
+                                   "copied Skins.utx -> " + target + "/textures/Skins.utx",
+                                   "skipped readme.txt: no content folder takes it"}));
+    EXPECT_EQ(test::ListFolder(target), "maps textures");
+    EXPECT_EQ(test::ReadFile(target + "/maps/DM-Deck.unr"), "new map");
+    test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {
+    for (const char* command : {"install", "export"}) {
+        SCOPED_TRACE(command);
+        Game game({{"K1", "../evil.unr", "evil"},
+                   {"K2", "a/b.unr", "evil"},
+                   {"K3", "DM-Fine.unr", "fine"}});
+        const test::FolderSnapshot cacheBefore(game.Cache());
+        const bool install = std::string(command) == "install";
+        const std::string base = install ? game.Folder() + "/" : game.Temp("out/");
+
+        std::vector<std::string> args = {command};
+        if (!install)
+            args.push_back(game.Temp("out"));
+        args.insert(args.end(), {"--game", game.Folder(), "--overwrite", "always", "--all"});
+        const Outcome result = Cli(args);
+
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, Lines({"failed ../evil.unr: not a plain file name",
+                                     "failed a/b.unr: not a plain file name",
+                                     "copied DM-Fine.unr -> " + base + (install ? "Maps" : "maps") +
+                                         "/DM-Fine.unr"}));
+        EXPECT_EQ(test::ListFolder(base + (install ? "Maps" : "maps")), "DM-Fine.unr");
+        EXPECT_FALSE(fs::exists(base + "evil.unr"));
+        EXPECT_EQ(test::ListFolder(game.Temp("")), install ? "game" : "game out");
+        test::ExpectUnchanged(cacheBefore, game.Cache());
+    }
+}
+
+TEST(CliTransfer, NamesMatchWithoutCaseAndWithWildcards) {
+    const std::vector<test::CachedFile> files = {
+        {"K1", "DM-Deck.unr", "1"},  {"K2", "dm-Morpheus.unr", "2"}, {"K3", "CTF-Face.unr", "3"},
+        {"K4", "Café-Map.unr", "4"}, {"K5", "Skins.utx", "5"},       {"K6", "DM-[x].unr", "6"},
+        {"K7", "DM-x.unr", "7"}};
+    const struct {
+        std::vector<std::string> patterns;
+        std::vector<std::string> copied;  // in index order
+    } cases[] = {
+        {{"DM-*.unr"}, {"DM-Deck.unr", "dm-Morpheus.unr", "DM-[x].unr", "DM-x.unr"}},
+        {{"dm-deck.UNR"}, {"DM-Deck.unr"}},
+        {{"*.UTX"}, {"Skins.utx"}},
+        {{"caf?-map.unr"}, {"Café-Map.unr"}},  // "?" is one letter, even one of two bytes
+        {{"CAFÉ-*"}, {"Café-Map.unr"}},        // non-ASCII letters fold too
+        {{"[cs]*"}, {"CTF-Face.unr", "Café-Map.unr", "Skins.utx"}},
+        {{"[!d]*.unr"}, {"CTF-Face.unr", "Café-Map.unr"}},
+        {{"DM-[x].unr"}, {"DM-x.unr"}},
+        {{"DM-\\[x\\].unr"}, {"DM-[x].unr"}},
+        {{"[d]M-*.un[r]"}, {"DM-Deck.unr", "dm-Morpheus.unr", "DM-[x].unr", "DM-x.unr"}},
+        {{"[c]*"}, {"CTF-Face.unr", "Café-Map.unr"}},
+        {{"*deck*", "DM-D*"}, {"DM-Deck.unr"}},  // matched twice, copied once
+        {{"Skins.utx", "DM-Deck.unr"}, {"DM-Deck.unr", "Skins.utx"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.patterns[0]);
+        Game game(files);
+        const std::string target = game.Temp("out");
+        std::vector<std::string> args = {"export", target, "--game", game.Folder()};
+        args.insert(args.end(), c.patterns.begin(), c.patterns.end());
+
+        const Outcome result = Cli(args);
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        std::vector<std::string> expected;
+        for (const std::string& name : c.copied) {
+            expected.push_back("copied " + name + " -> " + target + "/" +
+                               (name.ends_with(".utx") ? "textures/" : "maps/") + name);
+        }
+        EXPECT_EQ(result.out, Lines(expected));
+    }
+}
+
+TEST(CliTransfer, NameMatchingNothingIsReportedAndFails) {
+    Game game(kThreeFiles);
+    const std::string target = game.Temp("out");
+
+    const Outcome result =
+        Cli({"export", target, "--game", game.Folder(), "nothing*", "DM-Deck.unr"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "varnhold-cli: no cached file matches nothing*\n");
+    EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + target + "/maps/DM-Deck.unr"}));
+}
+
+// On a terminal, "ask" asks for each existing file and follows the answer.
+TEST(CliTransfer, AskOnTerminalFollowsEachAnswer) {
+    Game game(kThreeFiles);
+    const std::string base = game.Folder() + "/";
+    test::WriteFile(base + "Maps/DM-Deck.unr", "old map");
+    test::WriteFile(base + "Textures/Skins.utx", "old skins");
+    const test::FolderSnapshot cacheBefore(game.Cache());
+
+    const Outcome result = CliOnTerminal(
+        {"install", "--game", game.Folder(), "DM-Deck.unr", "Skins.utx"}, {"y\n", "n\n"});
+
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? [y/N] y\ncopied "
+                              "DM-Deck.unr -> " +
+                              base + "Maps/DM-Deck.unr\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_NE(
+        result.out.find("File Skins.utx already exists, replace it? [y/N] n\nkept Skins.utx\n"),
+        std::string::npos)
+        << result.out;
+    EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "new map");
+    EXPECT_EQ(test::ReadFile(base + "Textures/Skins.utx"), "old skins");
+    test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+// ---------------------------------------------------------------------------------------------
+// usage, help and output
+
+TEST(CliUsage, BadArgumentsExitWithTwoAndChangeNothing) {
+    Game game(kThreeFiles);
+    test::WriteFile(game.Temp("a-file"), "keep");
+    const test::FolderSnapshot before(game.Temp(""));
+    const std::string g = game.Folder();
+    const std::vector<std::string> cases[] = {
+        {},
+        {"unknown"},
+        {"list", "--frobnicate"},
+        {"list", "--game", game.Temp("missing")},
+        {"list", "--game", game.Temp("a-file")},
+        {"install", "--game", g},
+        {"install", "--game", g, "--all", "DM-*"},
+        {"install", "--game", g, "--overwrite", "sometimes", "--all"},
+        {"export", "--game", g, "--all"},
+        {"export", "", "--game", g, "--all"},
+        {"export", game.Temp("a-file"), "--game", g, "--all"},
+    };
+    for (const auto& args : cases) {
+        std::string shown;
+        for (const auto& arg : args)
+            shown += arg + " ";
+        SCOPED_TRACE(shown);
+        const Outcome result = Cli(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("varnhold-cli: ")) << result.err;
+    }
+    test::ExpectUnchanged(before, game.Temp(""));
+}
+
+TEST(CliUsage, HelpForEveryCommand) {
+    const std::vector<std::string> cases[] = {{"--help"},
+                                              {"where", "--help"},
+                                              {"list", "--help"},
+                                              {"install", "--help"},
+                                              {"export", "--help"}};
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
+        const Outcome result = Cli(args);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.err, "");
+        const std::string usage =
+            "Usage: varnhold-cli" + (args.size() > 1 ? " " + args[0] : std::string());
+        EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
+    }
+}
+
+TEST(CliUsage, OutputThatCannotBeWrittenIsAFailure) {
+    Game game(kThreeFiles);
+    const Outcome result =
+        CliWith(Invocation{{"list", "--game", game.Folder()}, NoPrefix(), "", "/dev/full"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "varnhold-cli: cannot write the output\n");
+}
+
+}  // namespace
+}  // namespace varnhold
