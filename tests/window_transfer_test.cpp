@@ -88,6 +88,12 @@ private slots:
         QTest::newRow("name with a control character")
             << "DM\tDeck.unr" << "" << true << "" << "" << "Some files could not be copied:\nDM\tDeck.unr: not a plain file name"
             << "maps/DM\tDeck.unr=";
+        QTest::newRow("content folder is a file")
+            << "DM-Deck.unr" << "folderisfile" << true << "" << ""
+            << "Some files could not be copied:\nDM-Deck.unr: the content folder Maps is not a folder"
+            << "Maps=a file";
+        QTest::newRow("destination is a link, Yes")
+            << "DM-Deck.unr" << "link" << false << "Yes" << ask << "" << "Maps/DM-Deck.unr=new map";
         QTest::newRow("no content folder takes it") << "Readme.txt" << "" << true << "" << "" << "" << "";
     }
 
@@ -105,6 +111,14 @@ private slots:
         if (prepare == "case") test::WriteFile(f.base + "Maps/dm-deck.UNR", "old");
         if (prepare == "vanished") fs::remove(f.cache + "K1.uxx");
         if (prepare == "isfolder") test::MakeFolders(f.base + "Maps/DM-Deck.unr/inside");
+        if (prepare == "folderisfile") {
+            fs::remove(f.base + "Maps");
+            test::WriteFile(f.base + "Maps", "a file");
+        }
+        if (prepare == "link") {
+            test::WriteFile(f.root / "elsewhere.unr", "not to be touched");
+            fs::create_symlink(f.root / "elsewhere.unr", f.base + "Maps/DM-Deck.unr");
+        }
         if (answer == "Yes") f.dialogs->NextAnswer(DialogButton::Yes);
         if (answer == "No") f.dialogs->NextAnswer(DialogButton::No);
         f.Select({0});
@@ -126,6 +140,10 @@ private slots:
             }
         }
         if (prepare == "case") QCOMPARE(test::ListFolder(f.base + "Maps"), std::string("dm-deck.UNR"));
+        if (prepare == "link") {  // the link itself was replaced, never written through
+            QVERIFY(!fs::is_symlink(f.base + "Maps/DM-Deck.unr"));
+            QCOMPARE(test::ReadFile(f.root / "elsewhere.unr"), std::string("not to be touched"));
+        }
         // Nothing escapes the base folder, and no temporary file stays behind.
         QVERIFY(!fs::exists(f.root / "DM-Deck.unr"));
         for (const auto& entry : fs::recursive_directory_iterator(f.base)) {
