@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "utf8.h"
+
 namespace varnhold {
 
 namespace {
@@ -33,55 +35,6 @@ char32_t FoldCodePoint(char32_t c) {
     return c;
 }
 
-// Decodes one UTF-8 sequence at text[i]; returns its length, or 0 when it is not valid.
-size_t DecodeUtf8(std::string_view text, size_t i, char32_t& out) {
-    const auto b0 = static_cast<uint8_t>(text[i]);
-    size_t len = 0;
-    char32_t c = 0;
-    if (b0 < 0x80) {
-        out = b0;
-        return 1;
-    } else if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        c = b0 & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + len > text.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        const auto b = static_cast<uint8_t>(text[i + k]);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-        (len == 4 && (c < 0x10000 || c > 0x10FFFF))) {
-        return 0;
-    }
-    out = c;
-    return len;
-}
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 }  // namespace
 
 std::string AsciiLower(std::string_view text) {
@@ -103,19 +56,14 @@ std::string FoldCase(std::string_view utf8) {
             ++i;
             continue;
         }
-        char32_t c = 0;
-        const size_t len = DecodeUtf8(utf8, i, c);
-        if (len == 0) {
-            out += utf8[i++];
-            continue;
-        }
-        const char32_t folded = FoldCodePoint(c);
-        if (folded == c) {
-            out.append(utf8.substr(i, len));
+        const Utf8Char c = NextUtf8Char(utf8, i);
+        const char32_t folded = c.valid ? FoldCodePoint(c.code) : c.code;
+        if (folded == c.code) {
+            out.append(utf8.substr(i, c.length));  // an invalid byte stays as it is
         } else {
-            AppendUtf8(out, folded);  // every folded letter lies below U+10000
+            AppendUtf8(out, folded);
         }
-        i += len;
+        i += c.length;
     }
     return out;
 }

@@ -10,6 +10,7 @@
 
 #include "platform_error.h"
 #include "text_case.h"
+#include "utf8.h"
 
 namespace varnhold {
 
@@ -78,39 +79,9 @@ private:
 // Decodes the UTF-8 sequence at s[i] and moves i past it. A byte that does not start a valid
 // sequence becomes U+FFFD on its own, so any input moves forward.
 void AppendUtf8Char(std::string_view s, size_t& i, std::u16string& out) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        out += static_cast<char16_t>(b0);
-        ++i;
-        return;
-    }
-    size_t len = 0;
-    char32_t c = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-        c = b0 & 0x07;
-    }
-    bool valid = len != 0 && i + len <= s.size();
-    for (size_t k = 1; valid && k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        valid = (b & 0xC0) == 0x80;
-        c = (c << 6) | (b & 0x3F);
-    }
-    if (valid) {
-        valid = !((len == 3 && (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF))) ||
-                  (len == 4 && (c < 0x10000 || c > 0x10FFFF)));
-    }
-    if (!valid) {
-        out += kReplacementChar;
-        ++i;
-        return;
-    }
+    const Utf8Char next = NextUtf8Char(s, i);
+    i += next.length;
+    char32_t c = next.valid ? next.code : kReplacementChar;
     if (c < 0x10000) {
         out += static_cast<char16_t>(c);
     } else {
@@ -118,26 +89,8 @@ void AppendUtf8Char(std::string_view s, size_t& i, std::u16string& out) {
         out += static_cast<char16_t>(0xD800 + (c >> 10));
         out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
     }
-    i += len;
 }
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // A surrogate without its partner has no UTF-8 form; it becomes U+FFFD.
 std::string Utf8FromUtf16(std::u16string_view text) {
