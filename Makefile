@@ -65,6 +65,16 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
+# Release benchmarks: the catalog read beside its floor, the window's list, then copying beside
+# cp. Both benchmark programs share one set of generated caches, removed at the end.
+bench: deps
+	$(call CONFIGURE,$(BENCH_BUILD),Release,-DVARNHOLD_BENCH=ON -DVARNHOLD_TESTS=OFF)
+	cmake --build $(BENCH_BUILD) -j $(JOBS)
+	caches=$$(mktemp -d "$${TMPDIR:-/tmp}/varnhold-bench-XXXXXX") && trap 'rm -rf "$$caches"' EXIT && \
+	    VARNHOLD_BENCH_CACHES=$$caches $(BENCH_BUILD)/bin/varnhold_catalog_bench && \
+	    VARNHOLD_BENCH_CACHES=$$caches QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bin/varnhold_window_bench
+	bench/compare-cp.sh $(BENCH_BUILD)/bin/varnhold-cli
+
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 

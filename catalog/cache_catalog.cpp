@@ -21,16 +21,20 @@ bool CanNameStoredFile(std::string_view key) {
 
 std::vector<CacheEntry> ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir) {
     const ProfileFile index = ProfileFile::Read(indexPath);
+    const std::vector<ProfileFile::Entry>& section = index.SectionEntries("Cache");
     std::vector<CacheEntry> entries;
+    // Growing a list of 100,000 entries step by step moved each of them many times over.
+    entries.reserve(section.size());
     std::optional<FolderListing> listing;  // made at the first stored file not found as named
 
-    for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
+    for (const ProfileFile::Entry& entry : section) {
         if (!CanNameStoredFile(entry.key)) continue;
-        const std::string storedName = std::string(entry.key) + std::string(kStoredExtension);
-        std::string path = cacheDir + storedName;
+        std::string path;
+        path.reserve(cacheDir.size() + entry.key.size() + kStoredExtension.size());
+        path.append(cacheDir).append(entry.key).append(kStoredExtension);
         if (!FileExists(path)) {
             if (!listing) listing.emplace(cacheDir);
-            const auto found = listing->FindNoCase(storedName);
+            const auto found = listing->FindNoCase(std::string_view(path).substr(cacheDir.size()));
             if (!found) continue;
             path = cacheDir + *found;
             if (!FileExists(path)) continue;

@@ -16,10 +16,8 @@ constexpr const char* kProgram = "varnhold-cli";
 // already starts with the mark gets a second one, so every argument comes back unchanged.
 constexpr char kBracketGuard = '\x1e';
 
-std::string Unguarded(std::string text) {
-    if (!text.empty() && text.front() == kBracketGuard)
-        text.erase(0, 1);
-    return text;
+std::string Unguarded(const std::string& text) {
+    return !text.empty() && text.front() == kBracketGuard ? text.substr(1) : text;
 }
 
 std::vector<std::string> GuardedArguments(int argc, const char* const* argv) {
@@ -36,7 +34,7 @@ std::vector<std::string> GuardedArguments(int argc, const char* const* argv) {
 }
 
 CLI::Option* Unguard(CLI::Option* option) {
-    return option->transform([](std::string value) { return Unguarded(std::move(value)); });
+    return option->transform([](const std::string& value) { return Unguarded(value); });
 }
 
 void AddGameOption(CLI::App& command, Arguments& arguments) {

@@ -154,7 +154,20 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 size_t FoldedHash(std::string_view text) {
-    return std::hash<std::string>{}(FoldCase(text));
+    // Nearly every name is short ASCII: fold it on the stack, byte for byte as FoldCase does,
+    // rather than allocate a folded copy per key.
+    char folded[64];
+    if (text.size() <= sizeof folded) {
+        bool ascii = true;
+        for (size_t i = 0; i < text.size() && ascii; ++i) {
+            const char c = text[i];
+            ascii = static_cast<unsigned char>(c) < 0x80;
+            folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        }
+        if (ascii)
+            return std::hash<std::string_view>{}(std::string_view(folded, text.size()));
+    }
+    return std::hash<std::string_view>{}(FoldCase(text));
 }
 
 }  // namespace
@@ -313,9 +326,10 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
 
     size_t pos = 0;
     while (pos < all.size()) {
-        size_t end = all.find_first_of("\r\n", pos);
-        if (end == std::string_view::npos)
-            end = all.size();
+        // A plain scan: find_first_of calls memchr once per byte of the file.
+        size_t end = pos;
+        while (end < all.size() && all[end] != '\r' && all[end] != '\n')
+            ++end;
         std::string_view line = TrimLeft(all.substr(pos, end - pos));
         pos = end;
         if (pos < all.size())

@@ -1,0 +1,47 @@
+#include "catalog_bench.h"
+
+#include <string>
+
+#include "bench_caches.h"
+#include "cache_catalog.h"
+#include "index_floor.h"
+#include "paired_timing.h"
+
+namespace varnhold::bench {
+
+namespace {
+
+void Measure(benchmark::State& state, Heap heap) {
+    const GeneratedCache& cache = BenchCache(static_cast<size_t>(state.range(0)));
+    PairedTiming timing("floor", heap);
+    size_t catalogFound = 0;
+    size_t floorFound = 0;
+    const auto catalog = [&] {
+        catalogFound = ReadCacheCatalog(cache.indexPath, cache.cacheFolder).size();
+    };
+    const auto floor = [&] { floorFound = ReadIndexFloor(cache.indexPath, cache.cacheFolder); };
+    catalog();  // untimed, so that a reused heap starts warm
+    floor();
+
+    for (auto _ : state)
+        timing.Run(state, catalog, floor);
+    timing.Report(state);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    // A read that finds the wrong number of files measured nothing worth comparing.
+    if (catalogFound != cache.entries || floorFound != cache.entries)
+        state.SkipWithError(("found " + std::to_string(catalogFound) + " and " +
+                             std::to_string(floorFound) + " of " + std::to_string(cache.entries) +
+                             " stored files")
+                                .c_str());
+}
+
+}  // namespace
+
+void CatalogRead(benchmark::State& state) {
+    Measure(state, Heap::Fresh);
+}
+void CatalogReadReused(benchmark::State& state) {
+    Measure(state, Heap::Reused);
+}
+
+}  // namespace varnhold::bench
