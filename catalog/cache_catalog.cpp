@@ -19,29 +19,57 @@ bool CanNameStoredFile(std::string_view key) {
 
 }  // namespace
 
-std::vector<CacheEntry> ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir) {
-    const ProfileFile index = ProfileFile::Read(indexPath);
-    const std::vector<ProfileFile::Entry>& section = index.SectionEntries("Cache");
-    std::vector<CacheEntry> entries;
-    // Growing a list of 100,000 entries step by step moved each of them many times over.
-    entries.reserve(section.size());
-    std::optional<FolderListing> listing;  // made at the first stored file not found as named
+namespace {
 
-    for (const ProfileFile::Entry& entry : section) {
+// Finds the stored file of each key of the index's section "Cache" and hands over the entries
+// that have one, in index order.
+void VisitCachedFiles(const ProfileFile& index, const std::string& cacheDir,
+                      const std::function<void(const CacheEntry&)>& visit) {
+    std::optional<FolderListing> listing;  // made at the first stored file not found as named
+    std::string path;
+    for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
         if (!CanNameStoredFile(entry.key)) continue;
-        std::string path;
-        path.reserve(cacheDir.size() + entry.key.size() + kStoredExtension.size());
-        path.append(cacheDir).append(entry.key).append(kStoredExtension);
+        path.assign(cacheDir).append(entry.key).append(kStoredExtension);
         if (!FileExists(path)) {
             if (!listing) listing.emplace(cacheDir);
             const auto found = listing->FindNoCase(std::string_view(path).substr(cacheDir.size()));
             if (!found) continue;
-            path = cacheDir + *found;
+            path.assign(cacheDir).append(*found);
             if (!FileExists(path)) continue;
         }
-        entries.push_back({std::string(entry.key), std::string(entry.value), std::move(path)});
+        visit({entry.key, entry.value, path});
     }
-    return entries;
+}
+
+}  // namespace
+
+CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir) {
+    CacheCatalog catalog;
+    CacheCatalog::Data& data = *catalog.data_;
+    data.index = ProfileFile::Read(indexPath);
+    const size_t keys = data.index.SectionEntries("Cache").size();
+    data.entries.reserve(keys);
+    std::vector<size_t> pathEnds;  // where each entry's path ends in data.paths
+    pathEnds.reserve(keys);
+    // Room for every path at once; what stays unused is never touched, so it costs no memory.
+    data.paths.reserve(keys * (cacheDir.size() + 32 + kStoredExtension.size()));
+    VisitCachedFiles(data.index, cacheDir, [&](const CacheEntry& entry) {
+        data.paths += entry.StoredPath;
+        pathEnds.push_back(data.paths.size());
+        data.entries.push_back({entry.StoredName, entry.FileName, {}});
+    });
+    // The paths' block has stopped growing: only now can the entries point into it.
+    size_t start = 0;
+    for (size_t i = 0; i < data.entries.size(); ++i) {
+        data.entries[i].StoredPath = std::string_view(data.paths).substr(start, pathEnds[i] - start);
+        start = pathEnds[i];
+    }
+    return catalog;
+}
+
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const std::function<void(const CacheEntry&)>& visit) {
+    VisitCachedFiles(ProfileFile::Read(indexPath), cacheDir, visit);
 }
 
 std::string CacheFolderOf(const std::string& gameFolder) {

@@ -1,22 +1,56 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "profile_file.h"
 
 namespace varnhold {
 
 // One cached file that is present: its key in the index, its real name, and its stored file.
+// Views into the catalog that holds it, valid while that catalog lives.
 struct CacheEntry {
-    std::string StoredName;
-    std::string FileName;
-    std::string StoredPath;
+    std::string_view StoredName;
+    std::string_view FileName;
+    std::string_view StoredPath;
+};
+
+// The cached files that are present, in index order. The index's text and the stored files'
+// paths are kept in a few large blocks: a cache of 100,000 files costs a handful of
+// allocations rather than three strings a file, and reads close to the speed of the disk.
+class CacheCatalog {
+public:
+    using const_iterator = std::vector<CacheEntry>::const_iterator;
+    const_iterator begin() const { return data_->entries.begin(); }
+    const_iterator end() const { return data_->entries.end(); }
+    size_t size() const { return data_->entries.size(); }
+    bool empty() const { return data_->entries.empty(); }
+    const CacheEntry& operator[](size_t i) const { return data_->entries[i]; }
+
+private:
+    friend CacheCatalog ReadCacheCatalog(const std::string&, const std::string&);
+    struct Data {
+        ProfileFile index;
+        std::string paths;
+        std::vector<CacheEntry> entries;
+    };
+    std::unique_ptr<Data> data_ = std::make_unique<Data>();  // moves keep every view valid
 };
 
 // The entries of the index's section "Cache" in index order, keeping only keys whose stored
 // file (cacheDir + key + ".uxx") exists. A stored file is looked up under its exact name first,
 // then without regard to case (the cache folder is listed at most once per call). A missing,
 // unreadable or empty index, or one without the section, gives no entries.
-std::vector<CacheEntry> ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir);
+CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir);
+
+// The same entries, handed one at a time to `visit` as they are found, for a caller that keeps
+// its own copy of each: nothing but the index itself is held meanwhile. The entry's views last
+// only for the call.
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const std::function<void(const CacheEntry&)>& visit);
 
 // The cache folder of a game folder (ending in "/"), as it exists on disk in any letter case
 // ("Cache/" as the game ships it); gameFolder + "cache/" when there is none.

@@ -46,8 +46,7 @@ int RunWhere() {
 int RunList(const std::optional<std::string>& game, bool json) {
     const std::string gameFolder = GameFolderFor(game);
     const std::string cacheFolder = CacheFolderOf(gameFolder);
-    const std::vector<CacheEntry> entries =
-        ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+    const CacheCatalog entries = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 
     if (json) {
         std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";

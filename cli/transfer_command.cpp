@@ -14,7 +14,7 @@ namespace varnhold {
 
 namespace {
 
-std::vector<const CacheEntry*> Everything(const std::vector<CacheEntry>& catalog) {
+std::vector<const CacheEntry*> Everything(const CacheCatalog& catalog) {
     std::vector<const CacheEntry*> all;
     all.reserve(catalog.size());
     for (const CacheEntry& entry : catalog)
@@ -25,8 +25,7 @@ std::vector<const CacheEntry*> Everything(const std::vector<CacheEntry>& catalog
 int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
     const std::string cacheFolder = CacheFolderOf(gameFolder);
-    const std::vector<CacheEntry> catalog =
-        ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 
     bool anyFailed = false;
     std::vector<const CacheEntry*> chosen;
@@ -62,8 +61,9 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         progress.Show(i, entry.FileName);
-        const TransferResult result = TransferCachedFile(entry.FileName, entry.StoredPath,
-                                                         baseFolder, createFolders, confirm);
+        const TransferResult result =
+            TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
+                               baseFolder, createFolders, confirm);
         progress.Clear();
         switch (result.status) {
             case TransferStatus::Copied:

@@ -66,7 +66,7 @@ TEST_P(ConformanceIndex, CatalogListsEveryKeyWhoseStoredFileExists) {
     Pairs actual;
     for (const auto& entry : entries) {
         actual.emplace_back(entry.StoredName, entry.FileName);
-        EXPECT_EQ(entry.StoredPath, cache + entry.StoredName + ".uxx");
+        EXPECT_EQ(entry.StoredPath, cache + std::string(entry.StoredName) + ".uxx");
     }
     EXPECT_EQ(actual, expected);
 }

@@ -31,9 +31,14 @@ public:
 
 }  // namespace
 
-TFileItem::TFileItem(const QString& text, UTDataRec data)
-    : QTreeWidgetItem(QStringList{text}), data_(std::move(data)) {
+TFileItem::TFileItem(QString text, UTDataRec data)
+    : text_(std::move(text)), data_(std::move(data)) {
     setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // not editable in place
+}
+
+QVariant TFileItem::data(int column, int role) const {
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
+    return QTreeWidgetItem::data(column, role);
 }
 
 TFileList::TFileList(QWidget* parent) : QTreeWidget(parent) {

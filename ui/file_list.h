@@ -7,13 +7,17 @@
 
 namespace varnhold {
 
-// A list item: the file name it shows and the record of its stored file, which it owns.
+// A list item: the file name it shows and the record of its stored file, which it owns. The
+// name is kept here and handed out as the item's text, rather than in the general per-column
+// value list, which costs a large cache several megabytes.
 class TFileItem : public QTreeWidgetItem {
 public:
-    TFileItem(const QString& text, UTDataRec data);
+    TFileItem(QString text, UTDataRec data);
     const UTDataRec& Data() const { return data_; }
+    QVariant data(int column, int role) const override;
 
 private:
+    QString text_;
     UTDataRec data_;
 };
 

@@ -129,21 +129,13 @@ void TForm1::FormShow() {
 
 void TForm1::LoadCacheIndex(const std::string& indexPath) {
     FileList->clear();
-    std::vector<CacheEntry> entries = ReadCacheCatalog(indexPath, CacheDir);
+    // Items are made as the entries are found, so a large cache is never held twice over.
     QList<QTreeWidgetItem*> items;
-    items.reserve(static_cast<qsizetype>(entries.size()));
-    // A large cache must not be held twice over, as the catalog's entries and as the list's
-    // items: each item takes its entry's path and the rest of the entry is freed at once, and
-    // the entries are taken from the back so that their own list can shrink as the items grow.
-    while (!entries.empty()) {
-        CacheEntry taken = std::move(entries.back());
-        entries.pop_back();
-        if (entries.size() * 2 < entries.capacity())
-            entries.shrink_to_fit();
-        items.append(new TFileItem(QString::fromStdString(taken.FileName),
-                                   UTDataRec{std::move(taken.StoredPath)}));
-    }
-    std::reverse(items.begin(), items.end());
+    ForEachCachedFile(indexPath, CacheDir, [&items](const CacheEntry& entry) {
+        const auto size = static_cast<qsizetype>(entry.FileName.size());
+        items.append(new TFileItem(QString::fromUtf8(entry.FileName.data(), size),
+                                   UTDataRec{std::string(entry.StoredPath)}));
+    });
     FileList->addTopLevelItems(items);
 }
 
