@@ -22,6 +22,7 @@
 #include <utility>
 
 #include "text_case.h"
+#include "utf8.h"
 
 namespace varnhold {
 
@@ -34,50 +35,11 @@ constexpr char16_t kCp1252High[32] = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-// Length of the valid UTF-8 sequence starting at bytes[i], or 0 when there is none.
+// Length of the valid UTF-8 sequence of two or more bytes starting at bytes[i], or 0 when
+// there is none.
 size_t Utf8SequenceLength(std::string_view bytes, size_t i) {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    size_t len = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        len = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        len = 3;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        len = 4;
-    } else {
-        return 0;
-    }
-    if (i + len > bytes.size())
-        return 0;
-    for (size_t k = 1; k < len; ++k) {
-        if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80)
-            return 0;
-    }
-    const auto b1 = static_cast<unsigned char>(bytes[i + 1]);
-    // Overlong forms, surrogates and code points past U+10FFFF are not UTF-8.
-    if ((b0 == 0xE0 && b1 < 0xA0) || (b0 == 0xED && b1 >= 0xA0) || (b0 == 0xF0 && b1 < 0x90) ||
-        (b0 == 0xF4 && b1 >= 0x90)) {
-        return 0;
-    }
-    return len;
+    const Utf8Char next = NextUtf8Char(bytes, i);
+    return next.valid && next.length > 1 ? next.length : 0;
 }
 
 std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
