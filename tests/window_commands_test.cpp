@@ -102,7 +102,7 @@ private slots:
         QTest::mouseClick(f.form.Button1, Qt::LeftButton);
         f.dialogs->NextFolder(std::nullopt);
         QTest::mouseClick(f.form.ExportBtn, Qt::LeftButton);
-        test::ExpectUnchanged(before, f.root.Path());
+        QCOMPARE(test::FolderSnapshot(f.root.Path()).DifferenceFrom(before), std::string());
         QVERIFY(f.dialogs->Messages().empty());
         QCOMPARE(f.form.FileList->Count(), 3);
         QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
@@ -115,7 +115,7 @@ private slots:
         f.form.Edit1->setText(QString::fromStdString(f.target));  // typed text is never used
         const test::FolderSnapshot cacheBefore(f.cache);
         QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
-        test::ExpectUnchanged(cacheBefore, f.cache);
+        QCOMPARE(test::FolderSnapshot(f.cache).DifferenceFrom(cacheBefore), std::string());
         QCOMPARE(test::ReadFile(f.game + "/Maps/DM-Deck16][.unr"), std::string("map"));
         QCOMPARE(test::ReadFile(f.game + "/System/Botpack.u"), std::string("code"));
         QCOMPARE(test::ListFolder(f.game), std::string("Cache Maps Music Sounds System Textures"));
@@ -129,7 +129,7 @@ private slots:
         f.Browse(f.game);
         const test::FolderSnapshot before(f.root.Path());
         QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
-        test::ExpectUnchanged(before, f.root.Path());
+        QCOMPARE(test::FolderSnapshot(f.root.Path()).DifferenceFrom(before), std::string());
         QVERIFY(f.dialogs->Messages().empty());
     }
 
@@ -152,7 +152,7 @@ private slots:
                  (std::vector<std::string>{"File DM-Deck16][.unr already exists, replace it?",
                                            "File Botpack.u already exists, replace it?"}));
         QVERIFY(f.dialogs->Unscripted().empty());
-        test::ExpectUnchanged(cacheBefore, f.cache);
+        QCOMPARE(test::FolderSnapshot(f.cache).DifferenceFrom(cacheBefore), std::string());
     }
 
     void exportAsksForAFolderEvenWithNothingSelected() {

@@ -23,6 +23,12 @@ class WindowTransferTest : public QObject {
             form.LoadCacheIndex(cache + "cache.ini");
             test::MakeFolders(base);
         }
+        // Every transfer leaves the game's cache as it found it.
+        void Transfer(const std::string& baseFolder, bool createFolders) {
+            const test::FolderSnapshot cacheBefore(cache);
+            form.TransferSelection(baseFolder, createFolders);
+            QCOMPARE(test::FolderSnapshot(cache).DifferenceFrom(cacheBefore), std::string());
+        }
         void Select(const QList<int>& rows) {
             for (int row : rows) form.FileList->Item(row)->setSelected(true);
         }
@@ -122,11 +128,7 @@ private slots:
         if (answer == "Yes") f.dialogs->NextAnswer(DialogButton::Yes);
         if (answer == "No") f.dialogs->NextAnswer(DialogButton::No);
         f.Select({0});
-        const test::FolderSnapshot cacheBefore(f.cache);
-
-        f.form.TransferSelection(f.base, createFolders);
-
-        test::ExpectUnchanged(cacheBefore, f.cache);
+        f.Transfer(f.base, createFolders);
         QCOMPARE(QString::fromStdString(f.Questions()), questions);
         QCOMPARE(QString::fromStdString(f.Errors()), error);
         QVERIFY(f.dialogs->Unscripted().empty());
@@ -157,7 +159,7 @@ private slots:
                    {"D", "Queen.umx", "d"}, {"E", "Shot.uax", "e"}, {"F", "Pack.new.u", "f"},
                    {"G", "Botpack.int", "g"}});
         f.Select({0, 1, 2, 3, 4, 5, 6});
-        f.form.TransferSelection(f.base, true);
+        f.Transfer(f.base, true);
         QCOMPARE(test::ListFolder(f.base), std::string("maps music sounds system textures"));
         QCOMPARE(test::ReadFile(f.base + "maps/DM-Deck.UNR"), std::string("a"));
         QCOMPARE(test::ReadFile(f.base + "textures/Skins.utx"), std::string("b"));
@@ -174,7 +176,7 @@ private slots:
         f.Select({2, 0});
         f.dialogs->NextAnswer(DialogButton::No);
         f.dialogs->NextAnswer(DialogButton::Yes);
-        f.form.TransferSelection(f.base, false);
+        f.Transfer(f.base, false);
         QCOMPARE(f.Questions(), std::string("File One.unr already exists, replace it?|"
                                             "File Three.unr already exists, replace it?|"));
         QCOMPARE(test::ReadFile(f.base + "Maps/One.unr"), std::string("old 1"));
@@ -184,7 +186,7 @@ private slots:
 
     void nothingSelectedDoesNothing() {
         Fixture f({{"A", "One.unr", "1"}});
-        f.form.TransferSelection(f.base, true);
+        f.Transfer(f.base, true);
         QCOMPARE(test::ListFolder(f.base), std::string());
         QVERIFY(f.dialogs->Messages().empty());
         QVERIFY(f.dialogs->ProgressSteps().empty());
@@ -196,7 +198,7 @@ private slots:
         fs::remove_all(f.base);
         test::MakeFolders(f.base + "Maps");
         f.Select({0, 1, 2});
-        f.form.TransferSelection(f.base, false);
+        f.Transfer(f.base, false);
         QCOMPARE(f.Errors(), std::string("Some files could not be copied:\n"
                                          "Gone.unr: the stored file is missing\n"
                                          "Sound.uax: the folder sounds/ does not exist"));
@@ -210,7 +212,7 @@ private slots:
         Fixture f({{"A", "One.unr", "1"}, {"B", "Two.unr", "2"}, {"C", "Three.unr", "3"}});
         f.Select({0, 1, 2});
         f.dialogs->CancelProgressAfter(2);
-        f.form.TransferSelection(f.base, true);
+        f.Transfer(f.base, true);
         QVERIFY(f.dialogs->ProgressSteps() ==
                 (std::vector<std::string>{"Copying One.unr (1 of 3)", "Copying Two.unr (2 of 3)"}));
         QCOMPARE(test::ListFolder(f.base + "maps"), std::string("One.unr Two.unr"));

@@ -18,7 +18,8 @@ private:
     std::map<std::string, std::string> entries_;  // relative path -> kind, time and bytes
 };
 
-// Asserts (GoogleTest) that the folder still matches `before`.
+// Asserts (GoogleTest) that the folder still matches `before`. Qt tests compare
+// DifferenceFrom() with "" instead.
 void ExpectUnchanged(const FolderSnapshot& before, const std::string& folder);
 
 }  // namespace varnhold::test
