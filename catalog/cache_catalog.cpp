@@ -28,14 +28,18 @@ void VisitCachedFiles(const ProfileFile& index, const std::string& cacheDir,
     std::optional<FolderListing> listing;  // made at the first stored file not found as named
     std::string path;
     for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
-        if (!CanNameStoredFile(entry.key)) continue;
+        if (!CanNameStoredFile(entry.key))
+            continue;
         path.assign(cacheDir).append(entry.key).append(kStoredExtension);
         if (!FileExists(path)) {
-            if (!listing) listing.emplace(cacheDir);
+            if (!listing)
+                listing.emplace(cacheDir);
             const auto found = listing->FindNoCase(std::string_view(path).substr(cacheDir.size()));
-            if (!found) continue;
+            if (!found)
+                continue;
             path.assign(cacheDir).append(*found);
-            if (!FileExists(path)) continue;
+            if (!FileExists(path))
+                continue;
         }
         visit({entry.key, entry.value, path});
     }
@@ -61,7 +65,8 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
     // The paths' block has stopped growing: only now can the entries point into it.
     size_t start = 0;
     for (size_t i = 0; i < data.entries.size(); ++i) {
-        data.entries[i].StoredPath = std::string_view(data.paths).substr(start, pathEnds[i] - start);
+        data.entries[i].StoredPath =
+            std::string_view(data.paths).substr(start, pathEnds[i] - start);
         start = pathEnds[i];
     }
     return catalog;

@@ -24,16 +24,19 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kContentF
 
 std::string ExtensionOf(std::string_view name) {
     const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos) return "";
+    if (dot == std::string_view::npos)
+        return "";
     const size_t separator = name.find_last_of("/\\:");
-    if (separator != std::string_view::npos && separator > dot) return "";
+    if (separator != std::string_view::npos && separator > dot)
+        return "";
     return std::string(name.substr(dot));
 }
 
 std::string ContentFolderFor(std::string_view name) {
     const std::string extension = AsciiLower(ExtensionOf(name));
     for (const auto& [ext, folder] : kContentFolders) {
-        if (extension == ext) return std::string(folder);
+        if (extension == ext)
+            return std::string(folder);
     }
     return "";
 }

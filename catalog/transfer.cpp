@@ -22,7 +22,8 @@ std::string ReplaceQuestion(std::string_view fileName) {
 }
 
 bool IsPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
+    if (name.empty() || name == "." || name == "..")
+        return false;
     for (const char ch : name) {
         if (ch == '/' || ch == '\\' || ch == ':' || static_cast<unsigned char>(ch) < 0x20) {
             return false;
@@ -33,13 +34,16 @@ bool IsPlainFileName(std::string_view name) {
 
 TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
                               const ConfirmReplace& confirm) {
-    if (FolderExists(destination)) return Failure("a folder of that name is in the way", destination);
+    if (FolderExists(destination))
+        return Failure("a folder of that name is in the way", destination);
     CopyResult copy = CopyFileSafely(source, destination, false);
     if (copy.outcome == CopyOutcome::DestinationExists) {
-        if (!confirm(NamePart(destination))) return {TransferStatus::Kept, "", destination};
+        if (!confirm(NamePart(destination)))
+            return {TransferStatus::Kept, "", destination};
         copy = CopyFileSafely(source, destination, true);
     }
-    if (copy.outcome == CopyOutcome::Copied) return {TransferStatus::Copied, "", destination};
+    if (copy.outcome == CopyOutcome::Copied)
+        return {TransferStatus::Copied, "", destination};
     return Failure(copy.reason.empty() ? std::strerror(copy.error) : copy.reason, destination);
 }
 
@@ -47,8 +51,10 @@ TransferResult TransferCachedFile(const std::string& fileName, const std::string
                                   const std::string& baseFolder, bool createFolders,
                                   const ConfirmReplace& confirm) {
     const std::string folderName = ContentFolderFor(fileName);
-    if (folderName.empty()) return {TransferStatus::NoContentFolder, "", ""};
-    if (!IsPlainFileName(fileName)) return Failure("not a plain file name");
+    if (folderName.empty())
+        return {TransferStatus::NoContentFolder, "", ""};
+    if (!IsPlainFileName(fileName))
+        return Failure("not a plain file name");
 
     // "maps/" finds the game's own "Maps/"; a new folder gets the lower-case name.
     const std::string bareName = folderName.substr(0, folderName.size() - 1);
@@ -58,7 +64,8 @@ TransferResult TransferCachedFile(const std::string& fileName, const std::string
         if (existing && EntryExists(baseFolder + *existing)) {
             return Failure("the content folder " + *existing + " is not a folder");
         }
-        if (!createFolders) return Failure("the folder " + folderName + " does not exist");
+        if (!createFolders)
+            return Failure("the folder " + folderName + " does not exist");
         if (!CreateFolder(folder)) {
             return Failure("the folder " + folderName + " cannot be created (" +
                            std::strerror(errno) + ")");

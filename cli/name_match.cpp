@@ -156,8 +156,7 @@ bool MatchesName(std::string_view pattern, std::string_view name) {
     return t == tokens.size();
 }
 
-Selection SelectEntries(const CacheCatalog& catalog,
-                        const std::vector<std::string>& patterns) {
+Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns) {
     Selection selection;
     std::vector<bool> used(patterns.size(), false);
     for (const CacheEntry& entry : catalog) {

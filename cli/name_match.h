@@ -20,7 +20,6 @@ struct Selection {
 };
 
 // The catalog entries whose file names match any of `patterns`.
-Selection SelectEntries(const CacheCatalog& catalog,
-                        const std::vector<std::string>& patterns);
+Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns);
 
 }  // namespace varnhold

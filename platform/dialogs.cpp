@@ -7,8 +7,11 @@ void ShowInformation(Dialogs& dialogs, const std::string& text) {
 }
 
 bool Confirm(Dialogs& dialogs, const std::string& question) {
-    return dialogs.ShowMessage({"Confirm", question, MessageKind::Question,
-                                {DialogButton::Yes, DialogButton::No}, DialogButton::Yes,
+    return dialogs.ShowMessage({"Confirm",
+                                question,
+                                MessageKind::Question,
+                                {DialogButton::Yes, DialogButton::No},
+                                DialogButton::Yes,
                                 DialogButton::No}) == DialogButton::Yes;
 }
 
@@ -17,7 +20,8 @@ void ShowError(Dialogs& dialogs, const std::string& text) {
 }
 
 std::string ErrorBoxText(const std::string& message) {
-    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.') return message + ".";
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        return message + ".";
     return message;
 }
 

@@ -260,9 +260,11 @@ ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
 ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 
 ProfileFile ProfileFile::Read(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return ProfileFile();
+    if (path.find('\0') != std::string::npos)
+        return ProfileFile();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return ProfileFile();
+    if (fd < 0)
+        return ProfileFile();
     std::string bytes;
     struct stat st {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
@@ -270,9 +272,12 @@ ProfileFile ProfileFile::Read(const std::string& path) {
         char buffer[1 << 16];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) bytes.clear();  // unreadable: no half an index
-            if (got <= 0) break;
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                bytes.clear();  // unreadable: no half an index
+            if (got <= 0)
+                break;
             bytes.append(buffer, static_cast<size_t>(got));
         }
     }

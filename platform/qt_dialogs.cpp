@@ -13,19 +13,26 @@ namespace {
 
 QMessageBox::StandardButton ToQt(DialogButton button) {
     switch (button) {
-        case DialogButton::Ok: return QMessageBox::Ok;
-        case DialogButton::Yes: return QMessageBox::Yes;
-        case DialogButton::No: return QMessageBox::No;
-        case DialogButton::None: break;
+        case DialogButton::Ok:
+            return QMessageBox::Ok;
+        case DialogButton::Yes:
+            return QMessageBox::Yes;
+        case DialogButton::No:
+            return QMessageBox::No;
+        case DialogButton::None:
+            break;
     }
     return QMessageBox::NoButton;
 }
 
 QMessageBox::Icon ToQt(MessageKind kind) {
     switch (kind) {
-        case MessageKind::Information: return QMessageBox::Information;
-        case MessageKind::Question: return QMessageBox::Question;
-        case MessageKind::Error: return QMessageBox::Critical;
+        case MessageKind::Information:
+            return QMessageBox::Information;
+        case MessageKind::Question:
+            return QMessageBox::Question;
+        case MessageKind::Error:
+            return QMessageBox::Critical;
     }
     return QMessageBox::NoIcon;
 }
@@ -48,8 +55,10 @@ public:
     }
 
     bool Step(const std::string& text, int index) override {
-        if (dialog_.wasCanceled()) return false;
-        if (!dialog_.isVisible() && timer_.elapsed() >= 1000) dialog_.show();
+        if (dialog_.wasCanceled())
+            return false;
+        if (!dialog_.isVisible() && timer_.elapsed() >= 1000)
+            dialog_.show();
         if (dialog_.isVisible()) {
             dialog_.setLabelText(QString::fromStdString(text));
             dialog_.setValue(index);
@@ -70,12 +79,14 @@ DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
     QMessageBox box(ToQt(request.kind), QString::fromStdString(request.title),
                     QString::fromStdString(request.text), QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText);  // names from the index are shown as they are
-    for (DialogButton button : request.buttons) box.addButton(ToQt(button));
+    for (DialogButton button : request.buttons)
+        box.addButton(ToQt(button));
     box.setDefaultButton(ToQt(request.defaultButton));
     box.setEscapeButton(ToQt(request.escapeButton));
     box.exec();
     for (DialogButton button : request.buttons) {
-        if (box.clickedButton() == box.button(ToQt(button))) return button;
+        if (box.clickedButton() == box.button(ToQt(button)))
+            return button;
     }
     return request.escapeButton;
 }
@@ -83,7 +94,8 @@ DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
 std::optional<std::string> QtDialogs::SelectFolder(const std::string& prompt) {
     const QString folder = QFileDialog::getExistingDirectory(
         parent_, QString::fromStdString(prompt), QString(), QFileDialog::ShowDirsOnly);
-    if (folder.isEmpty()) return std::nullopt;
+    if (folder.isEmpty())
+        return std::nullopt;
     return folder.toStdString();
 }
 

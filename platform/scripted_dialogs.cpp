@@ -9,7 +9,8 @@ public:
     ScriptedProgress(std::vector<std::string>& steps, std::optional<int> cancelAfter)
         : steps_(steps), cancelAfter_(cancelAfter) {}
     bool Step(const std::string& text, int /*index*/) override {
-        if (cancelAfter_ && taken_ >= *cancelAfter_) return false;
+        if (cancelAfter_ && taken_ >= *cancelAfter_)
+            return false;
         steps_.push_back(text);
         ++taken_;
         return true;
@@ -25,7 +26,8 @@ private:
 
 std::vector<std::string> ScriptedDialogs::MessageTexts() const {
     std::vector<std::string> texts;
-    for (const auto& message : messages_) texts.push_back(message.text);
+    for (const auto& message : messages_)
+        texts.push_back(message.text);
     return texts;
 }
 
@@ -38,7 +40,8 @@ void ScriptedDialogs::ClearRecord() {
 
 DialogButton ScriptedDialogs::ShowMessage(const MessageRequest& request) {
     messages_.push_back(request);
-    if (request.buttons.size() == 1) return request.buttons.front();  // nothing to decide
+    if (request.buttons.size() == 1)
+        return request.buttons.front();  // nothing to decide
     if (answers_.empty()) {
         unscripted_.push_back(request.text);
         return request.escapeButton;
@@ -59,7 +62,8 @@ std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& prom
     return folder;
 }
 
-std::unique_ptr<Progress> ScriptedDialogs::StartProgress(const std::string& /*title*/, int /*total*/) {
+std::unique_ptr<Progress> ScriptedDialogs::StartProgress(const std::string& /*title*/,
+                                                         int /*total*/) {
     return std::make_unique<ScriptedProgress>(progressSteps_, cancelAfter_);
 }
 

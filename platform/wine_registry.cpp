@@ -91,7 +91,6 @@ void AppendUtf8Char(std::string_view s, size_t& i, std::u16string& out) {
     }
 }
 
-
 // A surrogate without its partner has no UTF-8 form; it becomes U+FFFD.
 std::string Utf8FromUtf16(std::u16string_view text) {
     std::string out;

@@ -17,7 +17,8 @@ protected:
     void Index(const std::string& text) { test::WriteFile(index_, text); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : ReadCacheCatalog(index_, cache_)) names.emplace_back(entry.FileName);
+        for (const auto& entry : ReadCacheCatalog(index_, cache_))
+            names.emplace_back(entry.FileName);
         return names;
     }
 

@@ -34,7 +34,8 @@ Pairs ExpectedEntries(const fs::path& json) {
 std::vector<std::string> IndexNames() {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(kIndexDir)) {
-        if (entry.path().extension() == ".ini") names.push_back(entry.path().stem().string());
+        if (entry.path().extension() == ".ini")
+            names.push_back(entry.path().stem().string());
     }
     std::sort(names.begin(), names.end());
     return names;
@@ -60,7 +61,8 @@ TEST_P(ConformanceIndex, CatalogListsEveryKeyWhoseStoredFileExists) {
     test::TempFolder game;
     const std::string cache = game / "Cache/";
     test::MakeFolders(cache);
-    for (const auto& [key, name] : expected) test::WriteFile(cache + key + ".uxx", "x");
+    for (const auto& [key, name] : expected)
+        test::WriteFile(cache + key + ".uxx", "x");
 
     const auto entries = ReadCacheCatalog(Ini().string(), cache);
     Pairs actual;
@@ -75,7 +77,9 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, ConformanceIndex, testing::ValuesIn(IndexName
                          [](const auto& info) { return info.param; });
 
 // Without the data the table above would pass with no rows.
-TEST(ConformanceIndexSet, IsPresent) { EXPECT_FALSE(IndexNames().empty()) << kIndexDir; }
+TEST(ConformanceIndexSet, IsPresent) {
+    EXPECT_FALSE(IndexNames().empty()) << kIndexDir;
+}
 
 }  // namespace
 }  // namespace varnhold

@@ -29,7 +29,8 @@ pid_t StartCli(const std::vector<std::string>& args) {
         ::dup2(null, 2);
         ::setenv("WINEPREFIX", "/nonexistent-prefix", 1);
         std::vector<char*> argv{const_cast<char*>(VARNHOLD_CLI)};
-        for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        for (const auto& arg : args)
+            argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
         ::execv(VARNHOLD_CLI, argv.data());
         ::_exit(127);
@@ -48,7 +49,8 @@ std::vector<std::string> VisibleNames(const std::string& folder) {
     std::vector<std::string> names;
     if (DIR* dir = ::opendir(folder.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] != '.') names.emplace_back(entry->d_name);
+            if (entry->d_name[0] != '.')
+                names.emplace_back(entry->d_name);
         }
         ::closedir(dir);
     }
@@ -88,16 +90,18 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     const std::string maps = root / "export/maps/";
     const std::string destination = maps + "DM-Huge.unr";
     test::MakeFolders(maps);
-    if (hadOldFile) test::WriteFile(destination, "the old map");
+    if (hadOldFile)
+        test::WriteFile(destination, "the old map");
 
     // Kill it the moment its temporary file shows up, so the copy is surely under way.
-    const std::vector<std::string> args{"export", root / "export", "--game", game, "--all",
-                                        "--overwrite", "always"};
+    const std::vector<std::string> args{"export", root / "export", "--game", game,
+                                        "--all",  "--overwrite",   "always"};
     const pid_t child = StartCli(args);
     bool sawCopy = false;
     for (int i = 0; i < 20000 && !sawCopy; ++i) {
         sawCopy = HasTemporaryFile(maps);
-        if (!sawCopy) std::this_thread::sleep_for(std::chrono::microseconds(500));
+        if (!sawCopy)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     ::kill(child, SIGKILL);
     const int status = WaitFor(child);

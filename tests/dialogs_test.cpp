@@ -21,7 +21,8 @@ TEST(ErrorBoxTextTest, AddsAFullStopOnlyAfterCharactersThatSortAfterIt) {
         {"Caf\xC3\xA9", "Caf\xC3\xA9."},
         {"", ""},
     };
-    for (const auto& [message, shown] : cases) EXPECT_EQ(ErrorBoxText(message), shown) << message;
+    for (const auto& [message, shown] : cases)
+        EXPECT_EQ(ErrorBoxText(message), shown) << message;
 }
 
 TEST(DialogsTest, TheStandardBoxes) {

@@ -60,8 +60,12 @@ TEST(FileSystemTest, CaseTwinsResolveToTheSameName) {
 TEST(TextCaseTest, Folding) {
     EXPECT_EQ(AsciiLower("DM-\xC3\x89.UNR"), "dm-\xC3\x89.unr");
     EXPECT_TRUE(EqualsNoCase("\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\x98\xD0\xA0"));  // Мир
-    EXPECT_TRUE(EqualsNoCase("\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9"));  // Łódź
-    EXPECT_FALSE(EqualsNoCase("a\xFF", "a\xFE"));  // bytes that are not UTF-8 stay apart
+    EXPECT_TRUE(
+        EqualsNoCase("\xC5\x81\xC3\xB3"
+                     "d\xC5\xBA",
+                     "\xC5\x82\xC3\x93"
+                     "D\xC5\xB9"));                      // Łódź
+    EXPECT_FALSE(EqualsNoCase("a\xFF", "a\xFE"));        // bytes that are not UTF-8 stay apart
     EXPECT_FALSE(EqualsNoCase("\xC3\x97", "\xC3\xB7"));  // × and ÷ are not letters
 }
 

@@ -23,7 +23,8 @@ long StatusKb(const std::string& field) {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind(field + ":", 0) == 0) return std::stol(line.substr(field.size() + 1));
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stol(line.substr(field.size() + 1));
     }
     return -1;
 }
@@ -32,7 +33,8 @@ long StatusKb(const std::string& field) {
 // or -1 when the child did not end normally or `work` returned false.
 long PeakGrowthInChild(const std::function<bool()>& work) {
     int fds[2];
-    if (::pipe(fds) != 0) return -1;
+    if (::pipe(fds) != 0)
+        return -1;
     const pid_t child = ::fork();
     if (child == 0) {
         const long before = StatusKb("VmRSS");
@@ -43,7 +45,8 @@ long PeakGrowthInChild(const std::function<bool()>& work) {
     }
     ::close(fds[1]);
     long growth = -1;
-    if (::read(fds[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+    if (::read(fds[0], &growth, sizeof growth) != sizeof growth)
+        growth = -1;
     ::close(fds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -58,7 +61,8 @@ constexpr bool kMeasuresMemory = true;
 
 std::string HexKey(uint64_t n) {
     char key[33];
-    std::snprintf(key, sizeof key, "%016llX%016llX", static_cast<unsigned long long>(n * 2654435761u),
+    std::snprintf(key, sizeof key, "%016llX%016llX",
+                  static_cast<unsigned long long>(n * 2654435761u),
                   static_cast<unsigned long long>(n));
     return key;
 }
@@ -69,11 +73,13 @@ TEST(HugeInputTest, AMillionEntryIndex) {
     std::string index = "[Cache]\r\n";
     constexpr int kEntries = 1000000;
     index.reserve(kEntries * 52);
-    for (int i = 0; i < kEntries; ++i) index += HexKey(i) + "=DM-Map" + std::to_string(i) + ".unr\r\n";
+    for (int i = 0; i < kEntries; ++i)
+        index += HexKey(i) + "=DM-Map" + std::to_string(i) + ".unr\r\n";
     test::WriteFile(cache + "cache.ini", index);
     const long indexKb = static_cast<long>(index.size() / 1024);
     index = std::string();
-    for (int i : {0, kEntries / 2, kEntries - 1}) test::WriteFile(cache + HexKey(i) + ".uxx", "x");
+    for (int i : {0, kEntries / 2, kEntries - 1})
+        test::WriteFile(cache + HexKey(i) + ".uxx", "x");
 
     const long growth = PeakGrowthInChild([&] {
         const auto entries = ReadCacheCatalog(cache + "cache.ini", cache);
@@ -89,7 +95,8 @@ TEST(HugeInputTest, ATenMegabyteLine) {
     test::TempFolder game;
     const std::string cache = game / "Cache/";
     const std::string name(10 * 1024 * 1024, 'n');
-    test::WriteFile(cache + "cache.ini", "[Cache]\nKEY=" + name + "\nNEXT=" + std::string(5 << 20, ' ') + "x.u\n");
+    test::WriteFile(cache + "cache.ini",
+                    "[Cache]\nKEY=" + name + "\nNEXT=" + std::string(5 << 20, ' ') + "x.u\n");
     test::WriteFile(cache + "KEY.uxx", "x");
     test::WriteFile(cache + "NEXT.uxx", "x");
     const long growth = PeakGrowthInChild([&] {
@@ -108,11 +115,13 @@ TEST(HugeInputTest, BinaryGarbageNamedCacheIni) {
     std::mt19937 random(20261213);
     for (const char* prefix : {"", "\xFF\xFE", "\xFE\xFF", "\xEF\xBB\xBF", "[Cache]\n"}) {
         std::string bytes = prefix;
-        for (int i = 0; i < (1 << 20); ++i) bytes += static_cast<char>(random() % 7 == 0 ? '\n' : random() & 0xFF);
+        for (int i = 0; i < (1 << 20); ++i)
+            bytes += static_cast<char>(random() % 7 == 0 ? '\n' : random() & 0xFF);
         test::WriteFile(cache + "cache.ini", bytes);
         const long growth = PeakGrowthInChild([&] {
             for (const auto& entry : ReadCacheCatalog(cache + "cache.ini", cache)) {
-                if (entry.StoredPath.empty()) return false;
+                if (entry.StoredPath.empty())
+                    return false;
             }
             return true;
         });

@@ -16,22 +16,38 @@ struct DecodeCase {
 
 class DecodeProfileTextTest : public testing::TestWithParam<DecodeCase> {};
 
-TEST_P(DecodeProfileTextTest, GivesUtf8) { EXPECT_EQ(DecodeProfileText(GetParam().bytes), GetParam().utf8); }
+TEST_P(DecodeProfileTextTest, GivesUtf8) {
+    EXPECT_EQ(DecodeProfileText(GetParam().bytes), GetParam().utf8);
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Encodings, DecodeProfileTextTest,
-    testing::Values(
-        DecodeCase{"plain", "plain"},
-        DecodeCase{"\xEF\xBB\xBF" "a\xC3\xA9", "a\xC3\xA9"},                     // UTF-8 mark dropped
-        DecodeCase{"\xFF\xFE" "a\0\xE9\0"s, "a\xC3\xA9"},                          // UTF-16 LE
-        DecodeCase{"\xFE\xFF" "\0a\0\xE9"s, "a\xC3\xA9"},                          // UTF-16 BE
-        DecodeCase{"\xFF\xFE" "=\xD8\x00\xDE"s, "\xF0\x9F\x98\x80"},             // surrogate pair
-        DecodeCase{"\xFF\xFE" "\x00\xD8" "a\0"s, "\xEF\xBF\xBD" "a"},             // lone surrogate
-        DecodeCase{"\xFF\xFE" "a\0b"s, "a"},                                       // odd last byte
-        DecodeCase{"\x80\x81\x9F\xA0\xFF", "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC2\xA0\xC3\xBF"},
-        DecodeCase{"\xC3\xA9\xC3", "\xC3\xA9\xC3\x83"},                            // cut sequence
-        DecodeCase{"\xC0\xAF", "\xC3\x80\xC2\xAF"},                                // overlong form
-        DecodeCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}),              // UTF-8 surrogate
+    testing::Values(DecodeCase{"plain", "plain"},
+                    DecodeCase{"\xEF\xBB\xBF"
+                               "a\xC3\xA9",
+                               "a\xC3\xA9"},  // UTF-8 mark dropped
+                    DecodeCase{"\xFF\xFE"
+                               "a\0\xE9\0"s,
+                               "a\xC3\xA9"},  // UTF-16 LE
+                    DecodeCase{"\xFE\xFF"
+                               "\0a\0\xE9"s,
+                               "a\xC3\xA9"},  // UTF-16 BE
+                    DecodeCase{"\xFF\xFE"
+                               "=\xD8\x00\xDE"s,
+                               "\xF0\x9F\x98\x80"},  // surrogate pair
+                    DecodeCase{"\xFF\xFE"
+                               "\x00\xD8"
+                               "a\0"s,
+                               "\xEF\xBF\xBD"
+                               "a"},  // lone surrogate
+                    DecodeCase{"\xFF\xFE"
+                               "a\0b"s,
+                               "a"},  // odd last byte
+                    DecodeCase{"\x80\x81\x9F\xA0\xFF",
+                               "\xE2\x82\xAC\xC2\x81\xC5\xB8\xC2\xA0\xC3\xBF"},
+                    DecodeCase{"\xC3\xA9\xC3", "\xC3\xA9\xC3\x83"},               // cut sequence
+                    DecodeCase{"\xC0\xAF", "\xC3\x80\xC2\xAF"},                   // overlong form
+                    DecodeCase{"\xED\xA0\x80", "\xC3\xAD\xC2\xA0\xE2\x82\xAC"}),  // UTF-8 surrogate
     [](const auto& info) { return "Case" + std::to_string(info.index); });
 
 TEST(ProfileFileTest, ValuesAndKeysComeFromTheFirstSectionOfThatName) {
@@ -46,7 +62,8 @@ TEST(ProfileFileTest, ValuesAndKeysComeFromTheFirstSectionOfThatName) {
 }
 
 TEST(ProfileFileTest, KeysCompareWithoutRegardToCaseBeyondAscii) {
-    const ProfileFile file = ProfileFile::Parse("[Cache]\n\xC3\x89t\xC3\xA9=A.unr\n\xC3\xA9T\xC3\x89=B.unr\n");
+    const ProfileFile file =
+        ProfileFile::Parse("[Cache]\n\xC3\x89t\xC3\xA9=A.unr\n\xC3\xA9T\xC3\x89=B.unr\n");
     ASSERT_EQ(file.SectionEntries("Cache").size(), 1u);
     EXPECT_EQ(file.SectionEntries("Cache")[0].value, "A.unr");
 }
@@ -67,7 +84,8 @@ TEST(ProfileFileTest, MissingFileReadsAsEmpty) {
 TEST(ProfileFileTest, ManyKeysAllComeThroughInOrder) {
     std::string text = "[Cache]\r\n";
     constexpr int kKeys = 200000;
-    for (int i = 0; i < kKeys; ++i) text += "K" + std::to_string(i) + "=F" + std::to_string(i) + ".unr\r\n";
+    for (int i = 0; i < kKeys; ++i)
+        text += "K" + std::to_string(i) + "=F" + std::to_string(i) + ".unr\r\n";
     const ProfileFile file = ProfileFile::Parse(text);
     const auto& entries = file.SectionEntries("Cache");
     ASSERT_EQ(entries.size(), static_cast<size_t>(kKeys));

@@ -32,7 +32,8 @@ void WhenModalOpens(std::function<void(T*)> answer) {
 
 QStringList ButtonTexts(QMessageBox* box) {
     QStringList texts;
-    for (QAbstractButton* button : box->buttons()) texts << button->text();
+    for (QAbstractButton* button : box->buttons())
+        texts << button->text();
     texts.sort();
     return texts;
 }
@@ -88,8 +89,10 @@ private slots:
             QTest::keyClick(box, Qt::Key_Escape);
         });
         ShowError(dialogs, "Some files could not be copied:\n<b>x</b>.unr: the disk is full");
-        QCOMPARE(seen, QString("Varnhold|Some files could not be copied:\n<b>x</b>.unr: the disk is full|%1")
-                           .arg(int(QMessageBox::Critical)));
+        QCOMPARE(
+            seen,
+            QString("Varnhold|Some files could not be copied:\n<b>x</b>.unr: the disk is full|%1")
+                .arg(int(QMessageBox::Critical)));
     }
 
     void theFolderPicker() {

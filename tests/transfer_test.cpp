@@ -14,7 +14,8 @@ namespace varnhold {
 namespace {
 
 TEST(IsPlainFileNameTest, RefusesAnythingThatCouldLeaveItsFolder) {
-    for (const char* name : {"DM-Deck.unr", "CTF-Face][.unr", "a b.u", "..x.u", "Caf\xC3\xA9.unr"}) {
+    for (const char* name :
+         {"DM-Deck.unr", "CTF-Face][.unr", "a b.u", "..x.u", "Caf\xC3\xA9.unr"}) {
         EXPECT_TRUE(IsPlainFileName(name)) << name;
     }
     for (const char* name : {"", ".", "..", "../x.unr", "a/b.unr", "a\\b.unr", "C:x.unr",
@@ -46,8 +47,8 @@ TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string report;
         for (const char* name : {"Big.unr", "New.unr"}) {
-            const TransferResult result = TransferCachedFile(name, stored, root / "game/", false,
-                                                             [](const std::string&) { return true; });
+            const TransferResult result = TransferCachedFile(
+                name, stored, root / "game/", false, [](const std::string&) { return true; });
             report += std::to_string(static_cast<int>(result.status)) + ":" + result.reason + "\n";
         }
         (void)!::write(pipeFds[1], report.data(), report.size());
@@ -56,7 +57,8 @@ TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
     ::close(pipeFds[1]);
     std::string report;
     char buffer[512];
-    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+    for (ssize_t got; (got = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, got);
     ::close(pipeFds[0]);
     int status = 0;
     ::waitpid(child, &status, 0);

@@ -32,11 +32,13 @@ class WindowCommandsTest : public QObject {
         }
         QStringList Items() const {
             QStringList names;
-            for (int i = 0; i < form.FileList->Count(); ++i) names << form.FileList->Item(i)->text(0);
+            for (int i = 0; i < form.FileList->Count(); ++i)
+                names << form.FileList->Item(i)->text(0);
             return names;
         }
         void SelectAll() {
-            for (int i = 0; i < form.FileList->Count(); ++i) form.FileList->Item(i)->setSelected(true);
+            for (int i = 0; i < form.FileList->Count(); ++i)
+                form.FileList->Item(i)->setSelected(true);
         }
 
         test::TempFolder root;
@@ -139,7 +141,8 @@ private slots:
         f.SelectAll();
         const test::FolderSnapshot cacheBefore(f.cache);
         f.Export(f.target);
-        QCOMPARE(f.dialogs->FolderPrompts().back(), std::string("Please select an export directory"));
+        QCOMPARE(f.dialogs->FolderPrompts().back(),
+                 std::string("Please select an export directory"));
         QCOMPARE(test::ListFolder(f.target), std::string("maps system"));
         QCOMPARE(test::ListFolder(f.target + "/maps"), std::string("DM-Deck16][.unr"));
         QCOMPARE(test::ListFolder(f.target + "/system"), std::string("Botpack.u"));

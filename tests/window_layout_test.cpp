@@ -21,7 +21,8 @@ class WindowLayoutTest : public QObject {
         form_ = std::make_unique<TForm1>(std::make_shared<varnhold::ScriptedDialogs>());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-        for (int i = 0; i < 6; ++i) form_->FileList->Append(QString("Item%1.unr").arg(i), {});
+        for (int i = 0; i < 6; ++i)
+            form_->FileList->Append(QString("Item%1.unr").arg(i), {});
         form_->activateWindow();
         form_->FileList->setFocus();
     }
@@ -35,7 +36,8 @@ class WindowLayoutTest : public QObject {
     std::set<int> Selected() const {
         std::set<int> rows;
         for (int i = 0; i < form_->FileList->Count(); ++i) {
-            if (form_->FileList->Item(i)->isSelected()) rows.insert(i);
+            if (form_->FileList->Item(i)->isSelected())
+                rows.insert(i);
         }
         return rows;
     }
@@ -48,12 +50,19 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QRect>("geometry");
         QTest::addColumn<QString>("text");
-        QTest::newRow("Label1") << "Label1" << "QLabel" << QRect(8, 5, 136, 13) << "Unreal Tournament Directory";
-        QTest::newRow("Edit1") << "Edit1" << "QLineEdit" << QRect(4, 21, 197, 21) << "";
-        QTest::newRow("Button1") << "Button1" << "QPushButton" << QRect(212, 20, 75, 25) << "&Browse...";
-        QTest::newRow("InstallBtn") << "InstallBtn" << "QPushButton" << QRect(212, 49, 75, 25) << "&Install";
-        QTest::newRow("ExportBtn") << "ExportBtn" << "QPushButton" << QRect(212, 81, 75, 25) << "&Export";
-        QTest::newRow("FileList") << "FileList" << "varnhold::TFileList" << QRect(4, 48, 197, 297) << "";
+        QTest::newRow("Label1") << "Label1"
+                                << "QLabel" << QRect(8, 5, 136, 13)
+                                << "Unreal Tournament Directory";
+        QTest::newRow("Edit1") << "Edit1"
+                               << "QLineEdit" << QRect(4, 21, 197, 21) << "";
+        QTest::newRow("Button1") << "Button1"
+                                 << "QPushButton" << QRect(212, 20, 75, 25) << "&Browse...";
+        QTest::newRow("InstallBtn") << "InstallBtn"
+                                    << "QPushButton" << QRect(212, 49, 75, 25) << "&Install";
+        QTest::newRow("ExportBtn") << "ExportBtn"
+                                   << "QPushButton" << QRect(212, 81, 75, 25) << "&Export";
+        QTest::newRow("FileList") << "FileList"
+                                  << "varnhold::TFileList" << QRect(4, 48, 197, 297) << "";
     }
 
     void controlsStandWhereTheTableSays() {
@@ -85,8 +94,10 @@ private slots:
         form.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(QApplication::focusWidget(), form.Edit1);
-        const QList<QWidget*> order{form.Edit1, form.Button1, form.InstallBtn, form.ExportBtn, form.FileList};
-        for (int i = 0; i + 1 < order.size(); ++i) QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
+        const QList<QWidget*> order{form.Edit1, form.Button1, form.InstallBtn, form.ExportBtn,
+                                    form.FileList};
+        for (int i = 0; i + 1 < order.size(); ++i)
+            QCOMPARE(order[i]->nextInFocusChain(), order[i + 1]);
         QCOMPARE(form.Label1->focusPolicy(), Qt::NoFocus);
     }
 
@@ -127,24 +138,42 @@ private slots:
     void selectionFollowsTheClassicRules_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("selected");
-        QTest::newRow("click selects only it") << "c1 c3" << "3";
-        QTest::newRow("ctrl adds") << "c1 C3" << "1 3";
-        QTest::newRow("click on selected keeps others") << "c1 C3 c3" << "1 3";
-        QTest::newRow("ctrl toggles off") << "c1 C3 C1" << "3";
-        QTest::newRow("shift range down") << "c1 s4" << "1 2 3 4";
-        QTest::newRow("shift range up") << "c4 s1" << "1 2 3 4";
-        QTest::newRow("anchor stays for later shift") << "c1 s4 s2" << "1 2";
-        QTest::newRow("shift deselects others") << "c0 C5 c5 s3" << "3 4 5";
-        QTest::newRow("plain click frees anchor") << "c1 s4 c5 s3" << "3 4 5";
-        QTest::newRow("anchor is the item selected last") << "c0 C2 S4" << "0 2 3 4";
-        QTest::newRow("nothing selected: focus is anchor") << "c1 C1 s3" << "1 2 3";
-        QTest::newRow("ctrl shift adds range") << "c0 s1 C3 S5" << "0 1 3 4 5";
-        QTest::newRow("click beside changes nothing") << "c1 C3 b" << "1 3";
-        QTest::newRow("arrows act like clicks") << "c1 kD kD" << "3";
-        QTest::newRow("arrow onto unselected") << "c2 C4 kU" << "3";
-        QTest::newRow("shift arrows extend") << "c1 KD KD" << "1 2 3";
-        QTest::newRow("shift arrows shrink") << "c3 KD KD KU" << "3 4";
-        QTest::newRow("ctrl arrow moves focus only") << "c1 ^D ^D ^_" << "1 3";
+        QTest::newRow("click selects only it") << "c1 c3"
+                                               << "3";
+        QTest::newRow("ctrl adds") << "c1 C3"
+                                   << "1 3";
+        QTest::newRow("click on selected keeps others") << "c1 C3 c3"
+                                                        << "1 3";
+        QTest::newRow("ctrl toggles off") << "c1 C3 C1"
+                                          << "3";
+        QTest::newRow("shift range down") << "c1 s4"
+                                          << "1 2 3 4";
+        QTest::newRow("shift range up") << "c4 s1"
+                                        << "1 2 3 4";
+        QTest::newRow("anchor stays for later shift") << "c1 s4 s2"
+                                                      << "1 2";
+        QTest::newRow("shift deselects others") << "c0 C5 c5 s3"
+                                                << "3 4 5";
+        QTest::newRow("plain click frees anchor") << "c1 s4 c5 s3"
+                                                  << "3 4 5";
+        QTest::newRow("anchor is the item selected last") << "c0 C2 S4"
+                                                          << "0 2 3 4";
+        QTest::newRow("nothing selected: focus is anchor") << "c1 C1 s3"
+                                                           << "1 2 3";
+        QTest::newRow("ctrl shift adds range") << "c0 s1 C3 S5"
+                                               << "0 1 3 4 5";
+        QTest::newRow("click beside changes nothing") << "c1 C3 b"
+                                                      << "1 3";
+        QTest::newRow("arrows act like clicks") << "c1 kD kD"
+                                                << "3";
+        QTest::newRow("arrow onto unselected") << "c2 C4 kU"
+                                               << "3";
+        QTest::newRow("shift arrows extend") << "c1 KD KD"
+                                             << "1 2 3";
+        QTest::newRow("shift arrows shrink") << "c3 KD KD KU"
+                                             << "3 4";
+        QTest::newRow("ctrl arrow moves focus only") << "c1 ^D ^D ^_"
+                                                     << "1 3";
     }
 
     void selectionFollowsTheClassicRules() {
@@ -155,21 +184,32 @@ private slots:
         for (const QString& step : steps.split(' ')) {
             const QChar op = step[0];
             const int row = step.size() > 1 ? step.mid(1).toInt() : -1;
-            if (op == 'c') Click(row, Qt::NoModifier);
-            if (op == 'C') Click(row, Qt::ControlModifier);
-            if (op == 's') Click(row, Qt::ShiftModifier);
-            if (op == 'S') Click(row, Qt::ControlModifier | Qt::ShiftModifier);
+            if (op == 'c')
+                Click(row, Qt::NoModifier);
+            if (op == 'C')
+                Click(row, Qt::ControlModifier);
+            if (op == 's')
+                Click(row, Qt::ShiftModifier);
+            if (op == 'S')
+                Click(row, Qt::ControlModifier | Qt::ShiftModifier);
             if (op == 'b') {
                 const QRect last = list->visualItemRect(list->topLevelItem(list->Count() - 1));
-                QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, last.center() + QPoint(0, 3 * last.height()));
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  last.center() + QPoint(0, 3 * last.height()));
             }
-            const Qt::Key key = step.endsWith('U') ? Qt::Key_Up : step.endsWith('D') ? Qt::Key_Down : Qt::Key_Space;
-            if (op == 'k') QTest::keyClick(list, key);
-            if (op == 'K') QTest::keyClick(list, key, Qt::ShiftModifier);
-            if (op == '^') QTest::keyClick(list, key, Qt::ControlModifier);
+            const Qt::Key key = step.endsWith('U')   ? Qt::Key_Up
+                                : step.endsWith('D') ? Qt::Key_Down
+                                                     : Qt::Key_Space;
+            if (op == 'k')
+                QTest::keyClick(list, key);
+            if (op == 'K')
+                QTest::keyClick(list, key, Qt::ShiftModifier);
+            if (op == '^')
+                QTest::keyClick(list, key, Qt::ControlModifier);
         }
         std::set<int> expected;
-        for (const QString& row : selected.split(' ', Qt::SkipEmptyParts)) expected.insert(row.toInt());
+        for (const QString& row : selected.split(' ', Qt::SkipEmptyParts))
+            expected.insert(row.toInt());
         QCOMPARE(Selected(), expected);
     }
 
@@ -199,8 +239,10 @@ private slots:
         // The style shades the highlight a little; a selected row is near it, a plain one far.
         const auto nearHighlight = [&] {
             const QColor seen = list->viewport()->grab().toImage().pixelColor(at);
-            return std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
-                       std::abs(seen.blue() - highlight.blue()) < 12;
+            return std::abs(seen.red() - highlight.red()) +
+                       std::abs(seen.green() - highlight.green()) +
+                       std::abs(seen.blue() - highlight.blue()) <
+                   12;
         };
         QVERIFY(nearHighlight());
         form_->Edit1->setFocus();

@@ -22,7 +22,8 @@ class WindowStartupTest : public QObject {
 
     static QStringList Items(const TForm1& form) {
         QStringList names;
-        for (int i = 0; i < form.FileList->Count(); ++i) names << form.FileList->Item(i)->text(0);
+        for (int i = 0; i < form.FileList->Count(); ++i)
+            names << form.FileList->Item(i)->text(0);
         return names;
     }
 
@@ -86,7 +87,8 @@ private slots:
         QFETCH(bool, withPrefix);
         Setup setup;
         test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
-        if (withPrefix) test::MakeWinePrefix(setup.prefix, setup.root / "drive", value.toStdString());
+        if (withPrefix)
+            test::MakeWinePrefix(setup.prefix, setup.root / "drive", value.toStdString());
 
         Shown shown = ShowWindow(setup.prefix);
         QCOMPARE(shown.form->Edit1->text(), QString());
@@ -98,7 +100,8 @@ private slots:
     void gameFolderWithoutIndexShowsAnEmptyList() {
         Setup setup;
         test::MakeFolders(setup.game + "/Maps");
-        test::MakeWinePrefix(setup.prefix, setup.root / "drive", R"("Folder"="C:\\Games\\UnrealTournament")");
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive",
+                             R"("Folder"="C:\\Games\\UnrealTournament")");
         Shown shown = ShowWindow(setup.prefix);
         QVERIFY(!shown.form->Edit1->text().isEmpty());
         QCOMPARE(shown.form->FileList->Count(), 0);
@@ -126,10 +129,12 @@ private slots:
         QTest::addColumn<QByteArray>("index");
         QTest::addColumn<int>("items");
         QByteArray garbage;
-        for (unsigned i = 0; i < (1u << 20); ++i) garbage += char((i * 7919u) % 251);
+        for (unsigned i = 0; i < (1u << 20); ++i)
+            garbage += char((i * 7919u) % 251);
         QTest::newRow("binary") << garbage << 0;
         QTest::newRow("ten megabyte name")
-            << QByteArray("[Cache]\nK1=") + QByteArray(10 << 20, 'n') + ".unr\nK2=Short.u\n" << 2;
+            << QByteArray("[Cache]\nK1=") + QByteArray(10 << 20, 'n') + ".unr\nK2=Short.u\n"
+            << 2;
         QTest::newRow("utf-16 without text") << QByteArray("\xFF\xFE\0\xD8\0\xD8", 6) << 0;
     }
 
@@ -139,7 +144,8 @@ private slots:
         Setup setup;
         test::MakeGameFolder(setup.game, {{"K1", "x", "1"}, {"K2", "y", "2"}});
         test::WriteFile(setup.game + "/Cache/cache.ini", index.toStdString());
-        test::MakeWinePrefix(setup.prefix, setup.root / "drive", R"("Folder"="C:\\Games\\UnrealTournament")");
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive",
+                             R"("Folder"="C:\\Games\\UnrealTournament")");
         Shown shown = ShowWindow(setup.prefix);
         QVERIFY(QTest::qWaitForWindowExposed(shown.form.get()));
         QCOMPARE(shown.form->FileList->Count(), items);
@@ -149,7 +155,8 @@ private slots:
 
     void reloadingReplacesEveryItem() {
         test::TempFolder root;
-        const std::string first = test::MakeGameFolder(root / "one", {{"A", "A.unr", "a"}, {"B", "B.unr", "b"}});
+        const std::string first =
+            test::MakeGameFolder(root / "one", {{"A", "A.unr", "a"}, {"B", "B.unr", "b"}});
         const std::string second = test::MakeGameFolder(root / "two", {{"C", "C.unr", "c"}});
         TForm1 form(std::make_shared<ScriptedDialogs>());
         CacheDir = first;

@@ -30,19 +30,22 @@ class WindowTransferTest : public QObject {
             QCOMPARE(test::FolderSnapshot(cache).DifferenceFrom(cacheBefore), std::string());
         }
         void Select(const QList<int>& rows) {
-            for (int row : rows) form.FileList->Item(row)->setSelected(true);
+            for (int row : rows)
+                form.FileList->Item(row)->setSelected(true);
         }
         std::string Questions() const {
             std::string text;
             for (const auto& message : dialogs->Messages()) {
-                if (message.kind == MessageKind::Question) text += message.text + "|";
+                if (message.kind == MessageKind::Question)
+                    text += message.text + "|";
             }
             return text;
         }
         std::string Errors() const {
             std::string text;
             for (const auto& message : dialogs->Messages()) {
-                if (message.kind == MessageKind::Error) text += message.text;
+                if (message.kind == MessageKind::Error)
+                    text += message.text;
             }
             return text;
         }
@@ -68,39 +71,79 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QString>("expect");
         const QString ask = "File DM-Deck.unr already exists, replace it?|";
-        QTest::newRow("new file") << "DM-Deck.unr" << "" << false << "" << "" << "" << "Maps/DM-Deck.unr=new map";
-        QTest::newRow("exists, Yes") << "DM-Deck.unr" << "exists" << false << "Yes" << ask << "" << "Maps/DM-Deck.unr=new map";
-        QTest::newRow("exists, No") << "DM-Deck.unr" << "exists" << false << "No" << ask << "" << "Maps/DM-Deck.unr=old";
+        QTest::newRow("new file") << "DM-Deck.unr"
+                                  << "" << false << ""
+                                  << ""
+                                  << ""
+                                  << "Maps/DM-Deck.unr=new map";
+        QTest::newRow("exists, Yes") << "DM-Deck.unr"
+                                     << "exists" << false << "Yes" << ask << ""
+                                     << "Maps/DM-Deck.unr=new map";
+        QTest::newRow("exists, No") << "DM-Deck.unr"
+                                    << "exists" << false << "No" << ask << ""
+                                    << "Maps/DM-Deck.unr=old";
         QTest::newRow("exists in other case, Yes")
-            << "DM-Deck.unr" << "case" << false << "Yes" << "File dm-deck.UNR already exists, replace it?|" << ""
+            << "DM-Deck.unr"
+            << "case" << false << "Yes"
+            << "File dm-deck.UNR already exists, replace it?|"
+            << ""
             << "Maps/dm-deck.UNR=new map";
         QTest::newRow("no content folder, install")
-            << "DM-Deck.unr" << "nofolder" << false << "" << ""
-            << "Some files could not be copied:\nDM-Deck.unr: the folder maps/ does not exist" << "maps/DM-Deck.unr=";
-        QTest::newRow("no content folder, export")
-            << "DM-Deck.unr" << "nofolder" << true << "" << "" << "" << "maps/DM-Deck.unr=new map";
+            << "DM-Deck.unr"
+            << "nofolder" << false << ""
+            << ""
+            << "Some files could not be copied:\nDM-Deck.unr: the folder maps/ does not exist"
+            << "maps/DM-Deck.unr=";
+        QTest::newRow("no content folder, export") << "DM-Deck.unr"
+                                                   << "nofolder" << true << ""
+                                                   << ""
+                                                   << ""
+                                                   << "maps/DM-Deck.unr=new map";
         QTest::newRow("stored file vanished")
-            << "DM-Deck.unr" << "vanished" << false << "" << ""
-            << "Some files could not be copied:\nDM-Deck.unr: the stored file is missing" << "Maps/DM-Deck.unr=";
+            << "DM-Deck.unr"
+            << "vanished" << false << ""
+            << ""
+            << "Some files could not be copied:\nDM-Deck.unr: the stored file is missing"
+            << "Maps/DM-Deck.unr=";
         QTest::newRow("destination is a folder")
-            << "DM-Deck.unr" << "isfolder" << false << "" << ""
-            << "Some files could not be copied:\nDM-Deck.unr: a folder of that name is in the way" << "";
+            << "DM-Deck.unr"
+            << "isfolder" << false << ""
+            << ""
+            << "Some files could not be copied:\nDM-Deck.unr: a folder of that name is in the way"
+            << "";
         QTest::newRow("name with a path")
-            << "../DM-Deck.unr" << "" << true << "" << "" << "Some files could not be copied:\n../DM-Deck.unr: not a plain file name"
+            << "../DM-Deck.unr"
+            << "" << true << ""
+            << ""
+            << "Some files could not be copied:\n../DM-Deck.unr: not a plain file name"
             << "DM-Deck.unr=";
         QTest::newRow("name with a colon")
-            << "C:DM-Deck.unr" << "" << true << "" << "" << "Some files could not be copied:\nC:DM-Deck.unr: not a plain file name"
+            << "C:DM-Deck.unr"
+            << "" << true << ""
+            << ""
+            << "Some files could not be copied:\nC:DM-Deck.unr: not a plain file name"
             << "maps/C:DM-Deck.unr=";
         QTest::newRow("name with a control character")
-            << "DM\tDeck.unr" << "" << true << "" << "" << "Some files could not be copied:\nDM\tDeck.unr: not a plain file name"
+            << "DM\tDeck.unr"
+            << "" << true << ""
+            << ""
+            << "Some files could not be copied:\nDM\tDeck.unr: not a plain file name"
             << "maps/DM\tDeck.unr=";
         QTest::newRow("content folder is a file")
-            << "DM-Deck.unr" << "folderisfile" << true << "" << ""
-            << "Some files could not be copied:\nDM-Deck.unr: the content folder Maps is not a folder"
+            << "DM-Deck.unr"
+            << "folderisfile" << true << ""
+            << ""
+            << "Some files could not be copied:\nDM-Deck.unr: the content folder Maps is not a "
+               "folder"
             << "Maps=a file";
-        QTest::newRow("destination is a link, Yes")
-            << "DM-Deck.unr" << "link" << false << "Yes" << ask << "" << "Maps/DM-Deck.unr=new map";
-        QTest::newRow("no content folder takes it") << "Readme.txt" << "" << true << "" << "" << "" << "";
+        QTest::newRow("destination is a link, Yes") << "DM-Deck.unr"
+                                                    << "link" << false << "Yes" << ask << ""
+                                                    << "Maps/DM-Deck.unr=new map";
+        QTest::newRow("no content folder takes it") << "Readme.txt"
+                                                    << "" << true << ""
+                                                    << ""
+                                                    << ""
+                                                    << "";
     }
 
     void copyOutcomes() {
@@ -112,11 +155,16 @@ private slots:
         QFETCH(QString, error);
         QFETCH(QString, expect);
         Fixture f({{"K1", name.toStdString(), "new map"}});
-        if (prepare != "nofolder") test::MakeFolders(f.base + "Maps");
-        if (prepare == "exists") test::WriteFile(f.base + "Maps/DM-Deck.unr", "old");
-        if (prepare == "case") test::WriteFile(f.base + "Maps/dm-deck.UNR", "old");
-        if (prepare == "vanished") fs::remove(f.cache + "K1.uxx");
-        if (prepare == "isfolder") test::MakeFolders(f.base + "Maps/DM-Deck.unr/inside");
+        if (prepare != "nofolder")
+            test::MakeFolders(f.base + "Maps");
+        if (prepare == "exists")
+            test::WriteFile(f.base + "Maps/DM-Deck.unr", "old");
+        if (prepare == "case")
+            test::WriteFile(f.base + "Maps/dm-deck.UNR", "old");
+        if (prepare == "vanished")
+            fs::remove(f.cache + "K1.uxx");
+        if (prepare == "isfolder")
+            test::MakeFolders(f.base + "Maps/DM-Deck.unr/inside");
         if (prepare == "folderisfile") {
             fs::remove(f.base + "Maps");
             test::WriteFile(f.base + "Maps", "a file");
@@ -125,8 +173,10 @@ private slots:
             test::WriteFile(f.root / "elsewhere.unr", "not to be touched");
             fs::create_symlink(f.root / "elsewhere.unr", f.base + "Maps/DM-Deck.unr");
         }
-        if (answer == "Yes") f.dialogs->NextAnswer(DialogButton::Yes);
-        if (answer == "No") f.dialogs->NextAnswer(DialogButton::No);
+        if (answer == "Yes")
+            f.dialogs->NextAnswer(DialogButton::Yes);
+        if (answer == "No")
+            f.dialogs->NextAnswer(DialogButton::No);
         f.Select({0});
         f.Transfer(f.base, createFolders);
         QCOMPARE(QString::fromStdString(f.Questions()), questions);
@@ -141,7 +191,8 @@ private slots:
                 QCOMPARE(test::ReadFile(path), bytes);
             }
         }
-        if (prepare == "case") QCOMPARE(test::ListFolder(f.base + "Maps"), std::string("dm-deck.UNR"));
+        if (prepare == "case")
+            QCOMPARE(test::ListFolder(f.base + "Maps"), std::string("dm-deck.UNR"));
         if (prepare == "link") {  // the link itself was replaced, never written through
             QVERIFY(!fs::is_symlink(f.base + "Maps/DM-Deck.unr"));
             QCOMPARE(test::ReadFile(f.root / "elsewhere.unr"), std::string("not to be touched"));
@@ -149,14 +200,19 @@ private slots:
         // Nothing escapes the base folder, and no temporary file stays behind.
         QVERIFY(!fs::exists(f.root / "DM-Deck.unr"));
         for (const auto& entry : fs::recursive_directory_iterator(f.base)) {
-            QVERIFY2(!entry.path().filename().string().starts_with(".varnhold"), entry.path().c_str());
+            QVERIFY2(!entry.path().filename().string().starts_with(".varnhold"),
+                     entry.path().c_str());
         }
         QVERIFY(f.form.FileList->Item(0)->isSelected());  // the selection stays
     }
 
     void eachKindGoesToItsFolder() {
-        Fixture f({{"A", "DM-Deck.UNR", "a"}, {"B", "Skins.utx", "b"}, {"C", "Song.umr", "c"},
-                   {"D", "Queen.umx", "d"}, {"E", "Shot.uax", "e"}, {"F", "Pack.new.u", "f"},
+        Fixture f({{"A", "DM-Deck.UNR", "a"},
+                   {"B", "Skins.utx", "b"},
+                   {"C", "Song.umr", "c"},
+                   {"D", "Queen.umx", "d"},
+                   {"E", "Shot.uax", "e"},
+                   {"F", "Pack.new.u", "f"},
                    {"G", "Botpack.int", "g"}});
         f.Select({0, 1, 2, 3, 4, 5, 6});
         f.Transfer(f.base, true);

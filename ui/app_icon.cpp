@@ -3,7 +3,9 @@
 #include <QPixmap>
 
 // The picture lives in the window library's resources; a static library must register them.
-static void RegisterResources() { Q_INIT_RESOURCE(resources); }
+static void RegisterResources() {
+    Q_INIT_RESOURCE(resources);
+}
 
 namespace varnhold {
 

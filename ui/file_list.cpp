@@ -37,7 +37,8 @@ TFileItem::TFileItem(QString text, UTDataRec data)
 }
 
 QVariant TFileItem::data(int column, int role) const {
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
+    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
+        return text_;
     return QTreeWidgetItem::data(column, role);
 }
 
@@ -59,7 +60,9 @@ TFileList::TFileList(QWidget* parent) : QTreeWidget(parent) {
     ShowSelection(false);  // until the list has the focus
 }
 
-TFileItem* TFileList::Item(int index) const { return static_cast<TFileItem*>(topLevelItem(index)); }
+TFileItem* TFileList::Item(int index) const {
+    return static_cast<TFileItem*>(topLevelItem(index));
+}
 
 void TFileList::Append(const QString& text, UTDataRec data) {
     addTopLevelItem(new TFileItem(text, std::move(data)));
@@ -68,14 +71,17 @@ void TFileList::Append(const QString& text, UTDataRec data) {
 void TFileList::SetSelected(int row, bool selected) {
     if (QTreeWidgetItem* item = topLevelItem(row)) {
         item->setSelected(selected);
-        if (selected) lastSelected_ = row;
+        if (selected)
+            lastSelected_ = row;
     }
 }
 
 int TFileList::AnchorRow(int clickedRow) {
-    if (anchor_ >= 0 && anchor_ < Count()) return anchor_;
+    if (anchor_ >= 0 && anchor_ < Count())
+        return anchor_;
     const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (lastSelected_ >= 0 && lastSelected_ < Count() && topLevelItem(lastSelected_)->isSelected()) {
+    if (lastSelected_ >= 0 && lastSelected_ < Count() &&
+        topLevelItem(lastSelected_)->isSelected()) {
         anchor_ = lastSelected_;
     } else if (!selected.isEmpty()) {
         anchor_ = indexOfTopLevelItem(selected.last());
@@ -90,14 +96,15 @@ int TFileList::AnchorRow(int clickedRow) {
 void TFileList::SelectRange(int from, int to, bool keepOthers) {
     const QItemSelection range(model()->index(std::min(from, to), 0),
                                model()->index(std::max(from, to), 0));
-    selectionModel()->select(range, (keepOthers ? QItemSelectionModel::Select
-                                                : QItemSelectionModel::ClearAndSelect) |
-                                        QItemSelectionModel::Rows);
+    selectionModel()->select(
+        range, (keepOthers ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
+                   QItemSelectionModel::Rows);
 }
 
 void TFileList::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
     QTreeWidgetItem* item = topLevelItem(row);
-    if (item == nullptr) return;
+    if (item == nullptr)
+        return;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
     if (shift) {
@@ -107,7 +114,8 @@ void TFileList::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
         if (ctrl) {
             SetSelected(row, !item->isSelected());
         } else {
-            if (!item->isSelected()) clearSelection();
+            if (!item->isSelected())
+                clearSelection();
             SetSelected(row, true);
         }
     }
@@ -117,17 +125,25 @@ void TFileList::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
 
 void TFileList::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
-    if (event->button() != Qt::LeftButton) return;
+    if (event->button() != Qt::LeftButton)
+        return;
     const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid()) return;  // beside the items: nothing changes
+    if (!index.isValid())
+        return;  // beside the items: nothing changes
     ClickRow(index.row(), event->modifiers());
 }
 
-void TFileList::mouseDoubleClickEvent(QMouseEvent* event) { mousePressEvent(event); }
+void TFileList::mouseDoubleClickEvent(QMouseEvent* event) {
+    mousePressEvent(event);
+}
 
 // Dragging selects nothing, and releasing has no selection work to do.
-void TFileList::mouseMoveEvent(QMouseEvent* event) { event->accept(); }
-void TFileList::mouseReleaseEvent(QMouseEvent* event) { event->accept(); }
+void TFileList::mouseMoveEvent(QMouseEvent* event) {
+    event->accept();
+}
+void TFileList::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
 
 void TFileList::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::SelectAll)) {  // the classic list has no select-all
@@ -139,22 +155,40 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
     const int page = std::max(1, viewport()->height() / std::max(1, sizeHintForRow(0)) - 1);
     int target = -1;
     switch (event->key()) {
-        case Qt::Key_Up: target = current < 0 ? 0 : current - 1; break;
-        case Qt::Key_Down: target = current + 1; break;
-        case Qt::Key_Home: target = 0; break;
-        case Qt::Key_End: target = count - 1; break;
-        case Qt::Key_PageUp: target = std::max(0, current - page); break;
-        case Qt::Key_PageDown: target = std::min(count - 1, current + page); break;
+        case Qt::Key_Up:
+            target = current < 0 ? 0 : current - 1;
+            break;
+        case Qt::Key_Down:
+            target = current + 1;
+            break;
+        case Qt::Key_Home:
+            target = 0;
+            break;
+        case Qt::Key_End:
+            target = count - 1;
+            break;
+        case Qt::Key_PageUp:
+            target = std::max(0, current - page);
+            break;
+        case Qt::Key_PageDown:
+            target = std::min(count - 1, current + page);
+            break;
         case Qt::Key_Space:
-            if (current >= 0) ClickRow(current, event->modifiers() & ~Qt::ShiftModifier);
+            if (current >= 0)
+                ClickRow(current, event->modifiers() & ~Qt::ShiftModifier);
             event->accept();
             return;
         case Qt::Key_Left:
-        case Qt::Key_Right: event->accept(); return;  // a flat list has no levels to walk
-        default: QTreeWidget::keyPressEvent(event); return;
+        case Qt::Key_Right:
+            event->accept();
+            return;  // a flat list has no levels to walk
+        default:
+            QTreeWidget::keyPressEvent(event);
+            return;
     }
     event->accept();
-    if (count == 0) return;
+    if (count == 0)
+        return;
     target = std::clamp(target, 0, count - 1);
     if (event->modifiers() & Qt::ControlModifier && !(event->modifiers() & Qt::ShiftModifier)) {
         selectionModel()->setCurrentIndex(indexFromItem(topLevelItem(target)),
@@ -167,7 +201,8 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
 
 QString TFileList::TipAt(const QPoint& viewportPos) const {
     const QModelIndex index = indexAt(viewportPos);
-    if (!index.isValid()) return QString();
+    if (!index.isValid())
+        return QString();
     const QString text = ShownPart(index.data().toString());
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
     const int needed = fontMetrics().horizontalAdvance(text) + 2 * margin;
@@ -183,7 +218,8 @@ bool TFileList::viewportEvent(QEvent* event) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), tip, viewport(), visualRect(indexAt(help->pos())));
+            QToolTip::showText(help->globalPos(), tip, viewport(),
+                               visualRect(indexAt(help->pos())));
         }
         return true;
     }
@@ -193,7 +229,8 @@ bool TFileList::viewportEvent(QEvent* event) {
 // Without the focus, selected items are drawn like the others: the highlight takes the
 // colours of a plain item until the focus comes back.
 void TFileList::ShowSelection(bool visible) {
-    if (visible == selectionShown_) return;
+    if (visible == selectionShown_)
+        return;
     selectionShown_ = visible;
     if (visible) {
         setPalette(shownPalette_);

@@ -23,7 +23,8 @@ std::string CacheDir;
 namespace {
 
 QFont WindowFont() {
-    if (QFontDatabase::families().contains("MS Sans Serif")) return QFont("MS Sans Serif", 8);
+    if (QFontDatabase::families().contains("MS Sans Serif"))
+        return QFont("MS Sans Serif", 8);
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
     font.setPointSize(8);
     return font;
@@ -100,7 +101,8 @@ void TForm1::Guard(const std::function<void()>& handler) {
 
 void TForm1::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (shown_ || event->spontaneous()) return;
+    if (shown_ || event->spontaneous())
+        return;
     shown_ = true;
     Guard([this] { FormShow(); });
     // Centre on the screen the first time only; later the user's placement stands.
@@ -119,7 +121,8 @@ void TForm1::ShowFolder(const std::string& folder) {
 
 void TForm1::FormShow() {
     const std::optional<std::string> folder = LocateGameFolder();
-    if (!folder) return;
+    if (!folder)
+        return;
     const std::string& f = *folder;
     UTDir = f;
     CacheDir = CacheFolderOf(f);
@@ -148,7 +151,8 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
             chosen.push_back(item);
         }
     }
-    if (chosen.empty()) return;
+    if (chosen.empty())
+        return;
 
     const auto progress = dialogs_->StartProgress("Varnhold", static_cast<int>(chosen.size()));
     const ConfirmReplace confirm = [this](const std::string& name) {
@@ -159,18 +163,23 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
         const std::string name = chosen[i]->text(0).toStdString();
         const std::string step = "Copying " + name + " (" + std::to_string(i + 1) + " of " +
                                  std::to_string(chosen.size()) + ")";
-        if (!progress->Step(step, static_cast<int>(i))) break;
-        const TransferResult result =
-            TransferCachedFile(name, chosen[i]->Data().CachePath, baseFolder, createFolders, confirm);
-        if (result.status == TransferStatus::Failed) failures += "\n" + name + ": " + result.reason;
+        if (!progress->Step(step, static_cast<int>(i)))
+            break;
+        const TransferResult result = TransferCachedFile(name, chosen[i]->Data().CachePath,
+                                                         baseFolder, createFolders, confirm);
+        if (result.status == TransferStatus::Failed)
+            failures += "\n" + name + ": " + result.reason;
     }
-    if (!failures.empty()) ShowError(*dialogs_, "Some files could not be copied:" + failures);
+    if (!failures.empty())
+        ShowError(*dialogs_, "Some files could not be copied:" + failures);
 }
 
 void TForm1::Button1Click() {
     Guard([this] {
-        const auto chosen = dialogs_->SelectFolder("Please select your Unreal Tournament directory");
-        if (!chosen) return;
+        const auto chosen =
+            dialogs_->SelectFolder("Please select your Unreal Tournament directory");
+        if (!chosen)
+            return;
         const std::string f = IncludeTrailingSlash(*chosen);
         const std::string cacheDir = CacheFolderOf(f);
         const std::string index = CacheIndexOf(cacheDir);
@@ -193,7 +202,8 @@ void TForm1::InstallBtnClick() {
 void TForm1::ExportBtnClick() {
     Guard([this] {
         const auto chosen = dialogs_->SelectFolder("Please select an export directory");
-        if (!chosen) return;
+        if (!chosen)
+            return;
         TransferSelection(IncludeTrailingSlash(*chosen), true);
     });
 }

@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const varnhold::ProfileFile file = varnhold::ProfileFile::Parse(std::string(bytes));
     for (const auto& entry : file.SectionEntries("Cache")) {
         // Every listed key must be found again, with its first value.
-        if (file.ReadString("cache", entry.key, "\x01missing") != entry.value) __builtin_trap();
+        if (file.ReadString("cache", entry.key, "\x01missing") != entry.value)
+            __builtin_trap();
     }
     return 0;
 }

@@ -14,7 +14,8 @@ namespace {
 
 void RunOne(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
@@ -30,7 +31,8 @@ int main(int argc, char** argv) {
             ++ran;
         } else if (fs::is_directory(root)) {
             for (const auto& entry : fs::recursive_directory_iterator(root)) {
-                if (!entry.is_regular_file() || entry.path().filename() == ".keep") continue;
+                if (!entry.is_regular_file() || entry.path().filename() == ".keep")
+                    continue;
                 RunOne(entry.path());
                 ++ran;
             }

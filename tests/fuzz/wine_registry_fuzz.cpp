@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         varnhold::GameFolderValueFrom(file);
     } catch (const varnhold::PlatformError& error) {
-        if (std::string_view(error.what()) != "Invalid data type for 'Folder'") __builtin_trap();
+        if (std::string_view(error.what()) != "Invalid data type for 'Folder'")
+            __builtin_trap();
     }
     return 0;
 }

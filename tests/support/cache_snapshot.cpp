@@ -17,8 +17,10 @@ FolderSnapshot::FolderSnapshot(const std::string& folder) {
         ::lstat(entry.path().c_str(), &st);
         std::string record = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) +
                              "." + std::to_string(st.st_mtim.tv_nsec) + " ";
-        if (S_ISREG(st.st_mode)) record += ReadFile(entry.path().string());
-        if (S_ISLNK(st.st_mode)) record += fs::read_symlink(entry.path()).string();
+        if (S_ISREG(st.st_mode))
+            record += ReadFile(entry.path().string());
+        if (S_ISLNK(st.st_mode))
+            record += fs::read_symlink(entry.path()).string();
         entries_[fs::relative(entry.path(), folder).string()] = std::move(record);
     }
 }
@@ -26,11 +28,14 @@ FolderSnapshot::FolderSnapshot(const std::string& folder) {
 std::string FolderSnapshot::DifferenceFrom(const FolderSnapshot& other) const {
     for (const auto& [path, record] : other.entries_) {
         const auto it = entries_.find(path);
-        if (it == entries_.end()) return path + " is gone";
-        if (it->second != record) return path + " changed";
+        if (it == entries_.end())
+            return path + " is gone";
+        if (it->second != record)
+            return path + " changed";
     }
     for (const auto& [path, record] : entries_) {
-        if (!other.entries_.contains(path)) return path + " appeared";
+        if (!other.entries_.contains(path))
+            return path + " appeared";
     }
     return "";
 }

@@ -31,7 +31,8 @@ void MakeWinePrefix(const std::string& prefix, const std::string& driveRoot,
                     const std::string& valueLine) {
     MakeFolders(prefix + "/dosdevices");
     const std::string link = prefix + "/dosdevices/c:";
-    if (::symlink(driveRoot.c_str(), link.c_str()) != 0) throw std::runtime_error("symlink " + link);
+    if (::symlink(driveRoot.c_str(), link.c_str()) != 0)
+        throw std::runtime_error("symlink " + link);
     WriteFile(prefix + "/system.reg",
               "WINE REGISTRY Version 2\n"
               ";; All keys relative to REGISTRY\\\\Machine\n\n#arch=win32\n\n"

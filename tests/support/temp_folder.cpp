@@ -16,7 +16,8 @@ namespace fs = std::filesystem;
 
 TempFolder::TempFolder() {
     std::string pattern = (fs::temp_directory_path() / "varnhold-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
     path_ = pattern + "/";
 }
 
@@ -37,19 +38,24 @@ std::string TempFolder::operator/(std::string_view relative) const {
     return path_ + std::string(relative);
 }
 
-void MakeFolders(const std::string& path) { fs::create_directories(path); }
+void MakeFolders(const std::string& path) {
+    fs::create_directories(path);
+}
 
 void WriteFile(const std::string& path, std::string_view bytes) {
     const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent);
+    if (!parent.empty())
+        fs::create_directories(parent);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path);
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
 }
 
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
+    if (!in)
+        throw std::runtime_error("cannot read " + path);
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
@@ -57,7 +63,8 @@ std::string ReadFile(const std::string& path) {
 
 void SetModificationTime(const std::string& path, long long seconds) {
     const timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
-    if (::utimes(path.c_str(), times) != 0) throw std::runtime_error("utimes failed on " + path);
+    if (::utimes(path.c_str(), times) != 0)
+        throw std::runtime_error("utimes failed on " + path);
 }
 
 std::string ListFolder(const std::string& path) {
@@ -67,7 +74,8 @@ std::string ListFolder(const std::string& path) {
     }
     std::sort(names.begin(), names.end());
     std::string out;
-    for (const auto& name : names) out += (out.empty() ? "" : " ") + name;
+    for (const auto& name : names)
+        out += (out.empty() ? "" : " ") + name;
     return out;
 }
 
