@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -117,6 +118,35 @@ private slots:
 
         WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
         QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
+    }
+
+    // Quiet for the first second; then the progress shows, and Cancel stops before the next file.
+    void theProgressDialog() {
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        const auto shownProgress = [] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QProgressDialog*>(widget);
+                if (dialog != nullptr && dialog->isVisible())
+                    return dialog;
+            }
+            return static_cast<QProgressDialog*>(nullptr);
+        };
+        const auto progress = dialogs.StartProgress("Varnhold", 3);
+        QVERIFY(progress->Step("Copying A.unr (1 of 3)", 0));
+        QVERIFY(shownProgress() == nullptr);
+        QTest::qWait(1100);
+        QVERIFY(progress->Step("Copying B.unr (2 of 3)", 1));
+        QProgressDialog* dialog = shownProgress();
+        QVERIFY(dialog != nullptr);
+        QCOMPARE(dialog->windowTitle(), QString("Varnhold"));
+        QCOMPARE(dialog->labelText(), QString("Copying B.unr (2 of 3)"));
+        QVERIFY(dialog->isModal());
+        auto* cancel = dialog->findChild<QPushButton*>();
+        QVERIFY(cancel != nullptr);
+        QCOMPARE(cancel->text(), QString("Cancel"));
+        cancel->click();
+        QVERIFY(!progress->Step("Copying C.unr (3 of 3)", 2));
     }
 
     // The whole window with its real dialogs: Browse through the picker, then Export twice; the
