@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "support/cache_snapshot.h"
+#include "support/conformance.h"
 #include "support/fixture_game.h"
 #include "support/temp_folder.h"
 
@@ -32,7 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const std::string kCli = VARNHOLD_CLI;
-const std::string kIndexDir = std::string(VARNHOLD_CONFORMANCE_DIR) + "/cache-index";
+const std::string& kIndexDir = test::ConformanceIndexFolder();
 
 struct Outcome {
     int status = -1;  // exit status, or 128 + signal
@@ -330,16 +331,6 @@ TEST(CliList, WithoutGameUsesTheFolderFoundInTheWinePrefix) {
 
 // Each index of the conformance set, as Cache/cache.ini of a game folder with every stored
 // file present: list --json gives the expected entries, in order.
-std::vector<std::string> IndexNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kIndexDir)) {
-        if (entry.path().extension() == ".ini")
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 class CliConformance : public testing::TestWithParam<std::string> {};
 
 TEST_P(CliConformance, ListJsonGivesTheExpectedEntriesInOrder) {
@@ -371,11 +362,11 @@ TEST_P(CliConformance, ListJsonGivesTheExpectedEntriesInOrder) {
     EXPECT_EQ(actual, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFiles, CliConformance, testing::ValuesIn(IndexNames()),
+INSTANTIATE_TEST_SUITE_P(AllFiles, CliConformance, testing::ValuesIn(test::ConformanceIndexNames()),
                          [](const auto& info) { return info.param; });
 
 TEST(CliConformanceSet, IsPresent) {
-    EXPECT_FALSE(IndexNames().empty()) << kIndexDir;
+    EXPECT_FALSE(test::ConformanceIndexNames().empty()) << kIndexDir;
 }
 
 // ---------------------------------------------------------------------------------------------

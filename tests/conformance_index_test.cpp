@@ -11,6 +11,7 @@
 
 #include "cache_catalog.h"
 #include "profile_file.h"
+#include "support/conformance.h"
 #include "support/temp_folder.h"
 
 namespace varnhold {
@@ -19,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-const std::string kIndexDir = std::string(VARNHOLD_CONFORMANCE_DIR) + "/cache-index";
+const std::string& kIndexDir = test::ConformanceIndexFolder();
 
 Pairs ExpectedEntries(const fs::path& json) {
     QFile file(QString::fromStdString(json.string()));
@@ -29,16 +30,6 @@ Pairs ExpectedEntries(const fs::path& json) {
         pairs.emplace_back(pair[0].toString().toStdString(), pair[1].toString().toStdString());
     }
     return pairs;
-}
-
-std::vector<std::string> IndexNames() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(kIndexDir)) {
-        if (entry.path().extension() == ".ini")
-            names.push_back(entry.path().stem().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 class ConformanceIndex : public testing::TestWithParam<std::string> {
@@ -73,12 +64,13 @@ TEST_P(ConformanceIndex, CatalogListsEveryKeyWhoseStoredFileExists) {
     EXPECT_EQ(actual, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFiles, ConformanceIndex, testing::ValuesIn(IndexNames()),
+INSTANTIATE_TEST_SUITE_P(AllFiles, ConformanceIndex,
+                         testing::ValuesIn(test::ConformanceIndexNames()),
                          [](const auto& info) { return info.param; });
 
 // Without the data the table above would pass with no rows.
 TEST(ConformanceIndexSet, IsPresent) {
-    EXPECT_FALSE(IndexNames().empty()) << kIndexDir;
+    EXPECT_FALSE(test::ConformanceIndexNames().empty()) << kIndexDir;
 }
 
 }  // namespace
