@@ -40,17 +40,14 @@ QMessageBox::Icon ToQt(MessageKind kind) {
 // Shows itself only once the transfer has taken about a second, so quick copies stay silent.
 class QtProgress : public Progress {
 public:
-    QtProgress(QWidget* parent, const std::string& title, int total)
-        : dialog_(parent), total_(total) {
+    QtProgress(QWidget* parent, const std::string& title, int total) : dialog_(parent) {
         dialog_.setWindowTitle(QString::fromStdString(title));
         dialog_.setWindowModality(Qt::ApplicationModal);
         dialog_.setCancelButtonText(QProgressDialog::tr("Cancel"));
         dialog_.setRange(0, total);
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
-        dialog_.setMinimumDuration(0);
-        dialog_.cancel();  // keeps it hidden until we decide to show it
-        dialog_.reset();
+        dialog_.reset();  // stops the dialog's own timer: Step decides when it shows
         timer_.start();
     }
 
@@ -69,7 +66,6 @@ public:
 
 private:
     QProgressDialog dialog_;
-    int total_;
     QElapsedTimer timer_;
 };
 

@@ -31,13 +31,6 @@ std::vector<std::string> ScriptedDialogs::MessageTexts() const {
     return texts;
 }
 
-void ScriptedDialogs::ClearRecord() {
-    messages_.clear();
-    folderPrompts_.clear();
-    progressSteps_.clear();
-    unscripted_.clear();
-}
-
 DialogButton ScriptedDialogs::ShowMessage(const MessageRequest& request) {
     messages_.push_back(request);
     if (request.buttons.size() == 1)

@@ -25,7 +25,6 @@ public:
     const std::vector<std::string>& Unscripted() const { return unscripted_; }
     // The texts of the messages shown, in order.
     std::vector<std::string> MessageTexts() const;
-    void ClearRecord();
 
     DialogButton ShowMessage(const MessageRequest& request) override;
     std::optional<std::string> SelectFolder(const std::string& prompt) override;
