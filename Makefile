@@ -13,7 +13,9 @@ PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev
             python3 xvfb xauth hyperfine
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
-CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(3) >/dev/null
+# ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
+LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(LAUNCHER) $(3) >/dev/null
 
 .PHONY: deps configure build run test test-fast test-asan demo install bench fuzz format clean
 
