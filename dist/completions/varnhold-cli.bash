@@ -12,7 +12,7 @@ _varnhold_cli_cached_names() {
 
 _varnhold_cli() {
     local cur prev words cword
-    _init_completion || return
+    _init_completion -s || return
 
     local commands="where list install export info check deps"
     local command="" game="" positionals=0 i word
