@@ -1,7 +1,8 @@
 #!/bin/bash
 # Builds the Debian package from the already built tree into a temporary folder and checks it:
 # the file list, the control fields, lintian (no errors), the AppStream metadata, the desktop
-# entry, the manual pages, the programs inside, and the bash completion.
+# entry, the manual pages, the programs inside, and the bash completion; and that the manual page
+# and the completion name every command and option varnhold-cli knows.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -73,6 +74,23 @@ check_completion "info install " varnhold-cli i
 check_completion "--overwrite " varnhold-cli install --ov
 check_completion "always ask never " varnhold-cli export --overwrite ""
 check_completion "--all --help " varnhold-cli where -
+
+# Every command and option varnhold-cli knows is in its manual page and its completion.
+cli=$root/usr/bin/varnhold-cli
+page=$(zcat "$root/usr/share/man/man1/varnhold-cli.1.gz")
+synopsis=$(sed -n '/^\.SH SYNOPSIS/,/^\.SH DESCRIPTION/p' <<<"$page")
+options_of() { "$cli" "$@" --help | grep -oE '^  (-[a-z],)?--[a-z-]+' | sed 's/^ *\(-[a-z],\)\?//'; }
+commands=$("$cli" --help | sed -n '/^Subcommands:/,$p' | grep -oE '^  [a-z]+')
+[[ -n $commands ]] || fail "varnhold-cli --help lists no commands"
+for command in $commands; do
+    grep -qx "\.B varnhold\\\\-cli $command" <<<"$synopsis" || fail "manual page's synopsis lacks $command"
+    grep -q "local commands=.*\b$command\b" "$completion" || fail "completion lacks the command $command"
+    for option in $(options_of "$command"); do
+        [[ $page == *"${option//-/\\-}"* ]] || fail "manual page lacks $command $option"
+        grep -qE "^ *$command( \| [a-z]+)*\) options=.*$option( |\")" "$completion" ||
+            fail "completion lacks $command $option"
+    done
+done
 
 if ((failures > 0)); then
     echo "$failures check(s) failed" >&2
