@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <utility>
 
 namespace varnhold::test {
 
@@ -75,10 +76,29 @@ std::string KeyOf(const Guid& guid) {
     return text;
 }
 
+Guid GuidFor(std::string_view seed) {
+    Guid guid{};
+    uint32_t hash = 2166136261u;  // FNV-1a, one round per part
+    for (uint32_t& part : guid) {
+        for (const char c : seed)
+            hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+        hash = (hash ^ 0x5A) * 16777619u;
+        part = hash;
+    }
+    return guid;
+}
+
+TestPackage PackageNeeding(std::string_view seed, std::vector<std::string> needs) {
+    TestPackage package;
+    package.guid = GuidFor(seed);
+    package.needs = std::move(needs);
+    return package;
+}
+
 WrittenPackage WritePackage(const TestPackage& package) {
     WrittenPackage written;
     std::vector<std::string>& names = written.nameTable;
-    Names NameIndex(names);
+    Names indexOf(names);
 
     // Imports: class package, class name, outer, object name.
     struct Import {
@@ -88,14 +108,14 @@ WrittenPackage WritePackage(const TestPackage& package) {
     };
     std::vector<Import> imports;
     for (const std::string& need : package.needs) {
-        imports.push_back({NameIndex("Core"), NameIndex("Package"), 0, NameIndex(need)});
+        imports.push_back({indexOf("Core"), indexOf("Package"), 0, indexOf(need)});
     }
     for (const ExtraImport& extra : package.extra) {
-        imports.push_back({NameIndex(extra.classPackage), NameIndex(extra.className), extra.outer,
-                           NameIndex(extra.objectName)});
+        imports.push_back({indexOf(extra.classPackage), indexOf(extra.className), extra.outer,
+                           indexOf(extra.objectName)});
     }
     for (const std::string& name : package.names)
-        NameIndex(name);
+        indexOf(name);
 
     const bool withGuid = package.version >= 68;
     std::string& out = written.bytes;

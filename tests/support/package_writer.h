@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -57,5 +58,11 @@ void PutI32(std::string& bytes, size_t at, int32_t value);
 
 // The stored file's key for a GUID: 8 upper-case hex digits per number.
 std::string KeyOf(const Guid& guid);
+
+// A GUID made from `seed`: the same seed gives the same GUID, different seeds different ones.
+Guid GuidFor(std::string_view seed);
+
+// A package of the game's own version whose GUID comes from `seed`, needing `needs`.
+TestPackage PackageNeeding(std::string_view seed, std::vector<std::string> needs);
 
 }  // namespace varnhold::test
