@@ -100,12 +100,18 @@ public:
         return static_cast<int32_t>((first & 0x80) ? -value : value);
     }
 
-    void Take(char* out, size_t length) {
+    // Throws unless `length` more bytes may still be read; called before memory is taken for
+    // them, so a length from the file never decides how much is allocated.
+    void Allow(uint64_t length) const {
         if (length > budget_) {
             throw Stop{PackageFault::TooLarge, "too large to read: its tables pass " +
                                                    std::to_string(kPackageTableLimit >> 20) +
                                                    " MiB"};
         }
+    }
+
+    void Take(char* out, size_t length) {
+        Allow(length);
         budget_ -= length;
         while (length > 0) {
             if (at_ < bufferAt_ || at_ >= bufferAt_ + buffer_.size())
@@ -170,8 +176,10 @@ void CheckTable(const Table& table, uint64_t smallestEntry, uint64_t fileSize) {
 // The name table, kept as one block of text and where each name lies in it.
 class NameTable {
 public:
+    // Offsets fit in 32 bits: the names are read within kPackageTableLimit.
     void Add(std::string_view name) {
-        spans_.emplace_back(text_.size(), name.size());
+        spans_.emplace_back(static_cast<uint32_t>(text_.size()),
+                            static_cast<uint32_t>(name.size()));
         text_.append(name);
     }
     size_t size() const { return spans_.size(); }
@@ -181,7 +189,7 @@ public:
 
 private:
     std::string text_;
-    std::vector<std::pair<size_t, size_t>> spans_;
+    std::vector<std::pair<uint32_t, uint32_t>> spans_;
 };
 
 NameTable ReadNames(const PackageBytes& bytes, const Table& table, uint16_t version,
@@ -197,6 +205,7 @@ NameTable ReadNames(const PackageBytes& bytes, const Table& table, uint16_t vers
                 Damaged("negative name length in the name table");
             if (static_cast<uint64_t>(length) > bytes.Size() - cursor.Position())
                 CutShort("name table");
+            cursor.Allow(static_cast<uint64_t>(length));
             name.resize(static_cast<size_t>(length));
             cursor.Take(name.data(), name.size());
             if (!name.empty() && name.back() == '\0')
@@ -270,6 +279,7 @@ PackageHeader Read(const PackageBytes& bytes) {
             Damaged("negative generation count");
         if (static_cast<uint64_t>(count) * kGenerationSize > size - header.Position())
             CutShort("generation table");
+        header.Allow(static_cast<uint64_t>(count) * kGenerationSize);
         result.generations.resize(static_cast<size_t>(count));
         for (PackageGeneration& generation : result.generations) {
             generation.exportCount = header.I32();

@@ -318,19 +318,43 @@ TEST(PackageHeader, TablesBeyondTheLimitAreNotRead) {
     EXPECT_EQ(reading.problem, "too large to read: its tables pass 16 MiB");
 }
 
-// A file of 8 GiB (sparse) whose header asks for a billion names: reading stops at the limit
-// after 16 MiB instead of reading gigabytes.
+// Files of 8 GiB (sparse) whose headers ask for a billion names, a name of 2 GiB or a quarter
+// of a billion generations: reading stops at the limit instead of reading or allocating
+// gigabytes.
 TEST(PackageFile, HugeFileIsReadOnlyAsFarAsTheLimit) {
     test::TempFolder temp;
     const std::string path = temp / "huge.uxx";
-    test::WrittenPackage written = test::WritePackage(test::TestPackage{});
-    test::PutI32(written.bytes, written.nameCountAt, 1'000'000'000);
-    test::WriteFile(path, written.bytes.substr(0, written.nameTableAt));
-    ASSERT_EQ(::truncate(path.c_str(), 8LL << 30), 0);
+    const struct {
+        const char* what;
+        std::function<std::string(test::WrittenPackage&)> header;
+    } cases[] = {
+        {"a billion names",
+         [](test::WrittenPackage& w) {
+             test::PutI32(w.bytes, w.nameCountAt, 1'000'000'000);
+             return w.bytes.substr(0, w.nameTableAt);
+         }},
+        {"a name of 2 GiB",
+         [](test::WrittenPackage& w) {
+             test::PutI32(w.bytes, w.nameCountAt, 1);
+             return w.bytes.substr(0, w.nameTableAt) + test::CompactIndex(0x7FFFFFFF);
+         }},
+        {"a quarter of a billion generations",
+         [](test::WrittenPackage& w) {
+             test::PutI32(w.bytes, w.guidCountAt, 250'000'000);
+             return w.bytes.substr(0, w.guidCountAt + 4);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WrittenPackage written = test::WritePackage(test::TestPackage{});
+        test::WriteFile(path, c.header(written));
+        ASSERT_EQ(::truncate(path.c_str(), 8LL << 30), 0);
 
-    const PackageReading reading = ReadPackageFile(path);
+        const PackageReading reading = ReadPackageFile(path);
 
-    EXPECT_EQ(reading.fault, PackageFault::TooLarge);
+        EXPECT_EQ(reading.fault, PackageFault::TooLarge);
+        EXPECT_EQ(reading.problem, "too large to read: its tables pass 16 MiB");
+    }
 }
 
 TEST(PackageFile, OnlyRegularFilesAreRead) {
