@@ -11,10 +11,11 @@ enum class Command { Where, List, Install, Export, Info, Check, Deps };
 
 struct Arguments {
     Command command = Command::Where;
-    bool json = false;        // list, info, check, deps --json
-    std::string package;      // deps NAME
-    std::string target;       // export TARGET
-    TransferRequest request;  // --game for list too
+    bool json = false;          // list, info, check, deps --json
+    bool everyInstall = false;  // where --all
+    std::string package;        // deps NAME
+    std::string target;         // export TARGET
+    TransferRequest request;    // --game for list too
 };
 
 // Reads the command line with CLI11. nullopt when the run ends here: after --help (printed on

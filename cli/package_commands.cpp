@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "cache_folder.h"
 #include "commands.h"
 #include "json_writer.h"
 #include "name_match.h"
@@ -17,7 +18,8 @@ namespace varnhold {
 namespace {
 
 CacheCatalog CatalogOf(const std::string& gameFolder) {
-    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    // The same cache the other commands read: a native install keeps it in the player's home.
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
     return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 }
 

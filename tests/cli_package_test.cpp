@@ -364,6 +364,34 @@ TEST(CliListInstalled, SaysWhatStandsAtEachInstallDestination) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// a native install, whose cache lies in the player's home
+
+TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
+    test::TempFolder temp;
+    const std::string home = temp / "home";
+    const std::string game = temp / "game";
+    const test::CachedFile map = Cached("DM-Native.unr", {"Core"});
+    const std::string cache =
+        test::MakeGameFolder(home + "/.utpg", {map}, /*withContentFolders=*/false);
+    test::WriteFile(game + "/System/Core.u", "stock");
+
+    // The child's HOME is the folder given as its Wine prefix.
+    const test::CliOutcome check = test::RunProgram(VARNHOLD_CLI, {"check", "--game", game}, home);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, Lines({"ok DM-Native.unr"}));
+
+    const test::CliOutcome deps =
+        test::RunProgram(VARNHOLD_CLI, {"deps", "--game", game, "DM-Native"}, home);
+    EXPECT_EQ(deps.status, 0) << deps.err;
+    EXPECT_EQ(deps.out, Lines({"Core\tinstalled\t" + game + "/System/Core.u"}));
+
+    const test::CliOutcome info =
+        test::RunProgram(VARNHOLD_CLI, {"info", "--game", game, "DM-Native.unr"}, home);
+    EXPECT_NE(info.out.find("  stored: " + cache + map.key + ".uxx\n"), std::string::npos)
+        << info.out;
+}
+
+// ---------------------------------------------------------------------------------------------
 // usage
 
 TEST(CliPackageUsage, BadArgumentsAndNoGameFolder) {
