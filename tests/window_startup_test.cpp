@@ -23,7 +23,7 @@ class WindowStartupTest : public QObject {
     static QStringList Items(const TForm1& form) {
         QStringList names;
         for (int i = 0; i < form.FileList->Count(); ++i)
-            names << form.FileList->Item(i)->text(0);
+            names << form.FileList->Text(i);
         return names;
     }
 
@@ -62,7 +62,7 @@ private slots:
         Shown shown = ShowWindow(setup.prefix);
         const TForm1& form = *shown.form;
         QCOMPARE(Items(form), (QStringList{"Zeta.unr", "Alpha.u", ""}));
-        QCOMPARE(form.FileList->Item(2)->Data().CachePath, CacheDir + "K4.uxx");
+        QCOMPARE(form.FileList->Data(2).CachePath, CacheDir + "K4.uxx");
         const std::string field = form.Edit1->text().toStdString();
         QVERIFY(field.ends_with("/") && !field.ends_with("//"));
         QVERIFY(fs::equivalent(field, setup.game));
@@ -162,12 +162,12 @@ private slots:
         CacheDir = first;
         form.LoadCacheIndex(first + "cache.ini");
         QCOMPARE(Items(form), (QStringList{"A.unr", "B.unr"}));
-        form.FileList->Item(1)->setSelected(true);
+        form.FileList->SetSelected(1, true);
         CacheDir = second;
         form.LoadCacheIndex(second + "cache.ini");
         QCOMPARE(Items(form), QStringList{"C.unr"});
-        QVERIFY(form.FileList->selectedItems().isEmpty());
-        QCOMPARE(form.FileList->Item(0)->Data().CachePath, second + "C.uxx");
+        QVERIFY(form.FileList->SelectedRows().empty());
+        QCOMPARE(form.FileList->Data(0).CachePath, second + "C.uxx");
         form.LoadCacheIndex(root / "missing/cache.ini");
         QCOMPARE(form.FileList->Count(), 0);
     }

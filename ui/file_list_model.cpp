@@ -1,0 +1,123 @@
+#include "file_list_model.h"
+
+#include <limits>
+#include <stdexcept>
+
+namespace varnhold {
+
+namespace {
+
+// A name far longer than the list could ever show is drawn and tipped only in part: laying out
+// megabytes of text would freeze the window. The item keeps its whole name.
+constexpr qsizetype kShownCharacters = 1024;
+
+// The text of a name's first kShownCharacters characters, with "…" where it goes on.
+QString ShownPart(std::string_view name) {
+    // Four bytes at most per character: converting that much is enough, however long the name.
+    const std::string_view head = name.substr(0, 4 * kShownCharacters);
+    QString text = QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
+    if (text.size() > kShownCharacters || head.size() < name.size())
+        return text.left(kShownCharacters) + QChar(0x2026);
+    return text;
+}
+
+}  // namespace
+
+TFileListModel::ResetGuard::ResetGuard(TFileListModel& model) : model_(model) {
+    model_.beginResetModel();
+    model_.items_.clear();
+    model_.items_.shrink_to_fit();
+    model_.names_.clear();
+    model_.names_.shrink_to_fit();
+    model_.stored_.clear();
+    model_.stored_.shrink_to_fit();
+    model_.folder_.clear();
+}
+
+TFileListModel::ResetGuard::~ResetGuard() {
+    model_.endResetModel();
+}
+
+int TFileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(items_.size());
+}
+
+QVariant TFileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    if (role == Qt::DisplayRole)
+        return ShownPart(FileName(index.row()));
+    if (role == Qt::EditRole)
+        return Text(index.row());
+    return {};
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    // Selectable, never edited in place, never a parent.
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+size_t TFileListModel::NameStart(int row) const {
+    return row == 0 ? 0 : items_[static_cast<size_t>(row) - 1].nameEnd;
+}
+
+size_t TFileListModel::StoredStart(int row) const {
+    return row == 0 ? 0 : items_[static_cast<size_t>(row) - 1].storedEnd & ~kWholePath;
+}
+
+std::string_view TFileListModel::FileName(int row) const {
+    const size_t start = NameStart(row);
+    return std::string_view(names_).substr(start, items_[static_cast<size_t>(row)].nameEnd - start);
+}
+
+QString TFileListModel::Text(int row) const {
+    const std::string_view name = FileName(row);
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+UTDataRec TFileListModel::Data(int row) const {
+    const Item& item = items_[static_cast<size_t>(row)];
+    const size_t start = StoredStart(row);
+    const std::string_view stored =
+        std::string_view(stored_).substr(start, (item.storedEnd & ~kWholePath) - start);
+    if (item.storedEnd & kWholePath)
+        return UTDataRec{std::string(stored)};
+    return UTDataRec{folder_ + std::string(stored)};
+}
+
+void TFileListModel::Add(std::string_view fileName, std::string_view storedPath) {
+    bool whole = true;
+    if (!folder_.empty() && storedPath.starts_with(folder_)) {
+        storedPath.remove_prefix(folder_.size());
+        whole = false;
+    }
+    // The blocks are reached through 32-bit offsets; a list that outgrows them is out of room
+    // as the classic list control is, with its message.
+    if (names_.size() + fileName.size() > std::numeric_limits<uint32_t>::max() ||
+        stored_.size() + storedPath.size() >= kWholePath ||
+        items_.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        throw std::runtime_error("Unable to insert an item");
+    }
+    names_.append(fileName);
+    stored_.append(storedPath);
+    items_.push_back({static_cast<uint32_t>(names_.size()),
+                      static_cast<uint32_t>(stored_.size()) | (whole ? kWholePath : 0u)});
+}
+
+void TFileListModel::AddLoaded(std::string_view fileName, std::string_view storedPath,
+                               std::string_view folder) {
+    if (items_.empty())
+        folder_ = folder;
+    Add(fileName, storedPath);
+}
+
+void TFileListModel::Append(std::string_view fileName, std::string_view storedPath) {
+    const int row = rowCount();
+    beginInsertRows(QModelIndex(), row, row);
+    Add(fileName, storedPath);
+    endInsertRows();
+}
+
+}  // namespace varnhold
