@@ -171,6 +171,32 @@ private slots:
         form.LoadCacheIndex(root / "missing/cache.ini");
         QCOMPARE(form.FileList->Count(), 0);
     }
+
+    // Every item gives back its stored file's path exactly, whatever form the name has.
+    void storedPathsComeBackExactly() {
+        test::TempFolder root;
+        const std::vector<std::string> keys{
+            "0123456789ABCDEF0123456789ABCDEF", "00112233445566778899aabbccddeeff",
+            "0123456789ABCDEF0123456789ABCDE", "K4", "FEDCBA9876543210FEDCBA9876543210"};
+        std::vector<test::CachedFile> files;
+        for (const std::string& key : keys)
+            files.push_back({key, key + ".unr", key});
+        const std::string cache = test::MakeGameFolder(root / "game", files);
+        // The last one is stored as the game on another system may leave it: in other case.
+        fs::rename(cache + keys[4] + ".uxx", cache + keys[4] + ".UXX");
+        TForm1 form(std::make_shared<ScriptedDialogs>());
+        CacheDir = cache;
+        form.LoadCacheIndex(cache + "cache.ini");
+        QCOMPARE(form.FileList->Count(), 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(form.FileList->Data(i).CachePath, cache + keys[i] + ".uxx");
+        QCOMPARE(form.FileList->Data(4).CachePath, cache + keys[4] + ".UXX");
+        // An item appended on its own keeps the path it was given.
+        form.FileList->Append("Extra.unr", {"/elsewhere/0123456789ABCDEF0123456789ABCDEF.uxx"});
+        QCOMPARE(form.FileList->Data(5).CachePath,
+                 std::string("/elsewhere/0123456789ABCDEF0123456789ABCDEF.uxx"));
+        QCOMPARE(form.FileList->Text(5), QString("Extra.unr"));
+    }
 };
 
 QTEST_MAIN(WindowStartupTest)

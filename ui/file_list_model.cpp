@@ -1,5 +1,6 @@
 #include "file_list_model.h"
 
+#include <array>
 #include <limits>
 #include <stdexcept>
 
@@ -19,6 +20,37 @@ QString ShownPart(std::string_view name) {
     if (text.size() > kShownCharacters || head.size() < name.size())
         return text.left(kShownCharacters) + QChar(0x2026);
     return text;
+}
+
+constexpr std::string_view kHexDigits = "0123456789ABCDEF";
+constexpr std::string_view kStoredExtension = ".uxx";
+constexpr size_t kKeyDigits = 32;
+
+// The 16 bytes of a stored file's name as the game makes it (32 upper-case hex digits, then
+// ".uxx"); false for any other name.
+bool PackKey(std::string_view name, std::array<char, kKeyDigits / 2>& packed) {
+    if (name.size() != kKeyDigits + kStoredExtension.size() ||
+        name.substr(kKeyDigits) != kStoredExtension) {
+        return false;
+    }
+    for (size_t i = 0; i < kKeyDigits; i += 2) {
+        const size_t high = kHexDigits.find(name[i]);
+        const size_t low = kHexDigits.find(name[i + 1]);
+        if (high == std::string_view::npos || low == std::string_view::npos)
+            return false;
+        packed[i / 2] = static_cast<char>(high << 4 | low);
+    }
+    return true;
+}
+
+std::string UnpackKey(std::string_view packed) {
+    std::string name;
+    name.reserve(kKeyDigits + kStoredExtension.size());
+    for (const char byte : packed) {
+        name += kHexDigits[static_cast<unsigned char>(byte) >> 4];
+        name += kHexDigits[static_cast<unsigned char>(byte) & 0xF];
+    }
+    return name.append(kStoredExtension);
 }
 
 }  // namespace
@@ -64,7 +96,7 @@ size_t TFileListModel::NameStart(int row) const {
 }
 
 size_t TFileListModel::StoredStart(int row) const {
-    return row == 0 ? 0 : items_[static_cast<size_t>(row) - 1].storedEnd & ~kWholePath;
+    return row == 0 ? 0 : items_[static_cast<size_t>(row) - 1].storedEnd & ~kFlags;
 }
 
 std::string_view TFileListModel::FileName(int row) const {
@@ -81,29 +113,36 @@ UTDataRec TFileListModel::Data(int row) const {
     const Item& item = items_[static_cast<size_t>(row)];
     const size_t start = StoredStart(row);
     const std::string_view stored =
-        std::string_view(stored_).substr(start, (item.storedEnd & ~kWholePath) - start);
+        std::string_view(stored_).substr(start, (item.storedEnd & ~kFlags) - start);
     if (item.storedEnd & kWholePath)
         return UTDataRec{std::string(stored)};
+    if (item.storedEnd & kPackedKey)
+        return UTDataRec{folder_ + UnpackKey(stored)};
     return UTDataRec{folder_ + std::string(stored)};
 }
 
 void TFileListModel::Add(std::string_view fileName, std::string_view storedPath) {
-    bool whole = true;
+    uint32_t flags = kWholePath;
+    std::array<char, kKeyDigits / 2> packed;
     if (!folder_.empty() && storedPath.starts_with(folder_)) {
         storedPath.remove_prefix(folder_.size());
-        whole = false;
+        flags = 0;
+        if (PackKey(storedPath, packed)) {
+            storedPath = std::string_view(packed.data(), packed.size());
+            flags = kPackedKey;
+        }
     }
-    // The blocks are reached through 32-bit offsets; a list that outgrows them is out of room
-    // as the classic list control is, with its message.
+    // The blocks are reached through 30- and 32-bit offsets; a list that outgrows them is out of
+    // room as the classic list control is, with its message.
     if (names_.size() + fileName.size() > std::numeric_limits<uint32_t>::max() ||
-        stored_.size() + storedPath.size() >= kWholePath ||
+        stored_.size() + storedPath.size() > ~kFlags ||
         items_.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
         throw std::runtime_error("Unable to insert an item");
     }
     names_.append(fileName);
     stored_.append(storedPath);
-    items_.push_back({static_cast<uint32_t>(names_.size()),
-                      static_cast<uint32_t>(stored_.size()) | (whole ? kWholePath : 0u)});
+    items_.push_back(
+        {static_cast<uint32_t>(names_.size()), static_cast<uint32_t>(stored_.size()) | flags});
 }
 
 void TFileListModel::AddLoaded(std::string_view fileName, std::string_view storedPath,

@@ -58,12 +58,15 @@ private:
     };
 
     // Where an item's name and stored file end in their blocks. The stored file's entry holds
-    // its name inside `folder_`, or (flag set) its whole path.
+    // its name inside `folder_`, or (kWholePath) its whole path, or (kPackedKey) the 16 bytes
+    // of a name the game makes, 32 upper-case hex digits and ".uxx", at half the size.
     struct Item {
         uint32_t nameEnd;
         uint32_t storedEnd;
     };
     static constexpr uint32_t kWholePath = 0x80000000u;
+    static constexpr uint32_t kPackedKey = 0x40000000u;
+    static constexpr uint32_t kFlags = kWholePath | kPackedKey;
 
     void Add(std::string_view fileName, std::string_view storedPath);
     size_t NameStart(int row) const;
