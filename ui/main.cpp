@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 
 #include "app_icon.h"
@@ -35,6 +38,15 @@ QPushButton* MakeButton(QWidget* parent, const char* text, const QRect& geometry
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
+}
+
+// The index read for a large cache takes a few times its size while it is read; once the list
+// holds what it keeps, the freed pages go back to the system rather than staying with the
+// window for the rest of the run (glibc keeps them otherwise).
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -138,6 +150,7 @@ void TForm1::LoadCacheIndex(const std::string& indexPath) {
             add(entry.FileName, entry.StoredPath);
         });
     });
+    ReturnFreedMemory();
 }
 
 void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders) {
