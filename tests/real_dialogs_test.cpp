@@ -328,6 +328,26 @@ private slots:
         QCOMPARE(ShownProgress()->labelText(), QString("Copying D.unr (4 of 4)"));
     }
 
+    // A native game lives under hidden folders (~/.local/share/OldUnreal, ~/.utpg): the picker
+    // shows them and hands them back.
+    void theFolderPickerShowsHiddenFolders() {
+        test::TempFolder root;
+        const std::string game = root / ".local/share/OldUnreal/UnrealTournament";
+        test::MakeFolders(game + "/System");
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        bool showsHidden = false;
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            auto* folders =
+                qobject_cast<QFileSystemModel*>(picker->findChild<QTreeView*>()->model());
+            showsHidden = folders->filter().testFlag(QDir::Hidden);
+            Choose(picker, game);
+        });
+        const auto chosen = dialogs.SelectFolder("Please select your Unreal Tournament directory");
+        QVERIFY(showsHidden);
+        QCOMPARE(chosen, std::optional<std::string>(game));
+    }
+
     // Quiet for the first second; then the progress shows, and Cancel stops before the next file.
     void theProgressDialog() {
         QWidget owner;
