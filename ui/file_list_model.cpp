@@ -121,7 +121,18 @@ UTDataRec TFileListModel::Data(int row) const {
     return UTDataRec{folder_ + std::string(stored)};
 }
 
+// The blocks are reached through 30- and 32-bit offsets; a list that outgrows them is out of
+// room as the classic list control is, with its message.
+void TFileListModel::CheckRoom(size_t nameBytes, size_t storedBytes) const {
+    if (names_.size() + nameBytes > std::numeric_limits<uint32_t>::max() ||
+        stored_.size() + storedBytes > ~kFlags ||
+        items_.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
+        throw std::runtime_error("Unable to insert an item");
+    }
+}
+
 void TFileListModel::Add(std::string_view fileName, std::string_view storedPath) {
+    CheckRoom(fileName.size(), storedPath.size());
     uint32_t flags = kWholePath;
     std::array<char, kKeyDigits / 2> packed;
     if (!folder_.empty() && storedPath.starts_with(folder_)) {
@@ -131,13 +142,6 @@ void TFileListModel::Add(std::string_view fileName, std::string_view storedPath)
             storedPath = std::string_view(packed.data(), packed.size());
             flags = kPackedKey;
         }
-    }
-    // The blocks are reached through 30- and 32-bit offsets; a list that outgrows them is out of
-    // room as the classic list control is, with its message.
-    if (names_.size() + fileName.size() > std::numeric_limits<uint32_t>::max() ||
-        stored_.size() + storedPath.size() > ~kFlags ||
-        items_.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
-        throw std::runtime_error("Unable to insert an item");
     }
     names_.append(fileName);
     stored_.append(storedPath);
@@ -153,6 +157,7 @@ void TFileListModel::AddLoaded(std::string_view fileName, std::string_view store
 }
 
 void TFileListModel::Append(std::string_view fileName, std::string_view storedPath) {
+    CheckRoom(fileName.size(), storedPath.size());  // before the views are told of a new row
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
     Add(fileName, storedPath);

@@ -68,6 +68,7 @@ private:
     static constexpr uint32_t kPackedKey = 0x40000000u;
     static constexpr uint32_t kFlags = kWholePath | kPackedKey;
 
+    void CheckRoom(size_t nameBytes, size_t storedBytes) const;
     void Add(std::string_view fileName, std::string_view storedPath);
     size_t NameStart(int row) const;
     size_t StoredStart(int row) const;
