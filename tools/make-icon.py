@@ -24,26 +24,22 @@ def line(canvas, a, b, colour):
         canvas[y][x] = colour
 
 
-def inside(point, polygon):
-    x, y = point
-    result = False
-    for i in range(len(polygon)):
-        (xa, ya), (xb, yb) = polygon[i], polygon[i - 1]
-        if (ya > y) != (yb > y) and x < (xb - xa) * (y - ya) / (yb - ya) + xa:
-            result = not result
-    return result
-
-
 def draw():
     canvas = [[BACK] * SIZE for _ in range(SIZE)]
     bottom = [(x, y + DROP) for x, y in TOP]
     for i in range(4):
         line(canvas, bottom[i], bottom[(i + 1) % 4], EDGE)
         line(canvas, TOP[i], bottom[i], EDGE)
-    # The dark top is solid: it hides the back edge behind it.
-    for y in range(SIZE):
-        for x in range(SIZE):
-            if inside((x + 0.5, y + 0.5), TOP):
+    # The dark top is solid: it hides the back edge behind it. It is filled row by row between
+    # the pixels of its own drawn outline, so no dark pixel falls outside the outline and none is
+    # missing inside it (a fill from the ideal rhombus disagrees with the drawn lines at the edges).
+    outline = [[False] * SIZE for _ in range(SIZE)]
+    for i in range(4):
+        line(outline, TOP[i], TOP[(i + 1) % 4], True)
+    for y, row in enumerate(outline):
+        xs = [x for x, on in enumerate(row) if on]
+        for x in range(xs[0] + 1, xs[-1]) if xs else ():
+            if not row[x]:
                 canvas[y][x] = DARK
     for i in range(4):
         line(canvas, TOP[i], TOP[(i + 1) % 4], EDGE)
