@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -92,7 +93,8 @@ std::optional<std::string> QtDialogs::SelectFolder(const std::string& prompt) {
         parent_, QString::fromStdString(prompt), QString(), QFileDialog::ShowDirsOnly);
     if (folder.isEmpty())
         return std::nullopt;
-    return folder.toStdString();
+    // Qt gives "/" between folders everywhere; Windows shows and joins paths with "\".
+    return QDir::toNativeSeparators(folder).toStdString();
 }
 
 std::unique_ptr<Progress> QtDialogs::StartProgress(const std::string& title, int total) {

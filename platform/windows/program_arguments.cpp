@@ -1,0 +1,24 @@
+#include "program_arguments.h"
+
+#include <shellapi.h>
+#include <windows.h>
+
+#include "wide_text.h"
+
+namespace varnhold {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    ::SetConsoleOutputCP(CP_UTF8);
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+}  // namespace varnhold
