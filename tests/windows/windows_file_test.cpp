@@ -104,6 +104,18 @@ TEST(WindowsCopy, ReplacingKeepsTheModificationTimeAndShowsTheFile) {
     EXPECT_EQ(ListFolder(root / "out"), "target");
 }
 
+TEST(WindowsCopy, AReadOnlyFileInTheWayIsNotReplaced) {
+    TempFolder root;
+    WriteFile(root / "source", "new");
+    WriteFile(root / "out\\target", "old");
+    ASSERT_NE(::SetFileAttributesA((root / "out\\target").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", true);
+    EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+    EXPECT_EQ(copy.reason, "permission denied");
+    EXPECT_EQ(ReadFile(root / "out\\target"), "old");
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
 struct CopyFault {
     const char* what;
     const char* source;       // relative to the test folder
