@@ -10,9 +10,10 @@ add_custom_command(
             ${CMAKE_SOURCE_DIR}/ui/icons/varnhold.xpm ${VARNHOLD_ICO}
     DEPENDS ${CMAKE_SOURCE_DIR}/tools/xpm-to-ico.py ${CMAKE_SOURCE_DIR}/ui/icons/varnhold.xpm
     VERBATIM)
-file(WRITE ${VARNHOLD_RC} "IDI_ICON1 ICON \"varnhold.ico\"\n")
-set_source_files_properties(${VARNHOLD_RC} PROPERTIES OBJECT_DEPENDS ${VARNHOLD_ICO})
+add_custom_target(varnhold_icon DEPENDS ${VARNHOLD_ICO})
+file(WRITE ${VARNHOLD_RC} "IDI_ICON1 ICON \"${VARNHOLD_ICO}\"\n")
 
 function(varnhold_windows_icon target)
     target_sources(${target} PRIVATE ${VARNHOLD_RC})
+    add_dependencies(${target} varnhold_icon)
 endfunction()

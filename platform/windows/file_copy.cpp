@@ -218,6 +218,10 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
             return {CopyOutcome::DestinationExists, 0, ""};
         if (existing & FILE_ATTRIBUTE_DIRECTORY)
             return Failure(ERROR_ACCESS_DENIED, "the destination is a folder");
+        // Windows refuses to replace a read-only file, as CopyFileW does; Wine would replace
+        // it, so the answer is given here, the same on both.
+        if (existing & FILE_ATTRIBUTE_READONLY)
+            return Failure(ERROR_ACCESS_DENIED);
         const Handle other(::CreateFileW(
             wideDestination.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));

@@ -11,6 +11,12 @@ namespace varnhold {
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     ::SetConsoleOutputCP(CP_UTF8);
+    // The progress line clears itself with an ANSI sequence, which a console shows as text
+    // unless told to act on it.
+    DWORD mode = 0;
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (::GetConsoleMode(error, &mode) != 0)
+        ::SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
     int count = 0;
     wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     if (wide == nullptr)

@@ -117,6 +117,14 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(read(os.path.join(target, "textures", "Skins.utx")), b"skins")
         self.assertEqual(sorted(os.listdir(target)), ["maps", "textures"])
 
+    def test_game_option_takes_a_name_beyond_the_code_page(self):
+        other = os.path.join(self.root, "\u0418\u0433\u0440\u0430")  # "Игра"
+        shutil.copytree(self.game, other)
+        listing = json.loads(wine(CLI, "list", "--json", "--game", windows_path(other))
+                             .stdout.decode("utf-8"))
+        self.assertEqual(listing["game"], windows_path(other) + "\\")
+        self.assertEqual(len(listing["entries"]), 4)
+
     def test_a_number_in_the_registry_is_a_clear_error(self):
         wine("reg", "add", KEY, "/v", "Folder", "/t", "REG_DWORD", "/d", "7", "/reg:32", "/f")
         try:
