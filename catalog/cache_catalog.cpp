@@ -12,10 +12,9 @@ namespace {
 constexpr std::string_view kStoredExtension = ".uxx";
 
 // A key is joined to the cache folder as it stands, so one that could step out of that folder
-// (a path separator in it) names no stored file.
+// (a "/" in it) names no stored file.
 bool CanNameStoredFile(std::string_view key) {
-    return key.find_first_of(kPathSeparators) == std::string_view::npos &&
-           key.find('\0') == std::string_view::npos;
+    return key.find('/') == std::string_view::npos && key.find('\0') == std::string_view::npos;
 }
 
 }  // namespace
@@ -76,17 +75,6 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
                        const std::function<void(const CacheEntry&)>& visit) {
     VisitCachedFiles(ProfileFile::Read(indexPath), cacheDir, visit);
-}
-
-std::string CacheFolderOf(const std::string& gameFolder) {
-    const std::string base = IncludeTrailingSlash(gameFolder);
-    const auto found = FindEntryNoCase(base, "cache");
-    return base + (found ? *found : "cache") + kPathSeparator;
-}
-
-std::string CacheIndexOf(const std::string& cacheFolder) {
-    const auto found = FindEntryNoCase(cacheFolder, "cache.ini");
-    return cacheFolder + (found ? *found : "cache.ini");
 }
 
 }  // namespace varnhold

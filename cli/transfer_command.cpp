@@ -24,7 +24,7 @@ std::vector<const CacheEntry*> Everything(const CacheCatalog& catalog) {
 
 int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
-    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
     const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 
     bool anyFailed = false;

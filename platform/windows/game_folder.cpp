@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "file_system.h"
+#include "platform_error.h"
 #include "registry_key.h"
 
 namespace varnhold {
@@ -35,6 +36,18 @@ std::optional<std::string> LocateGameFolder() {
     if (!FolderExists(folder))
         return std::nullopt;
     return folder;
+}
+
+FoundGameFolders FindAllGameFolders() {
+    // The registry names one install; there is no other place to look on Windows.
+    FoundGameFolders found;
+    try {
+        if (std::optional<std::string> folder = LocateGameFolder())
+            found.folders.push_back(std::move(*folder));
+    } catch (const PlatformError& error) {
+        found.registryError = error.what();
+    }
+    return found;
 }
 
 }  // namespace varnhold
