@@ -7,10 +7,11 @@
 
 namespace varnhold {
 
-// What joins a folder and a name: "/" on Linux, "\" on Windows, which also takes "/".
+// What joins a folder and a name: "/" on Linux, "\" on Windows. kPathSeparators also holds
+// what else ends a name there: "/", and ":" (a drive, or another stream of a file).
 #ifdef _WIN32
 inline constexpr char kPathSeparator = '\\';
-inline constexpr std::string_view kPathSeparators = "\\/";
+inline constexpr std::string_view kPathSeparators = "\\/:";
 #else
 inline constexpr char kPathSeparator = '/';
 inline constexpr std::string_view kPathSeparators = "/";
