@@ -13,6 +13,7 @@ PREFIX     ?= /usr/local
 PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
             python3 xvfb xauth hyperfine \
+            librsvg2-bin lintian appstream desktop-file-utils bash-completion \
             g++-mingw-w64-x86-64-posix wine wine64 googletest zip
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
@@ -21,7 +22,7 @@ LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPIL
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(LAUNCHER) $(3) >/dev/null
 
 .PHONY: deps configure build run test test-fast test-asan test-windows-cli test-windows windows qt-mingw \
-        demo install bench fuzz format clean
+        demo install package bench fuzz format clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -112,6 +113,10 @@ bench: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/varnhold_VERSION_amd64.deb, from the same install rules.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)-all-tests \

@@ -92,6 +92,8 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         "them, as the Varnhold window does.",
         kProgram);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(kProgram) + " " VARNHOLD_VERSION,
+                         "Print the version and exit");
     // Set before the subcommands are added: they copy it.
     app.failure_message([&app](const CLI::App*, const CLI::Error& error) {
         std::string message = error.what();
