@@ -93,9 +93,9 @@ demo: build
 	tools/make-demo.sh $(BUILD)/demo
 	WINEPREFIX=$(CURDIR)/$(BUILD)/demo/prefix $(BUILD)/bin/varnhold
 
-# libFuzzer (clang) with AddressSanitizer and UBSan on the index and registry readers.
+# libFuzzer (clang) with AddressSanitizer and UBSan on the index, registry and package readers.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := profile_file wine_registry
+FUZZ_TARGETS := profile_file wine_registry package_header
 fuzz: deps
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
