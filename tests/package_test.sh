@@ -87,7 +87,7 @@ for command in $commands; do
     grep -q "local commands=.*\b$command\b" "$completion" || fail "completion lacks the command $command"
     for option in $(options_of "$command"); do
         [[ $page == *"${option//-/\\-}"* ]] || fail "manual page lacks $command $option"
-        grep -qE "^ *$command( \| [a-z]+)*\) options=.*$option( |\")" "$completion" ||
+        grep -qE "^ *([a-z]+ \| )*$command( \| [a-z]+)*\) options=.*$option( |\")" "$completion" ||
             fail "completion lacks $command $option"
     done
 done
