@@ -59,7 +59,7 @@ TransferResult TransferCachedFile(const std::string& fileName, const std::string
     // "maps/" finds the game's own "Maps/"; a new folder gets the lower-case name.
     const std::string bareName = folderName.substr(0, folderName.size() - 1);
     const auto existing = FindEntryNoCase(baseFolder, bareName);
-    const std::string folder = baseFolder + (existing ? *existing : bareName) + "/";
+    const std::string folder = baseFolder + (existing ? *existing : bareName) + kPathSeparator;
     if (!FolderExists(folder)) {
         if (existing && EntryExists(baseFolder + *existing)) {
             return Failure("the content folder " + *existing + " is not a folder");

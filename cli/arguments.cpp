@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "file_system.h"
+
 namespace varnhold {
 
 namespace {
@@ -33,6 +35,18 @@ std::vector<std::string> GuardedArguments(int argc, const char* const* argv) {
     return args;
 }
 
+// CLI11's own ExistingDirectory with the platform's folder test, which takes every name on
+// Windows too (CLI11 goes through the ANSI code page there).
+const CLI::Validator ExistingFolder(
+    [](const std::string& path) {
+        if (FolderExists(path))
+            return std::string();
+        return (FileExists(path) ? "Directory is actually a file: "
+                                 : "Directory does not exist: ") +
+               path;
+    },
+    "DIR");
+
 CLI::Option* Unguard(CLI::Option* option) {
     return option->transform([](const std::string& value) { return Unguarded(value); });
 }
@@ -42,7 +56,7 @@ void AddGameOption(CLI::App& command, Arguments& arguments) {
                 "--game", arguments.request.game,
                 "Game folder to use (default: the one the window finds: the Wine prefix's, "
                 "else a native install's)"))
-        ->check(CLI::ExistingDirectory);
+        ->check(ExistingFolder);
 }
 
 void AddTransferOptions(CLI::App& command, Arguments& arguments) {

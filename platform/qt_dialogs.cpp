@@ -1,6 +1,7 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -149,7 +150,8 @@ std::optional<std::string> QtDialogs::SelectFolder(const std::string& prompt) {
     FolderPicker picker(parent_, QString::fromStdString(prompt));
     if (picker.exec() != QDialog::Accepted || picker.ChosenFolder().isEmpty())
         return std::nullopt;
-    return picker.ChosenFolder().toStdString();
+    // Qt gives "/" between folders everywhere; Windows shows and joins paths with "\".
+    return QDir::toNativeSeparators(picker.ChosenFolder()).toStdString();
 }
 
 std::unique_ptr<Progress> QtDialogs::StartProgress(const std::string& title, int total) {
