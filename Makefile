@@ -10,7 +10,7 @@ PREFIX     ?= /usr/local
 # What building, testing and the GUI tests need on a Debian machine.
 PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
-            python3 xvfb xauth hyperfine
+            python3 xvfb xauth hyperfine libicu-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.

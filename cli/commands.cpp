@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <functional>
 #include <iostream>
 
 #include "cache_catalog.h"
@@ -8,6 +9,7 @@
 #include "game_folder.h"
 #include "json_writer.h"
 #include "platform_error.h"
+#include "printable.h"
 
 namespace varnhold {
 
@@ -39,32 +41,47 @@ int RunWhere() {
     const std::optional<std::string> found = LookUpGameFolder();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
-    std::cout << *found << '\n';
+    std::cout << (StandardOutputIsTerminal() ? Printable(*found) : *found) << '\n';
     return kExitSuccess;
 }
 
 int RunList(const std::optional<std::string>& game, bool json) {
     const std::string gameFolder = GameFolderFor(game);
     const std::string cacheFolder = CacheFolderOf(gameFolder);
-    const CacheCatalog entries = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
-
+    const std::string indexPath = CacheIndexOf(cacheFolder);
+    // Each entry is written as it is found: nothing but the index is held, however many
+    // entries and however long the game folder's path.
+    size_t count = 0;
+    std::function<void(const CacheEntry&)> write;
     if (json) {
         std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const CacheEntry& entry = entries[i];
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
+        write = [&](const CacheEntry& entry) {
+            std::cout << (count++ == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
                       << ", \"folder\": " << JsonString(ContentFolderFor(entry.FileName))
                       << ", \"stored\": " << JsonString(entry.StoredPath) << "}";
-        }
-        std::cout << (entries.empty() ? "" : "\n") << "]}\n";
+        };
     } else {
-        // Names go out as they are, tabs included; --json is the form to parse exactly.
-        for (const CacheEntry& entry : entries) {
+        // Names go out as they are, tabs included, unless a person reads them on a terminal:
+        // --json is the form to parse exactly.
+        const bool forPerson = StandardOutputIsTerminal();
+        write = [&](const CacheEntry& entry) {
             const std::string folder = ContentFolderFor(entry.FileName);
-            std::cout << entry.FileName << '\t' << (folder.empty() ? "-" : folder) << '\t'
-                      << entry.StoredPath << '\n';
-        }
+            if (forPerson) {
+                std::cout << Printable(entry.FileName) << '\t' << (folder.empty() ? "-" : folder)
+                          << '\t' << Printable(entry.StoredPath) << '\n';
+            } else {
+                std::cout << entry.FileName << '\t' << (folder.empty() ? "-" : folder) << '\t'
+                          << entry.StoredPath << '\n';
+            }
+        };
     }
+    try {
+        ForEachCachedFile(indexPath, cacheFolder, write, UnreadableIndex::Throws);
+    } catch (const CacheIndexError& error) {
+        throw CommandError(error.what(), kExitUsage);
+    }
+    if (json)
+        std::cout << (count == 0 ? "" : "\n") << "]}\n";
     return kExitSuccess;
 }
 

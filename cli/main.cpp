@@ -3,6 +3,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "printable.h"
 
 namespace {
 
@@ -32,10 +33,10 @@ int main(int argc, char** argv) {
     try {
         status = Run(*arguments);
     } catch (const varnhold::CommandError& error) {
-        std::cerr << "varnhold-cli: " << error.what() << '\n';
+        std::cerr << "varnhold-cli: " << varnhold::Printable(error.what()) << '\n';
         return error.Status();
     } catch (const std::exception& error) {
-        std::cerr << "varnhold-cli: " << error.what() << '\n';
+        std::cerr << "varnhold-cli: " << varnhold::Printable(error.what()) << '\n';
         return varnhold::kExitFailure;
     }
     // A full disk or a closed pipe must not pass for a complete listing.

@@ -1,9 +1,13 @@
 #include "terminal.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <iostream>
 
+#include "printable.h"
 #include "text_case.h"
 
 namespace varnhold {
@@ -13,15 +17,16 @@ namespace {
 // Erases from the cursor to the end of the line.
 constexpr std::string_view kClearToEnd = "\x1b[K";
 
-// A name shown on the progress line must not move the cursor or change the terminal.
-std::string Printable(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t put = ::write(fd, text.data(), text.size());
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        text.remove_prefix(static_cast<size_t>(put));
     }
-    return out;
+    return true;
 }
 
 }  // namespace
@@ -30,14 +35,45 @@ bool StandardInputIsTerminal() {
     return ::isatty(STDIN_FILENO) == 1;
 }
 
-bool AskYesNo(std::string_view question) {
-    std::cerr << question << " [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer)) {
-        // The prompt line was left open; end it so later output starts on its own line.
-        std::cerr << '\n';
+bool CanAskOnTerminal() {
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
         return false;
+    ::close(fd);
+    return true;
+}
+
+bool AskYesNo(std::string_view question) {
+    // The terminal itself, not standard error: that may be a file nobody watches, and the
+    // program would then wait for an answer to a question never seen.
+    const int fd = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    std::cerr << std::flush;
+    const std::string prompt = std::string(question) + " [y/N] ";
+    bool ok = WriteAll(fd, prompt);
+    std::string answer;
+    bool ended = false;
+    while (ok) {
+        char c = 0;
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        if (c == '\n')
+            break;
+        answer += c;
     }
+    // At the end of input the prompt line was left open; end it so later output starts on its
+    // own line.
+    if (ended) {
+        WriteAll(fd, "\n");
+        answer.clear();
+    }
+    ::close(fd);
     while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r'))
         answer.pop_back();
     const size_t start = answer.find_first_not_of(' ');

@@ -9,8 +9,13 @@ namespace varnhold {
 
 bool StandardInputIsTerminal();
 
-// Writes `question` and " [y/N] " to standard error and reads one answer line from standard
-// input. Only "y" or "yes" (any case) is yes; anything else, or the end of input, is no.
+// True when the program has a controlling terminal to ask its questions on (/dev/tty), whatever
+// standard input, output and error are.
+bool CanAskOnTerminal();
+
+// Writes `question` and " [y/N] " to the controlling terminal and reads one answer line from
+// it. Only "y" or "yes" (any case) is yes; anything else, the end of input, or no terminal at
+// all, is no. `question` is shown as it is: the caller makes its names Printable.
 bool AskYesNo(std::string_view question);
 
 // "\r[i/N] NAME" on standard error while a long transfer runs. Nothing is shown unless

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <functional>
 #include <utility>
 
@@ -260,28 +261,50 @@ ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
 ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 
 ProfileFile ProfileFile::Read(const std::string& path) {
-    if (path.find('\0') != std::string::npos)
-        return ProfileFile();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ProfileFile();
+    std::string problem;
+    std::optional<ProfileFile> file = Load(path, problem);
+    return file ? std::move(*file) : ProfileFile();
+}
+
+std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::string& problem) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        problem = std::strerror(ENOENT);
+        return std::nullopt;
+    }
+    // O_NONBLOCK: opening a named pipe would otherwise wait for a writer for ever. Whatever is
+    // not a regular file is refused before anything is read from it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        problem = std::strerror(errno);
+        return std::nullopt;
+    }
     std::string bytes;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+    bool ok = ::fstat(fd, &st) == 0;
+    if (!ok) {
+        problem = std::strerror(errno);
+    } else if (!S_ISREG(st.st_mode)) {
+        ok = false;
+        problem = "not a regular file";
+    } else {
         bytes.reserve(static_cast<size_t>(st.st_size));
         char buffer[1 << 16];
         for (;;) {
             const ssize_t got = ::read(fd, buffer, sizeof buffer);
             if (got < 0 && errno == EINTR)
                 continue;
-            if (got < 0)
-                bytes.clear();  // unreadable: no half an index
+            if (got < 0) {
+                ok = false;  // unreadable: no half an index
+                problem = std::strerror(errno);
+            }
             if (got <= 0)
                 break;
             bytes.append(buffer, static_cast<size_t>(got));
         }
     }
     ::close(fd);
+    if (!ok)
+        return std::nullopt;
     return Parse(std::move(bytes));
 }
 

@@ -548,8 +548,12 @@ TEST(CliTransfer, NamesMatchWithoutCaseAndWithWildcards) {
         {{"CAFÉ-*"}, {"Café-Map.unr"}},        // non-ASCII letters fold too
         {{"[cs]*"}, {"CTF-Face.unr", "Café-Map.unr", "Skins.utx"}},
         {{"[!d]*.unr"}, {"CTF-Face.unr", "Café-Map.unr"}},
-        {{"DM-[x].unr"}, {"DM-x.unr"}},
+        // A cached file's own name means that file, before any wildcard meaning.
+        {{"DM-[x].unr"}, {"DM-[x].unr"}},
+        {{"dm-[X].UNR"}, {"DM-[x].unr"}},
+        {{"DM-[xy].unr"}, {"DM-x.unr"}},  // no such name: a set
         {{"DM-\\[x\\].unr"}, {"DM-[x].unr"}},
+        {{"DM-[[]x].unr"}, {"DM-[x].unr"}},
         {{"[d]M-*.un[r]"}, {"DM-Deck.unr", "dm-Morpheus.unr", "DM-[x].unr", "DM-x.unr"}},
         {{"[c]*"}, {"CTF-Face.unr", "Café-Map.unr"}},
         {{"*deck*", "DM-D*"}, {"DM-Deck.unr"}},  // matched twice, copied once
