@@ -53,10 +53,17 @@ int RunList(const std::optional<std::string>& game, bool json) {
     // entries and however long the game folder's path.
     size_t count = 0;
     std::function<void(const CacheEntry&)> write;
+    // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
+    // standard output empty.
+    const auto openJson = [&] {
+        if (count++ == 0)
+            std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
+    };
     if (json) {
-        std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
         write = [&](const CacheEntry& entry) {
-            std::cout << (count++ == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
+            openJson();
+            std::cout << (count == 1 ? "\n" : ",\n")
+                      << "  {\"name\": " << JsonString(entry.FileName)
                       << ", \"folder\": " << JsonString(ContentFolderFor(entry.FileName))
                       << ", \"stored\": " << JsonString(entry.StoredPath) << "}";
         };
@@ -80,8 +87,11 @@ int RunList(const std::optional<std::string>& game, bool json) {
     } catch (const CacheIndexError& error) {
         throw CommandError(error.what(), kExitUsage);
     }
-    if (json)
-        std::cout << (count == 0 ? "" : "\n") << "]}\n";
+    if (json) {
+        const bool empty = count == 0;
+        openJson();
+        std::cout << (empty ? "" : "\n") << "]}\n";
+    }
     return kExitSuccess;
 }
 

@@ -79,8 +79,7 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         progress.Clear();
         switch (result.status) {
             case TransferStatus::Copied:
-                std::cout << "copied " << shown << " -> " << Printable(result.destination)
-                          << '\n';
+                std::cout << "copied " << shown << " -> " << Printable(result.destination) << '\n';
                 break;
             case TransferStatus::Kept:
                 std::cout << "kept " << shown << '\n';
