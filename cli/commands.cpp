@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include <cstdio>
 #include <functional>
 #include <iostream>
 
@@ -51,6 +52,8 @@ int RunList(const std::optional<std::string>& game, bool json) {
     const std::string indexPath = CacheIndexOf(cacheFolder);
     // Each entry is written as it is found: nothing but the index is held, however many
     // entries and however long the game folder's path.
+    // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     size_t count = 0;
     std::function<void(const CacheEntry&)> write;
     // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
@@ -71,15 +74,14 @@ int RunList(const std::optional<std::string>& game, bool json) {
         // Names go out as they are, tabs included, unless a person reads them on a terminal:
         // --json is the form to parse exactly.
         const bool forPerson = StandardOutputIsTerminal();
+        std::string line;  // one write a line
         write = [&](const CacheEntry& entry) {
             const std::string folder = ContentFolderFor(entry.FileName);
-            if (forPerson) {
-                std::cout << Printable(entry.FileName) << '\t' << (folder.empty() ? "-" : folder)
-                          << '\t' << Printable(entry.StoredPath) << '\n';
-            } else {
-                std::cout << entry.FileName << '\t' << (folder.empty() ? "-" : folder) << '\t'
-                          << entry.StoredPath << '\n';
-            }
+            line.assign(forPerson ? Printable(entry.FileName) : std::string(entry.FileName));
+            line.append(1, '\t').append(folder.empty() ? "-" : folder).append(1, '\t');
+            line.append(forPerson ? Printable(entry.StoredPath) : std::string(entry.StoredPath));
+            line.append(1, '\n');
+            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         };
     }
     try {

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 
+#include "huge_pages.h"
 #include "text_case.h"
 
 namespace varnhold {
@@ -45,8 +46,10 @@ FolderFiles::FolderFiles(const std::string& folder)
     // The folder's own size bounds the bytes of its names on most file systems: room for them
     // up front saves copying the block as it grows, and what stays unused is never touched.
     struct stat st {};
-    if (::fstat(::dirfd(dir.get()), &st) == 0 && st.st_size > 0)
+    if (::fstat(::dirfd(dir.get()), &st) == 0 && st.st_size > 0) {
         names_.reserve(static_cast<size_t>(st.st_size));
+        PreferHugePages(names_.data(), names_.capacity());
+    }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")
