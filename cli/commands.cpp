@@ -38,7 +38,34 @@ std::string GameFolderFor(const std::optional<std::string>& given) {
     return *found;
 }
 
-int RunWhere() {
+namespace {
+
+// where --all: every install, each with the cache folder the other commands would read.
+int PrintEveryInstall() {
+    const FoundGameFolders found = FindAllGameFolders();
+    // An unreadable registry hides one install, not the others: say so and list the rest.
+    if (!found.registryError.empty())
+        std::cerr << "varnhold-cli: " << Printable(found.registryError) << '\n';
+    if (found.folders.empty()) {
+        throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
+    }
+    const bool forPerson = StandardOutputIsTerminal();
+    const auto shown = [forPerson](const std::string& path) {
+        return forPerson ? Printable(path) : path;
+    };
+    for (const std::string& folder : found.folders) {
+        const std::string cache = CacheFolderFor(folder);
+        std::cout << shown(folder) << '\t' << (FileExists(CacheIndexOf(cache)) ? shown(cache) : "-")
+                  << '\n';
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int RunWhere(bool everyInstall) {
+    if (everyInstall)
+        return PrintEveryInstall();
     const std::optional<std::string> found = LookUpGameFolder();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
@@ -48,7 +75,7 @@ int RunWhere() {
 
 int RunList(const std::optional<std::string>& game, bool json) {
     const std::string gameFolder = GameFolderFor(game);
-    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
     const std::string indexPath = CacheIndexOf(cacheFolder);
     // Each entry is written as it is found: nothing but the index is held, however many
     // entries and however long the game folder's path.

@@ -35,7 +35,7 @@ CacheCatalog ReadIndexedCatalog(const std::string& cacheFolder) {
 
 int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
-    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
     const CacheCatalog catalog = ReadIndexedCatalog(cacheFolder);
 
     bool anyFailed = false;
