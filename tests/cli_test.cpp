@@ -95,6 +95,13 @@ Outcome CliWith(const Invocation& call, const std::string& home = "") {
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    // The input is a few bytes, well under what a pipe holds. It is written before the child
+    // starts: a child that never reads it may end before a later write, which would then
+    // raise SIGPIPE here.
+    if (!call.input.empty()) {
+        EXPECT_EQ(::write(in[1], call.input.data(), call.input.size()),
+                  static_cast<ssize_t>(call.input.size()));
+    }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -126,11 +133,6 @@ Outcome CliWith(const Invocation& call, const std::string& home = "") {
         return outcome;
     }
 
-    // The input is a few bytes, well under what a pipe holds.
-    if (!call.input.empty()) {
-        EXPECT_EQ(::write(in[1], call.input.data(), call.input.size()),
-                  static_cast<ssize_t>(call.input.size()));
-    }
     ::close(in[1]);
 
     // Both pipes at once, so a child that fills one is never stuck while we wait on the other.
