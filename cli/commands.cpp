@@ -77,11 +77,13 @@ int RunList(const std::optional<std::string>& game, bool json) {
     const std::string gameFolder = GameFolderFor(game);
     const std::string cacheFolder = CacheFolderFor(gameFolder);
     const std::string indexPath = CacheIndexOf(cacheFolder);
-    // Each entry is written as it is found: nothing but the index is held, however many
-    // entries and however long the game folder's path.
     // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Each entry is written as it is found: nothing but the index is held, however many
+    // entries and however long the game folder's path.
     size_t count = 0;
+    const bool forPerson = StandardOutputIsTerminal();
+    std::string line;  // one write a line
     std::function<void(const CacheEntry&)> write;
     // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
     // standard output empty.
@@ -100,8 +102,6 @@ int RunList(const std::optional<std::string>& game, bool json) {
     } else {
         // Names go out as they are, tabs included, unless a person reads them on a terminal:
         // --json is the form to parse exactly.
-        const bool forPerson = StandardOutputIsTerminal();
-        std::string line;  // one write a line
         write = [&](const CacheEntry& entry) {
             const std::string folder = ContentFolderFor(entry.FileName);
             line.assign(forPerson ? Printable(entry.FileName) : std::string(entry.FileName));
