@@ -10,14 +10,15 @@ PREFIX     ?= /usr/local
 # What building, testing and the GUI tests need on a Debian machine.
 PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
-            python3 xvfb xauth hyperfine libicu-dev
+            python3 xvfb xauth hyperfine libicu-dev \
+            librsvg2-bin lintian appstream desktop-file-utils bash-completion
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(LAUNCHER) $(3) >/dev/null
 
-.PHONY: deps configure build run test test-fast test-asan demo install bench fuzz format clean
+.PHONY: deps configure build run test test-fast test-asan demo install package bench fuzz format clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -59,9 +60,9 @@ demo: build
 	tools/make-demo.sh $(BUILD)/demo
 	WINEPREFIX=$(CURDIR)/$(BUILD)/demo/prefix $(BUILD)/bin/varnhold
 
-# libFuzzer (clang) with AddressSanitizer and UBSan on the index and registry readers.
+# libFuzzer (clang) with AddressSanitizer and UBSan on the index, registry and package readers.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := profile_file wine_registry
+FUZZ_TARGETS := profile_file wine_registry package_header
 fuzz: deps
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
@@ -79,6 +80,10 @@ bench: deps
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# The Debian package, $(BUILD)/varnhold_VERSION_amd64.deb, from the same install rules.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)

@@ -8,6 +8,7 @@
 #include "content_folder.h"
 #include "file_system.h"
 #include "game_folder.h"
+#include "install_state.h"
 #include "json_writer.h"
 #include "platform_error.h"
 #include "printable.h"
@@ -83,7 +84,8 @@ int RunList(const std::optional<std::string>& game, bool json) {
     // entries and however long the game folder's path.
     size_t count = 0;
     const bool forPerson = StandardOutputIsTerminal();
-    std::string line;  // one write a line
+    std::string line;                                 // one write a line
+    std::optional<InstallDestinations> destinations;  // --json tells what is installed
     std::function<void(const CacheEntry&)> write;
     // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
     // standard output empty.
@@ -92,12 +94,16 @@ int RunList(const std::optional<std::string>& game, bool json) {
             std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
     };
     if (json) {
+        destinations.emplace(gameFolder);
         write = [&](const CacheEntry& entry) {
             openJson();
             std::cout << (count == 1 ? "\n" : ",\n")
                       << "  {\"name\": " << JsonString(entry.FileName)
                       << ", \"folder\": " << JsonString(ContentFolderFor(entry.FileName))
-                      << ", \"stored\": " << JsonString(entry.StoredPath) << "}";
+                      << ", \"stored\": " << JsonString(entry.StoredPath) << ", \"installed\": "
+                      << JsonString(InstallStateText(InstallStateOf(
+                             entry.FileName, std::string(entry.StoredPath), *destinations)))
+                      << "}";
         };
     } else {
         // Names go out as they are, tabs included, unless a person reads them on a terminal:

@@ -3,6 +3,7 @@
 
 #include "arguments.h"
 #include "commands.h"
+#include "package_commands.h"
 #include "printable.h"
 
 namespace {
@@ -17,6 +18,13 @@ int Run(const varnhold::Arguments& arguments) {
             return varnhold::RunInstall(arguments.request);
         case varnhold::Command::Export:
             return varnhold::RunExport(arguments.target, arguments.request);
+        case varnhold::Command::Info:
+            return varnhold::RunInfo(arguments.request.game, arguments.request.names,
+                                     arguments.json);
+        case varnhold::Command::Check:
+            return varnhold::RunCheck(arguments.request.game, arguments.json);
+        case varnhold::Command::Deps:
+            return varnhold::RunDeps(arguments.request.game, arguments.package, arguments.json);
     }
     return varnhold::kExitUsage;
 }

@@ -83,9 +83,11 @@ struct Invocation {
     std::optional<std::string> outputFile;  // standard output to this file instead of a pipe
 };
 
-// `home` is HOME for the child; "" for the Wine prefix's folder.
-Outcome CliWith(const Invocation& call, const std::string& home = "") {
-    std::vector<std::string> argv = {kCli};
+// `home` is HOME for the child; "" for the Wine prefix's folder. `program` is varnhold-cli
+// unless a test names another.
+Outcome CliWith(const Invocation& call, const std::string& home = "",
+                const std::string& program = kCli) {
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<std::string> env = ChildEnvironment(call.winePrefix, home);
     std::vector<char*> argvPointers = Pointers(argv);
@@ -118,7 +120,7 @@ Outcome CliWith(const Invocation& call, const std::string& home = "") {
     ::posix_spawnattr_init(&attributes);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, kCli.c_str(), &actions, &attributes,
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes,
                                       argvPointers.data(), envPointers.data());
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
@@ -127,7 +129,7 @@ Outcome CliWith(const Invocation& call, const std::string& home = "") {
     ::close(err[1]);
     Outcome outcome;
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << kCli;
+        ADD_FAILURE() << "cannot start " << program;
         for (int fd : {in[1], out[0], err[0]})
             ::close(fd);
         return outcome;
@@ -967,6 +969,29 @@ TEST(CliUsage, HelpForEveryCommand) {
         const std::string usage =
             "Usage: varnhold-cli" + (args.size() > 1 ? " " + args[0] : std::string());
         EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
+    }
+}
+
+// Both programs print the one version the build carries, without a display and whatever else
+// stands on the command line.
+TEST(CliUsage, VersionOfBothPrograms) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kCli, {"--version"}, "varnhold-cli " VARNHOLD_VERSION "\n"},
+        {VARNHOLD_APP, {"--version"}, "varnhold " VARNHOLD_VERSION "\n"},
+        {VARNHOLD_APP, {"-platform", "xcb", "--version"}, "varnhold " VARNHOLD_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.args.back());
+        const Outcome result =
+            CliWith(Invocation{c.args, NoPrefix(), "", std::nullopt}, "", c.program);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(result.err, "");
     }
 }
 

@@ -2,7 +2,8 @@
 """Draws Varnhold's icon, a green wire-frame cube with a dark top, as a 32x32 XPM.
 
 The picture is ours, drawn here from a few points; run this script to remake
-ui/icons/varnhold.xpm after changing it.
+ui/icons/varnhold.xpm after changing it. With --svg it writes the same drawing as
+a scalable SVG instead (the build makes the desktop's icon sizes from it).
 """
 import sys
 
@@ -63,5 +64,39 @@ def main(out):
         f.write("\n};\n")
 
 
+def svg_text():
+    """The drawing as vectors: each pixel line runs through pixel centres, one pixel wide."""
+
+    def points(corners):
+        return " ".join(f"{x + 0.5:g},{y + 0.5:g}" for x, y in corners)
+
+    def path(a, b, colour):
+        return (f'  <polyline points="{points([a, b])}" stroke="{COLOURS[colour]}"/>\n')
+
+    bottom = [(x, y + DROP) for x, y in TOP]
+    parts = [path(bottom[i], bottom[(i + 1) % 4], EDGE) for i in range(4)]
+    parts += [path(TOP[i], bottom[i], EDGE) for i in range(4)]
+    # The dark top is solid: it hides the back edge behind it.
+    parts.append(f'  <polygon points="{points(TOP)}" fill="{COLOURS[DARK]}"/>\n')
+    parts += [path(TOP[i], TOP[(i + 1) % 4], EDGE) for i in range(4)]
+    parts.append(path(TOP[3], TOP[0], "h"))  # the lit back edges of the top
+    parts.append(path(TOP[0], TOP[1], "h"))
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+        f'viewBox="0 0 {SIZE} {SIZE}">\n'
+        '<g fill="none" stroke-width="1" stroke-linecap="square">\n'
+        + "".join(parts) + "</g>\n</svg>\n"
+    )
+
+
+def main_svg(out):
+    with open(out, "w", encoding="ascii") as f:
+        f.write(svg_text())
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "ui/icons/varnhold.xpm")
+    if len(sys.argv) == 3 and sys.argv[1] == "--svg":
+        main_svg(sys.argv[2])
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "ui/icons/varnhold.xpm")
