@@ -12,7 +12,7 @@ PREFIX     ?= /usr/local
 # What building, testing and the GUI tests need on a Debian machine.
 PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
-            python3 xvfb xauth hyperfine \
+            python3 xvfb xauth hyperfine libicu-dev \
             librsvg2-bin lintian appstream desktop-file-utils bash-completion \
             g++-mingw-w64-x86-64-posix wine wine64 googletest zip
 

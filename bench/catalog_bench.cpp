@@ -11,15 +11,21 @@ namespace varnhold::bench {
 
 namespace {
 
-void Measure(benchmark::State& state, Heap heap) {
+enum class Floor { StatEachKey, ReadFolderOnce };
+
+void Measure(benchmark::State& state, Heap heap, Floor floorKind = Floor::StatEachKey) {
     const GeneratedCache& cache = BenchCache(static_cast<size_t>(state.range(0)));
-    PairedTiming timing("floor", heap);
+    const bool statFloor = floorKind == Floor::StatEachKey;
+    PairedTiming timing(statFloor ? "floor" : "folder", heap);
     size_t catalogFound = 0;
     size_t floorFound = 0;
     const auto catalog = [&] {
         catalogFound = ReadCacheCatalog(cache.indexPath, cache.cacheFolder).size();
     };
-    const auto floor = [&] { floorFound = ReadIndexFloor(cache.indexPath, cache.cacheFolder); };
+    const auto floor = [&] {
+        floorFound = statFloor ? ReadIndexFloor(cache.indexPath, cache.cacheFolder)
+                               : ReadIndexAndFolderFloor(cache.indexPath, cache.cacheFolder);
+    };
     catalog();  // untimed, so that a reused heap starts warm
     floor();
 
@@ -42,6 +48,9 @@ void CatalogRead(benchmark::State& state) {
 }
 void CatalogReadReused(benchmark::State& state) {
     Measure(state, Heap::Reused);
+}
+void CatalogReadVsFolder(benchmark::State& state) {
+    Measure(state, Heap::Fresh, Floor::ReadFolderOnce);
 }
 
 }  // namespace varnhold::bench

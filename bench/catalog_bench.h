@@ -12,4 +12,8 @@ void CatalogRead(benchmark::State& state);
 // The same with the memory of the previous iteration reused.
 void CatalogReadReused(benchmark::State& state);
 
+// ReadCacheCatalog on fresh memory beside the folder-read floor (see ReadIndexAndFolderFloor):
+// the counters "folder_ms" and "x_folder".
+void CatalogReadVsFolder(benchmark::State& state);
+
 }  // namespace varnhold::bench

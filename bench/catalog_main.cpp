@@ -6,6 +6,7 @@
 
 #include "bench_setup.h"
 #include "catalog_bench.h"
+#include "list_process_bench.h"
 #include "ratio_report.h"
 
 using namespace varnhold::bench;
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
 
     RegisterSized("CatalogRead", CatalogRead, {1000, 10000, 100000});
     RegisterSized("CatalogReadReused", CatalogReadReused, {100000});
+    RegisterSized("CatalogReadVsFolder", CatalogReadVsFolder, {100000});
+    RegisterSized("ListProcess", ListProcess, {10000, 100000});
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -42,6 +45,12 @@ int main(int argc, char** argv) {
                0);
     PrintRatio(out, "catalog / floor at 100,000, memory reused",
                counter("CatalogReadReused/100000", "x_floor"), 0);
+    PrintRatio(out, "catalog / folder floor at 100,000",
+               counter("CatalogReadVsFolder/100000", "x_folder"), 0);
+    PrintRatio(out, "varnhold-cli list / folder floor at 10,000 (processes)",
+               counter("ListProcess/10000", "x_folder"), 0);
+    PrintRatio(out, "varnhold-cli list / folder floor at 100,000 (processes)",
+               counter("ListProcess/100000", "x_folder"), 2.0);
     benchmark::Shutdown();
     return 0;
 }

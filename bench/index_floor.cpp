@@ -1,5 +1,6 @@
 #include "index_floor.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -61,6 +62,21 @@ size_t ReadIndexFloor(const std::string& indexPath, const std::string& cacheFold
             ++found;
     }
     return found;
+}
+
+size_t ReadIndexAndFolderFloor(const std::string& indexPath, const std::string& cacheFolder) {
+    const std::string bytes = ReadWhole(indexPath);
+    DIR* dir = ::opendir(cacheFolder.c_str());
+    if (dir == nullptr)
+        return 0;
+    size_t entries = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() > 4 && name.substr(name.size() - 4) == ".uxx")
+            ++entries;
+    }
+    ::closedir(dir);
+    return bytes.empty() ? 0 : entries;
 }
 
 }  // namespace varnhold::bench

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "file_system.h"
+#include "folder_files.h"
 #include "profile_file.h"
 
 namespace varnhold {
@@ -22,42 +23,52 @@ bool CanNameStoredFile(std::string_view key) {
 
 namespace {
 
+ProfileFile ReadIndex(const std::string& indexPath, UnreadableIndex unreadable) {
+    std::string problem;
+    std::optional<ProfileFile> index = ProfileFile::Load(indexPath, problem);
+    if (index)
+        return std::move(*index);
+    if (unreadable == UnreadableIndex::Throws)
+        throw CacheIndexError("cannot read " + indexPath + ": " + problem);
+    return ProfileFile();
+}
+
 // Finds the stored file of each key of the index's section "Cache" and hands over the entries
-// that have one, in index order.
+// that have one, in index order. The stored file of key K is cacheDir + K + ".uxx"; the folder
+// it lies in (up to the last "/") is read once, at the first key.
 void VisitCachedFiles(const ProfileFile& index, const std::string& cacheDir,
                       const std::function<void(const CacheEntry&)>& visit) {
-    std::optional<FolderListing> listing;  // made at the first stored file not found as named
+    const std::vector<ProfileFile::Entry>& entries = index.SectionEntries("Cache");
+    if (entries.empty())
+        return;
+    const size_t cut = cacheDir.rfind('/') + 1;  // 0 when there is no "/"
+    const std::string_view folder = std::string_view(cacheDir).substr(0, cut);
+    const std::string_view namePrefix = std::string_view(cacheDir).substr(cut);
+    FolderFiles files(folder.empty() ? "./" : std::string(folder));
+    std::string name;
     std::string path;
-    for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
+    for (const ProfileFile::Entry& entry : entries) {
         if (!CanNameStoredFile(entry.key))
             continue;
-        path.assign(cacheDir).append(entry.key).append(kStoredExtension);
-        if (!FileExists(path)) {
-            if (!listing)
-                listing.emplace(cacheDir);
-            const auto found = listing->FindNoCase(std::string_view(path).substr(cacheDir.size()));
-            if (!found)
-                continue;
-            path.assign(cacheDir).append(*found);
-            if (!FileExists(path))
-                continue;
-        }
+        name.assign(namePrefix).append(entry.key).append(kStoredExtension);
+        const std::optional<std::string_view> found = files.FindFile(name);
+        if (!found)
+            continue;
+        path.assign(folder).append(*found);
         visit({entry.key, entry.value, path});
     }
 }
 
 }  // namespace
 
-CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir) {
+CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
+                              UnreadableIndex unreadable) {
     CacheCatalog catalog;
     CacheCatalog::Data& data = *catalog.data_;
-    data.index = ProfileFile::Read(indexPath);
-    const size_t keys = data.index.SectionEntries("Cache").size();
-    data.entries.reserve(keys);
+    data.index = ReadIndex(indexPath, unreadable);
     std::vector<size_t> pathEnds;  // where each entry's path ends in data.paths
-    pathEnds.reserve(keys);
-    // Room for every path at once; what stays unused is never touched, so it costs no memory.
-    data.paths.reserve(keys * (cacheDir.size() + 32 + kStoredExtension.size()));
+    // The paths' block grows with what is found, never ahead of it: a long cache path times
+    // every key of a large index would be more than the whole index.
     VisitCachedFiles(data.index, cacheDir, [&](const CacheEntry& entry) {
         data.paths += entry.StoredPath;
         pathEnds.push_back(data.paths.size());
@@ -74,8 +85,9 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
 }
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
-                       const std::function<void(const CacheEntry&)>& visit) {
-    VisitCachedFiles(ProfileFile::Read(indexPath), cacheDir, visit);
+                       const std::function<void(const CacheEntry&)>& visit,
+                       UnreadableIndex unreadable) {
+    VisitCachedFiles(ReadIndex(indexPath, unreadable), cacheDir, visit);
 }
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,20 @@ struct CacheEntry {
     std::string_view StoredPath;
 };
 
+// What the readers below do with an index that is missing or cannot be read. The window lists
+// nothing and says nothing; varnhold-cli must say what is wrong.
+enum class UnreadableIndex { GivesNoEntries, Throws };
+
+// Thrown under UnreadableIndex::Throws: "cannot read PATH: REASON".
+class CacheIndexError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class CacheCatalog;
+CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
+                              UnreadableIndex unreadable);
+
 // The cached files that are present, in index order. The index's text and the stored files'
 // paths are kept in a few large blocks: a cache of 100,000 files costs a handful of
 // allocations rather than three strings a file, and reads close to the speed of the disk.
@@ -32,7 +47,7 @@ public:
     const CacheEntry& operator[](size_t i) const { return data_->entries[i]; }
 
 private:
-    friend CacheCatalog ReadCacheCatalog(const std::string&, const std::string&);
+    friend CacheCatalog ReadCacheCatalog(const std::string&, const std::string&, UnreadableIndex);
     struct Data {
         ProfileFile index;
         std::string paths;
@@ -43,14 +58,18 @@ private:
 
 // The entries of the index's section "Cache" in index order, keeping only keys whose stored
 // file (cacheDir + key + ".uxx") exists. A stored file is looked up under its exact name first,
-// then without regard to case (the cache folder is listed at most once per call). A missing,
-// unreadable or empty index, or one without the section, gives no entries.
-CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir);
+// then without regard to case; the cache folder is read once per call, in one pass, and every
+// key is answered from that listing. A missing, unreadable or empty index, or one without the
+// section, gives no entries (or, under UnreadableIndex::Throws, a missing or unreadable one
+// throws CacheIndexError).
+CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
+                              UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
 // The same entries, handed one at a time to `visit` as they are found, for a caller that keeps
-// its own copy of each: nothing but the index itself is held meanwhile. The entry's views last
-// only for the call.
+// its own copy of each or writes each out: nothing but the index and the listing of the cache
+// folder is held meanwhile, however long the paths. The entry's views last only for the call.
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
-                       const std::function<void(const CacheEntry&)>& visit);
+                       const std::function<void(const CacheEntry&)>& visit,
+                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
 }  // namespace varnhold

@@ -74,7 +74,9 @@ void AddTransferOptions(CLI::App& command, Arguments& arguments) {
         ->check(CLI::IsMember({"ask", "never", "always"}));
     CLI::Option* all = command.add_flag("--all", request.all, "Every cached file");
     CLI::Option* names = Unguard(command.add_option(
-        "NAME", request.names, "File names; case does not matter; wildcards such as 'DM-*.unr'"));
+        "NAME", request.names,
+        "File names; case does not matter; wildcards such as 'DM-*.unr'. A cached file's own "
+        "name is taken as it is, '[' and all; elsewhere '\\' before *, ? or [ keeps it literal"));
     all->excludes(names);
 }
 

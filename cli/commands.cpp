@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <cstdio>
+#include <functional>
 #include <iostream>
 
 #include "cache_catalog.h"
@@ -9,6 +11,7 @@
 #include "install_state.h"
 #include "json_writer.h"
 #include "platform_error.h"
+#include "printable.h"
 
 namespace varnhold {
 
@@ -43,13 +46,18 @@ int PrintEveryInstall() {
     const FoundGameFolders found = FindAllGameFolders();
     // An unreadable registry hides one install, not the others: say so and list the rest.
     if (!found.registryError.empty())
-        std::cerr << "varnhold-cli: " << found.registryError << '\n';
+        std::cerr << "varnhold-cli: " << Printable(found.registryError) << '\n';
     if (found.folders.empty()) {
         throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
     }
+    const bool forPerson = StandardOutputIsTerminal();
+    const auto shown = [forPerson](const std::string& path) {
+        return forPerson ? Printable(path) : path;
+    };
     for (const std::string& folder : found.folders) {
         const std::string cache = CacheFolderFor(folder);
-        std::cout << folder << '\t' << (FileExists(CacheIndexOf(cache)) ? cache : "-") << '\n';
+        std::cout << shown(folder) << '\t' << (FileExists(CacheIndexOf(cache)) ? shown(cache) : "-")
+                  << '\n';
     }
     return kExitSuccess;
 }
@@ -62,35 +70,62 @@ int RunWhere(bool everyInstall) {
     const std::optional<std::string> found = LookUpGameFolder();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
-    std::cout << *found << '\n';
+    std::cout << (StandardOutputIsTerminal() ? Printable(*found) : *found) << '\n';
     return kExitSuccess;
 }
 
 int RunList(const std::optional<std::string>& game, bool json) {
     const std::string gameFolder = GameFolderFor(game);
     const std::string cacheFolder = CacheFolderFor(gameFolder);
-    const CacheCatalog entries = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
-
+    const std::string indexPath = CacheIndexOf(cacheFolder);
+    // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
+    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Each entry is written as it is found: nothing but the index is held, however many
+    // entries and however long the game folder's path.
+    size_t count = 0;
+    const bool forPerson = StandardOutputIsTerminal();
+    std::string line;                                 // one write a line
+    std::optional<InstallDestinations> destinations;  // --json tells what is installed
+    std::function<void(const CacheEntry&)> write;
+    // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
+    // standard output empty.
+    const auto openJson = [&] {
+        if (count++ == 0)
+            std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
+    };
     if (json) {
-        InstallDestinations destinations(gameFolder);
-        std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
-        for (size_t i = 0; i < entries.size(); ++i) {
-            const CacheEntry& entry = entries[i];
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
+        destinations.emplace(gameFolder);
+        write = [&](const CacheEntry& entry) {
+            openJson();
+            std::cout << (count == 1 ? "\n" : ",\n")
+                      << "  {\"name\": " << JsonString(entry.FileName)
                       << ", \"folder\": " << JsonString(ContentFolderFor(entry.FileName))
                       << ", \"stored\": " << JsonString(entry.StoredPath) << ", \"installed\": "
                       << JsonString(InstallStateText(InstallStateOf(
-                             entry.FileName, std::string(entry.StoredPath), destinations)))
+                             entry.FileName, std::string(entry.StoredPath), *destinations)))
                       << "}";
-        }
-        std::cout << (entries.empty() ? "" : "\n") << "]}\n";
+        };
     } else {
-        // Names go out as they are, tabs included; --json is the form to parse exactly.
-        for (const CacheEntry& entry : entries) {
+        // Names go out as they are, tabs included, unless a person reads them on a terminal:
+        // --json is the form to parse exactly.
+        write = [&](const CacheEntry& entry) {
             const std::string folder = ContentFolderFor(entry.FileName);
-            std::cout << entry.FileName << '\t' << (folder.empty() ? "-" : folder) << '\t'
-                      << entry.StoredPath << '\n';
-        }
+            line.assign(forPerson ? Printable(entry.FileName) : std::string(entry.FileName));
+            line.append(1, '\t').append(folder.empty() ? "-" : folder).append(1, '\t');
+            line.append(forPerson ? Printable(entry.StoredPath) : std::string(entry.StoredPath));
+            line.append(1, '\n');
+            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+        };
+    }
+    try {
+        ForEachCachedFile(indexPath, cacheFolder, write, UnreadableIndex::Throws);
+    } catch (const CacheIndexError& error) {
+        throw CommandError(error.what(), kExitUsage);
+    }
+    if (json) {
+        const bool empty = count == 0;
+        openJson();
+        std::cout << (empty ? "" : "\n") << "]}\n";
     }
     return kExitSuccess;
 }

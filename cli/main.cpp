@@ -6,6 +6,7 @@
 #include "arguments.h"
 #include "commands.h"
 #include "package_commands.h"
+#include "printable.h"
 #include "program_arguments.h"
 
 namespace {
@@ -47,10 +48,10 @@ int main(int argc, char** argv) {
     try {
         status = Run(*arguments);
     } catch (const varnhold::CommandError& error) {
-        std::cerr << "varnhold-cli: " << error.what() << '\n';
+        std::cerr << "varnhold-cli: " << varnhold::Printable(error.what()) << '\n';
         return error.Status();
     } catch (const std::exception& error) {
-        std::cerr << "varnhold-cli: " << error.what() << '\n';
+        std::cerr << "varnhold-cli: " << varnhold::Printable(error.what()) << '\n';
         return varnhold::kExitFailure;
     }
     // A full disk or a closed pipe must not pass for a complete listing.

@@ -157,12 +157,23 @@ bool MatchesName(std::string_view pattern, std::string_view name) {
 }
 
 Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns) {
+    // A NAME that is a cached file's name (in any case) means that file as it is written, even
+    // when it holds "[", "*" or "?": "DM-[1].unr" finds itself, not "DM-1.unr".
+    std::vector<bool> literal(patterns.size(), false);
+    for (const CacheEntry& entry : catalog) {
+        for (size_t p = 0; p < patterns.size(); ++p) {
+            if (!literal[p] && EqualsNoCase(patterns[p], entry.FileName))
+                literal[p] = true;
+        }
+    }
     Selection selection;
     std::vector<bool> used(patterns.size(), false);
     for (const CacheEntry& entry : catalog) {
         bool chosen = false;
         for (size_t p = 0; p < patterns.size(); ++p) {
-            if (MatchesName(patterns[p], entry.FileName)) {
+            const bool matches = literal[p] ? EqualsNoCase(patterns[p], entry.FileName)
+                                            : MatchesName(patterns[p], entry.FileName);
+            if (matches) {
                 used[p] = true;
                 chosen = true;
             }

@@ -19,7 +19,8 @@ struct Selection {
     std::vector<std::string> unmatched;      // patterns that matched no entry, in given order
 };
 
-// The catalog entries whose file names match any of `patterns`.
+// The catalog entries whose file names match any of `patterns`. A pattern equal to some entry's
+// file name (without regard to case) is taken as that name, not as a pattern.
 Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns);
 
 }  // namespace varnhold

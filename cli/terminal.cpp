@@ -2,7 +2,9 @@
 
 #include <iostream>
 
+#include "printable.h"
 #include "terminal_check.h"
+#include "terminal_question.h"
 #include "text_case.h"
 
 namespace varnhold {
@@ -12,17 +14,6 @@ namespace {
 // Erases from the cursor to the end of the line.
 constexpr std::string_view kClearToEnd = "\x1b[K";
 
-// A name shown on the progress line must not move the cursor or change the terminal.
-std::string Printable(std::string_view name) {
-    std::string out(name);
-    for (char& c : out) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F)
-            c = '?';
-    }
-    return out;
-}
-
 }  // namespace
 
 bool StandardInputIsTerminal() {
@@ -30,13 +21,9 @@ bool StandardInputIsTerminal() {
 }
 
 bool AskYesNo(std::string_view question) {
-    std::cerr << question << " [y/N] " << std::flush;
-    std::string answer;
-    if (!std::getline(std::cin, answer)) {
-        // The prompt line was left open; end it so later output starts on its own line.
-        std::cerr << '\n';
-        return false;
-    }
+    std::cerr << std::flush;
+    std::optional<std::string> line = AskOnTerminal(std::string(question) + " [y/N] ");
+    std::string answer = line.value_or("");
     while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r'))
         answer.pop_back();
     const size_t start = answer.find_first_not_of(' ');

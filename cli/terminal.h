@@ -5,12 +5,15 @@
 #include <string>
 #include <string_view>
 
+#include "terminal_question.h"  // CanAskOnTerminal
+
 namespace varnhold {
 
 bool StandardInputIsTerminal();
 
-// Writes `question` and " [y/N] " to standard error and reads one answer line from standard
-// input. Only "y" or "yes" (any case) is yes; anything else, or the end of input, is no.
+// Writes `question` and " [y/N] " to the controlling terminal and reads one answer line from
+// it. Only "y" or "yes" (any case) is yes; anything else, the end of input, or no terminal at
+// all, is no. `question` is shown as it is: the caller makes its names Printable.
 bool AskYesNo(std::string_view question);
 
 // "\r[i/N] NAME" on standard error while a long transfer runs. Nothing is shown unless

@@ -8,6 +8,7 @@
 #include "file_system.h"
 #include "name_match.h"
 #include "package_commands.h"
+#include "printable.h"
 #include "terminal.h"
 #include "transfer.h"
 
@@ -23,10 +24,20 @@ std::vector<const CacheEntry*> Everything(const CacheCatalog& catalog) {
     return all;
 }
 
+// The catalog, or a CommandError when there is no index to read: a run that found nothing to
+// copy because the index is missing must not pass for a success.
+CacheCatalog ReadIndexedCatalog(const std::string& cacheFolder) {
+    try {
+        return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder, UnreadableIndex::Throws);
+    } catch (const CacheIndexError& error) {
+        throw CommandError(error.what(), kExitUsage);
+    }
+}
+
 int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
     const std::string cacheFolder = CacheFolderFor(gameFolder);
-    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+    const CacheCatalog catalog = ReadIndexedCatalog(cacheFolder);
 
     bool anyFailed = false;
     std::vector<const CacheEntry*> chosen;
@@ -35,7 +46,7 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
     } else {
         Selection selection = SelectEntries(catalog, request.names);
         for (const std::string& pattern : selection.unmatched) {
-            std::cerr << "varnhold-cli: no cached file matches " << pattern << '\n';
+            std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern) << '\n';
             anyFailed = true;
         }
         chosen = std::move(selection.entries);
@@ -53,7 +64,7 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
 
     Progress progress(chosen.size());
     // Without a terminal to ask on, nothing is replaced: a script never hangs on a question.
-    const bool canAsk = StandardInputIsTerminal();
+    const bool canAsk = CanAskOnTerminal();
     const ConfirmReplace confirm = [&](const std::string& name) {
         switch (request.overwrite) {
             case Overwrite::Always:
@@ -66,28 +77,29 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         if (!canAsk)
             return false;
         progress.Clear();
-        return AskYesNo(ReplaceQuestion(name));
+        return AskYesNo(ReplaceQuestion(Printable(name)));
     };
 
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
-        progress.Show(i, entry.FileName);
+        const std::string shown = Printable(entry.FileName);  // every report line is for a person
+        progress.Show(i, shown);
         const TransferResult result =
             TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
                                baseFolder, createFolders, i < asked ? confirm : keep);
         progress.Clear();
         switch (result.status) {
             case TransferStatus::Copied:
-                std::cout << "copied " << entry.FileName << " -> " << result.destination << '\n';
+                std::cout << "copied " << shown << " -> " << Printable(result.destination) << '\n';
                 break;
             case TransferStatus::Kept:
-                std::cout << "kept " << entry.FileName << '\n';
+                std::cout << "kept " << shown << '\n';
                 break;
             case TransferStatus::NoContentFolder:
-                std::cout << "skipped " << entry.FileName << ": no content folder takes it\n";
+                std::cout << "skipped " << shown << ": no content folder takes it\n";
                 break;
             case TransferStatus::Failed:
-                std::cout << "failed " << entry.FileName << ": " << result.reason << '\n';
+                std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
                 anyFailed = true;
                 break;
         }

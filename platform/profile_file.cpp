@@ -14,10 +14,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <utility>
 
 #include "file_read.h"
+#include "huge_pages.h"
 #include "text_case.h"
 #include "utf8.h"
 
@@ -83,6 +86,15 @@ std::string DecodeUtf8OrCp1252(std::string_view bytes) {
 
 bool IsUtf8(std::string_view bytes) {
     for (size_t i = 0; i < bytes.size();) {
+        // Eight ASCII bytes at a time: nearly all of an index is ASCII.
+        uint64_t word = 0;
+        if (bytes.size() - i >= sizeof word) {
+            std::memcpy(&word, bytes.data() + i, sizeof word);
+            if ((word & 0x8080808080808080u) == 0) {
+                i += sizeof word;
+                continue;
+            }
+        }
         if (static_cast<unsigned char>(bytes[i]) < 0x80) {
             ++i;
         } else if (const size_t len = Utf8SequenceLength(bytes, i)) {
@@ -112,7 +124,12 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
-size_t FoldedHash(std::string_view text) {
+uint32_t Hash32(std::string_view text) {
+    const size_t hash = std::hash<std::string_view>{}(text);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+uint32_t FoldedHash(std::string_view text) {
     // Nearly every name is short ASCII: fold it on the stack, byte for byte as FoldCase does,
     // rather than allocate a folded copy per key.
     char folded[64];
@@ -124,9 +141,9 @@ size_t FoldedHash(std::string_view text) {
             folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
         }
         if (ascii)
-            return std::hash<std::string_view>{}(std::string_view(folded, text.size()));
+            return Hash32(std::string_view(folded, text.size()));
     }
-    return std::hash<std::string_view>{}(FoldCase(text));
+    return Hash32(FoldCase(text));
 }
 
 }  // namespace
@@ -155,14 +172,14 @@ public:
     // `candidate` and returns it.
     template <typename NameOf>
     size_t FindOrAdd(std::string_view name, size_t candidate, const NameOf& nameOf) {
-        const size_t hash = FoldedHash(name);
+        const uint32_t hash = FoldedHash(name);
         if ((count_ + 1) * 2 > slots_.size())
-            Grow();
+            Grow(std::max<size_t>(16, slots_.size() * 2));
         const size_t mask = slots_.size() - 1;
         for (size_t s = hash & mask;; s = (s + 1) & mask) {
             Slot& slot = slots_[s];
-            if (slot.index == kEmpty) {
-                slot = {hash, candidate};
+            if (slot.index == kEmptySlot) {
+                slot = {hash, static_cast<uint32_t>(candidate)};
                 ++count_;
                 return candidate;
             }
@@ -175,11 +192,11 @@ public:
     size_t Find(std::string_view name, const NameOf& nameOf) const {
         if (slots_.empty())
             return kEmpty;
-        const size_t hash = FoldedHash(name);
+        const uint32_t hash = FoldedHash(name);
         const size_t mask = slots_.size() - 1;
         for (size_t s = hash & mask;; s = (s + 1) & mask) {
             const Slot& slot = slots_[s];
-            if (slot.index == kEmpty)
+            if (slot.index == kEmptySlot)
                 return kEmpty;
             if (slot.hash == hash && EqualsNoCase(nameOf(slot.index), name))
                 return slot.index;
@@ -189,20 +206,33 @@ public:
     static constexpr size_t kEmpty = static_cast<size_t>(-1);
 
 private:
+    // Eight bytes a slot: an index of 100,000 keys touches 2 MB here, not 4.
     struct Slot {
-        size_t hash = 0;
-        size_t index = kEmpty;
+        uint32_t hash = 0;
+        uint32_t index = kEmptySlot;
     };
+    static constexpr uint32_t kEmptySlot = static_cast<uint32_t>(-1);
 
-    void Grow() {
-        std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+public:
+    // Room for `names` names without growing (a power of two of slots, half of them free).
+    void Reserve(size_t names) {
+        size_t size = 16;
+        while (size < 2 * names)
+            size *= 2;
+        if (size > slots_.size())
+            Grow(size);
+    }
+
+private:
+    void Grow(size_t size) {
+        std::vector<Slot> old(size);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
-            if (slot.index == kEmpty)
+            if (slot.index == kEmptySlot)
                 continue;
             size_t s = slot.hash & mask;
-            while (slots_[s].index != kEmpty)
+            while (slots_[s].index != kEmptySlot)
                 s = (s + 1) & mask;
             slots_[s] = slot;
         }
@@ -212,10 +242,19 @@ private:
     size_t count_ = 0;
 };
 
+// What an entry costs a section: its two views and two slots of the key index.
+constexpr size_t kBytesPerEntry = sizeof(ProfileFile::Entry) + 16;
+
 struct ProfileFile::Section {
     std::string_view name;
     std::vector<Entry> entries;
     FoldedNameIndex keys;
+
+    void Reserve(size_t count) {
+        entries.reserve(count);
+        PreferHugePages(entries.data(), entries.capacity() * sizeof(Entry));
+        keys.Reserve(count);
+    }
 
     // Adds the entry unless its key (in any case) is already there: the first line wins.
     void Add(std::string_view key, std::string_view value) {
@@ -257,8 +296,15 @@ ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
 ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 
 ProfileFile ProfileFile::Read(const std::string& path) {
+    std::string problem;
+    std::optional<ProfileFile> file = Load(path, problem);
+    return file ? std::move(*file) : ProfileFile();
+}
+
+std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::string& problem) {
     std::string bytes;
-    ReadRegularFile(path, bytes);
+    if (!ReadRegularFile(path, bytes, &problem))
+        return std::nullopt;
     return Parse(std::move(bytes));
 }
 
@@ -268,12 +314,28 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
     const std::string_view all(file.sections_->text);
     Section* current = nullptr;
 
+    // Lines end at the nearer of the next CR and the next LF. Each is found with memchr and kept
+    // until the scan passes it, so the file is searched once for each, whatever its line ends.
+    const auto next = [&](char c, size_t from) {
+        const void* found = std::memchr(all.data() + from, c, all.size() - from);
+        return found ? static_cast<size_t>(static_cast<const char*>(found) - all.data())
+                     : all.size();
+    };
+    size_t nextCr = next('\r', 0);
+    size_t nextLf = next('\n', 0);
+    // The first section (in an index, the only one) gets room for every line up front, unless
+    // the file is mostly empty lines: growing step by step would touch its memory twice over.
+    const auto lines = static_cast<size_t>(std::max(std::count(all.begin(), all.end(), '\n'),
+                                                    std::count(all.begin(), all.end(), '\r')));
+    bool reserved = false;
+
     size_t pos = 0;
     while (pos < all.size()) {
-        // A plain scan: find_first_of calls memchr once per byte of the file.
-        size_t end = pos;
-        while (end < all.size() && all[end] != '\r' && all[end] != '\n')
-            ++end;
+        if (nextCr < pos)
+            nextCr = next('\r', pos);
+        if (nextLf < pos)
+            nextLf = next('\n', pos);
+        const size_t end = std::min(nextCr, nextLf);
         std::string_view line = TrimLeft(all.substr(pos, end - pos));
         pos = end;
         if (pos < all.size())
@@ -286,6 +348,10 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
             if (close == std::string_view::npos)
                 continue;  // no "]": not a header
             current = file.sections_->Open(TrimRight(TrimLeft(line.substr(1, close - 1))));
+            if (current != nullptr && !reserved && lines * kBytesPerEntry <= 2 * all.size()) {
+                current->Reserve(lines);
+                reserved = true;
+            }
             continue;
         }
         const size_t eq = line.find('=');

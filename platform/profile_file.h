@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +23,10 @@ public:
 
     // A missing, unreadable or empty file reads as a file without sections.
     static ProfileFile Read(const std::string& path);
+    // nullopt when the file cannot be read: missing, unreadable, or not a regular file (a
+    // folder, a named pipe, a device: never waited on). `problem` then says why, as
+    // "No such file or directory" or "not a regular file".
+    static std::optional<ProfileFile> Load(const std::string& path, std::string& problem);
     static ProfileFile Parse(std::string bytes);
 
     // The entries of the first section of that name (any case), one per key (any case), in

@@ -1,76 +1,83 @@
 #include "text_case.h"
 
-#include <cstdint>
-
+#include "unicode_fold.h"
 #include "utf8.h"
 
 namespace varnhold {
 
 namespace {
 
-char32_t FoldCodePoint(char32_t c) {
-    if (c >= U'A' && c <= U'Z')
-        return c + 32;
-    if (c < 0x80)
-        return c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-        return c + 32;
-    // Latin Extended-A: upper and lower case alternate, with two runs offset by one.
-    if (c >= 0x100 && c <= 0x137)
-        return c | 1;
-    if (c >= 0x139 && c <= 0x148)
-        return (c & 1) ? c + 1 : c;
-    if (c >= 0x14A && c <= 0x177)
-        return c | 1;
-    if (c == 0x178)
-        return 0xFF;
-    if (c >= 0x179 && c <= 0x17E)
-        return (c & 1) ? c + 1 : c;
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2)
-        return c + 32;  // Greek capitals
-    if (c >= 0x410 && c <= 0x42F)
-        return c + 32;  // Cyrillic capitals
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 80;
-    return c;
+bool IsAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+char AsciiLowerChar(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
 }
 
 }  // namespace
 
 std::string AsciiLower(std::string_view text) {
     std::string out(text);
-    for (char& ch : out) {
-        if (ch >= 'A' && ch <= 'Z')
-            ch = static_cast<char>(ch + 32);
-    }
+    for (char& ch : out)
+        ch = AsciiLowerChar(ch);
     return out;
+}
+
+void FoldCaseInto(std::string_view utf8, std::string& out) {
+    out.clear();
+    size_t i = 0;
+    // Nearly every name is ASCII: fold it byte by byte.
+    while (i < utf8.size() && IsAscii(utf8[i]))
+        out += AsciiLowerChar(utf8[i++]);
+    while (i < utf8.size()) {
+        // The longest run of valid UTF-8 goes to ICU; an invalid byte stays as it is.
+        const size_t start = i;
+        while (i < utf8.size()) {
+            if (IsAscii(utf8[i])) {
+                ++i;
+                continue;
+            }
+            const Utf8Char next = NextUtf8Char(utf8, i);
+            if (!next.valid)
+                break;
+            i += next.length;
+        }
+        if (i > start)
+            AppendUnicodeFold(utf8.substr(start, i - start), out);
+        if (i < utf8.size())
+            out += utf8[i++];
+    }
 }
 
 std::string FoldCase(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const auto b0 = static_cast<uint8_t>(utf8[i]);
-        if (b0 < 0x80) {
-            out += (b0 >= 'A' && b0 <= 'Z') ? static_cast<char>(b0 + 32) : static_cast<char>(b0);
-            ++i;
-            continue;
-        }
-        const Utf8Char c = NextUtf8Char(utf8, i);
-        const char32_t folded = c.valid ? FoldCodePoint(c.code) : c.code;
-        if (folded == c.code) {
-            out.append(utf8.substr(i, c.length));  // an invalid byte stays as it is
-        } else {
-            AppendUtf8(out, folded);
-        }
-        i += c.length;
-    }
+    FoldCaseInto(utf8, out);
     return out;
 }
 
 bool EqualsNoCase(std::string_view a, std::string_view b) {
     if (a == b)
         return true;
+    const auto ascii = [](std::string_view s) {
+        for (const char c : s) {
+            if (!IsAscii(c))
+                return false;
+        }
+        return true;
+    };
+    // Only when both are ASCII can they be compared byte by byte: some other letters fold to
+    // ASCII ones (the Kelvin sign to "k").
+    if (ascii(a) && ascii(b)) {
+        if (a.size() != b.size())
+            return false;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i]))
+                return false;
+        }
+        return true;
+    }
     return FoldCase(a) == FoldCase(b);
 }
 

@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <unordered_map>
+#include <functional>
 #include <utility>
 
 #include "platform_error.h"
@@ -413,36 +413,66 @@ bool RegistryValue::HasData() const {
     return !data.empty();
 }
 
+// The file's text, and where each key line stands in it with the hash of its path. Values are
+// parsed again when asked for: a key holds a handful of values and the game's lookup asks for
+// two, so keeping every value of a large system.reg parsed would cost many times the file.
 struct WineRegistryFile::Impl {
-    struct Key {
-        std::unordered_map<std::string, RegistryValue> values;  // by folded name
+    struct KeyLine {
+        size_t pathHash;
+        size_t offset;  // of the key line, in text
     };
-    std::unordered_map<std::string, Key> keys;  // by KeyPathLookupForm
+    std::string text;
+    std::vector<KeyLine> keys;  // in file order; a path may come more than once
+
+    // Calls `visit` with the lines after each key line of that path (lookup form).
+    template <typename Visit>
+    void ForEachKey(const std::string& path, const Visit& visit) const {
+        const size_t hash = std::hash<std::string>{}(path);
+        for (const KeyLine& key : keys) {
+            if (key.pathHash != hash)
+                continue;
+            LineReader lines(std::string_view(text).substr(key.offset));
+            std::string_view line;
+            lines.Next(line);
+            SkipSpaces(line);
+            if (ParseKeyLine(line) == path)
+                visit(lines);
+        }
+    }
 };
 
 WineRegistryFile WineRegistryFile::Parse(std::string_view fileText) {
+    return ParseText(std::string(fileText));
+}
+
+WineRegistryFile WineRegistryFile::ParseText(std::string fileText) {
     auto impl = std::make_shared<Impl>();
-    LineReader lines(fileText);
+    impl->text = std::move(fileText);
+    const std::string_view text(impl->text);
+    LineReader lines(text);
     std::string_view line;
     if (lines.Next(line) && IsHeaderLine(line)) {
         // Values after a key line Wine cannot read belong to no key and are dropped, as Wine
-        // drops them.
-        Impl::Key* key = nullptr;
+        // drops them. Value lines are parsed here too, only so that a hex list going on over
+        // several lines is passed over whole, as Wine reads it.
+        bool inKey = false;
         while (lines.Next(line)) {
+            const size_t offset = static_cast<size_t>(line.data() - text.data());
             SkipSpaces(line);
             if (line.empty())
                 continue;
             if (line.front() == '[') {
                 const std::optional<std::string> path = ParseKeyLine(line);
-                key = path ? &impl->keys[*path] : nullptr;
-            } else if ((line.front() == '"' || line.front() == '@') && key != nullptr) {
-                std::optional<ParsedValue> parsed = ParseValueLine(line, lines);
-                if (parsed)
-                    key->values[std::move(parsed->foldedName)] = std::move(parsed->value);
+                inKey = path.has_value();
+                if (path)
+                    impl->keys.push_back({std::hash<std::string>{}(*path), offset});
+            } else if ((line.front() == '"' || line.front() == '@') && inKey) {
+                ParseValueLine(line, lines);
             }
             // Anything else: ";;" comments, "#" options such as #time, or lines Wine rejects.
         }
     }
+    impl->keys.shrink_to_fit();
     WineRegistryFile file;
     file.impl_ = std::move(impl);
     return file;
@@ -452,24 +482,39 @@ std::optional<WineRegistryFile> WineRegistryFile::Load(const std::string& path) 
     std::string text;
     if (!ReadWholeFile(path, text))
         return std::nullopt;
-    return Parse(text);
+    return ParseText(std::move(text));
 }
 
 std::optional<RegistryValue> WineRegistryFile::Value(std::string_view keyPath,
                                                      std::string_view valueName) const {
     if (!impl_)
         return std::nullopt;
-    const auto key = impl_->keys.find(KeyPathLookupForm(keyPath));
-    if (key == impl_->keys.end())
-        return std::nullopt;
-    const auto value = key->second.values.find(FoldCase(valueName));
-    if (value == key->second.values.end())
-        return std::nullopt;
-    return value->second;
+    const std::string name = FoldCase(valueName);
+    std::optional<RegistryValue> found;
+    // The last line of that name counts, across every line of the key's path, as in Wine.
+    impl_->ForEachKey(KeyPathLookupForm(keyPath), [&](LineReader& lines) {
+        std::string_view line;
+        while (lines.Next(line)) {
+            SkipSpaces(line);
+            if (line.empty())
+                continue;
+            if (line.front() == '[')
+                break;
+            if (line.front() != '"' && line.front() != '@')
+                continue;
+            std::optional<ParsedValue> parsed = ParseValueLine(line, lines);
+            if (parsed && parsed->foldedName == name)
+                found = std::move(parsed->value);
+        }
+    });
+    return found;
 }
 
 bool WineRegistryFile::HasKey(std::string_view keyPath) const {
-    return impl_ && impl_->keys.count(KeyPathLookupForm(keyPath)) != 0;
+    bool found = false;
+    if (impl_)
+        impl_->ForEachKey(KeyPathLookupForm(keyPath), [&](LineReader&) { found = true; });
+    return found;
 }
 
 std::string GameFolderValueFrom(const WineRegistryFile& systemReg) {

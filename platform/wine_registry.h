@@ -23,7 +23,8 @@ struct RegistryValue {
     bool HasData() const;
 };
 
-// A parsed Wine registry file. Key paths use "\" between parts and compare without regard to
+// A parsed Wine registry file, held as its text plus a few words per key: in memory little
+// more than the file's size. Key paths use "\" between parts and compare without regard to
 // case; so do value names. "" names a key's default value (@).
 class WineRegistryFile {
 public:
@@ -38,6 +39,7 @@ public:
     bool HasKey(std::string_view keyPath) const;
 
 private:
+    static WineRegistryFile ParseText(std::string fileText);  // keeps the text without a copy
     struct Impl;
     std::shared_ptr<const Impl> impl_;
 };

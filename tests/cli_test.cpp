@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -95,6 +97,13 @@ Outcome CliWith(const Invocation& call, const std::string& home = "",
     EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
     EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    // The input is a few bytes, well under what a pipe holds. It is written before the child
+    // starts: a child that never reads it may end before a later write, which would then
+    // raise SIGPIPE here.
+    if (!call.input.empty()) {
+        EXPECT_EQ(::write(in[1], call.input.data(), call.input.size()),
+                  static_cast<ssize_t>(call.input.size()));
+    }
     posix_spawn_file_actions_t actions;
     ::posix_spawn_file_actions_init(&actions);
     ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
@@ -105,9 +114,15 @@ Outcome CliWith(const Invocation& call, const std::string& home = "",
         ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     }
     ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    // A session of its own: the child has no controlling terminal, as under cron or CI, even
+    // when the tests run from one.
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(),
-                                      envPointers.data());
+    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes,
+                                      argvPointers.data(), envPointers.data());
+    ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
     ::close(out[1]);
@@ -120,11 +135,6 @@ Outcome CliWith(const Invocation& call, const std::string& home = "",
         return outcome;
     }
 
-    // The input is a few bytes, well under what a pipe holds.
-    if (!call.input.empty()) {
-        EXPECT_EQ(::write(in[1], call.input.data(), call.input.size()),
-                  static_cast<ssize_t>(call.input.size()));
-    }
     ::close(in[1]);
 
     // Both pipes at once, so a child that fills one is never stuck while we wait on the other.
@@ -162,8 +172,10 @@ Outcome Cli(std::vector<std::string> args, std::string winePrefix = NoPrefix()) 
 }
 
 // Runs the tool on a pseudo-terminal and answers each "[y/N]" question with the next of
-// `answers`. Returns what the terminal showed, without the carriage returns it adds.
-Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::string>& answers) {
+// `answers`. Returns what the terminal showed, without the carriage returns it adds. With
+// `errorFile`, standard error goes to that file instead of the terminal.
+Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::string>& answers,
+                      const std::optional<std::string>& errorFile = std::nullopt) {
     std::vector<std::string> argv = {kCli};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> env = ChildEnvironment(NoPrefix());
@@ -173,6 +185,11 @@ Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::stri
     int master = -1;
     const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
     if (pid == 0) {
+        if (errorFile) {
+            const int fd = ::open(errorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0)
+                ::_exit(126);
+        }
         ::execve(kCli.c_str(), argvPointers.data(), envPointers.data());
         ::_exit(127);
     }
@@ -372,6 +389,74 @@ INSTANTIATE_TEST_SUITE_P(AllFiles, CliConformance, testing::ValuesIn(test::Confo
 
 TEST(CliConformanceSet, IsPresent) {
     EXPECT_FALSE(test::ConformanceIndexNames().empty()) << kIndexDir;
+}
+
+// On a terminal, list shows names escaped, as ls does; into a pipe or a file they go out
+// exactly, and --json is exact everywhere.
+TEST(CliList, OnATerminalNamesAreEscaped) {
+    Game game({{"K1", "\x1b[8mHidden.unr", "x"}, {"K2", "Tab\tName\u202E.utx", "x"}});
+
+    const Outcome shown = CliOnTerminal({"list", "--game", game.Folder()}, {});
+    const Outcome piped = Cli({"list", "--game", game.Folder()});
+
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, Lines({"\\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
+                                "Tab\\tName\\u202e.utx\ttextures/\t" + game.Stored("K2")}));
+    EXPECT_EQ(piped.out, Lines({"\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
+                                "Tab\tName\u202E.utx\ttextures/\t" + game.Stored("K2")}));
+}
+
+// Without an index there is nothing to list or copy, and saying nothing would pass for an empty
+// cache: each command says why on standard error and fails.
+TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
+    const struct {
+        const char* what;
+        std::function<std::string(const std::string& game)> make;  // gives the index's path
+        std::string reason;
+    } cases[] = {
+        {"no index",
+         [](const std::string& game) {
+             test::MakeFolders(game + "/Cache");
+             return game + "/Cache/cache.ini";
+         },
+         "No such file or directory"},
+        {"no cache folder",
+         [](const std::string& game) {
+             test::MakeFolders(game);
+             return game + "/cache/cache.ini";
+         },
+         "No such file or directory"},
+        {"a folder as index",
+         [](const std::string& game) {
+             test::MakeFolders(game + "/Cache/cache.ini");
+             return game + "/Cache/cache.ini";
+         },
+         "not a regular file"},
+        {"a named pipe as index",
+         [](const std::string& game) {
+             test::MakeFolders(game + "/Cache");
+             EXPECT_EQ(::mkfifo((game + "/Cache/cache.ini").c_str(), 0600), 0);
+             return game + "/Cache/cache.ini";
+         },
+         "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        test::TempFolder temp;
+        const std::string game = temp / "game";
+        const std::string index = c.make(game);
+        const std::vector<std::string> commands[] = {
+            {"list", "--game", game},
+            {"list", "--json", "--game", game},
+            {"install", "--game", game, "--all"},
+            {"export", temp / "out", "--game", game, "DM-*"}};
+        for (const auto& command : commands) {
+            SCOPED_TRACE(std::string(c.what) + ": " + command[0] + " " + command[1]);
+            const Outcome result = Cli(command);
+            EXPECT_EQ(result.status, 2);
+            EXPECT_EQ(result.err, "varnhold-cli: cannot read " + index + ": " + c.reason + "\n");
+            EXPECT_EQ(result.out, "");
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -667,8 +752,12 @@ TEST(CliTransfer, NamesMatchWithoutCaseAndWithWildcards) {
         {{"CAFÉ-*"}, {"Café-Map.unr"}},        // non-ASCII letters fold too
         {{"[cs]*"}, {"CTF-Face.unr", "Café-Map.unr", "Skins.utx"}},
         {{"[!d]*.unr"}, {"CTF-Face.unr", "Café-Map.unr"}},
-        {{"DM-[x].unr"}, {"DM-x.unr"}},
+        // A cached file's own name means that file, before any wildcard meaning.
+        {{"DM-[x].unr"}, {"DM-[x].unr"}},
+        {{"dm-[X].UNR"}, {"DM-[x].unr"}},
+        {{"DM-[xy].unr"}, {"DM-x.unr"}},  // no such name: a set
         {{"DM-\\[x\\].unr"}, {"DM-[x].unr"}},
+        {{"DM-[[]x].unr"}, {"DM-[x].unr"}},
         {{"[d]M-*.un[r]"}, {"DM-Deck.unr", "dm-Morpheus.unr", "DM-[x].unr", "DM-x.unr"}},
         {{"[c]*"}, {"CTF-Face.unr", "Café-Map.unr"}},
         {{"*deck*", "DM-D*"}, {"DM-Deck.unr"}},  // matched twice, copied once
@@ -729,6 +818,107 @@ TEST(CliTransfer, AskOnTerminalFollowsEachAnswer) {
     EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "new map");
     EXPECT_EQ(test::ReadFile(base + "Textures/Skins.utx"), "old skins");
     test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+// The question goes to the terminal itself, even when standard error is a file.
+TEST(CliTransfer, AsksOnTheTerminalWhenStandardErrorIsAFile) {
+    Game game(kThreeFiles);
+    const std::string base = game.Folder() + "/";
+    test::WriteFile(base + "Maps/DM-Deck.unr", "old map");
+    const std::string errors = game.Temp("errors.txt");
+
+    const Outcome result =
+        CliOnTerminal({"install", "--game", game.Folder(), "DM-Deck.unr"}, {"y\n"}, errors);
+
+    EXPECT_EQ(result.status, 0) << result.out;
+    EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? [y/N] y\ncopied "
+                              "DM-Deck.unr -> " +
+                              base + "Maps/DM-Deck.unr\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(test::ReadFile(errors), "");
+    EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "new map");
+}
+
+// Names from the index can neither forge nor hide a line: every report line, the question and
+// the messages show control characters, bytes that are not UTF-8 and direction overrides as
+// escapes.
+TEST(CliTransfer, NamesInReportLinesAreEscaped) {
+    const struct {
+        std::string name;
+        std::string shown;
+        bool plain;  // copied; otherwise refused as not a plain file name
+    } cases[] = {
+        // The index ends a line at CR or LF, so no name holds one; other controls it keeps.
+        {"\x1b[1A\x1b[2KDM-Fake.unr", "\\x1b[1A\\x1b[2KDM-Fake.unr", false},
+        {"Bell\a.unr", "Bell\\x07.unr", false},
+        {"Del\x7f.unr", "Del\\x7f.unr", true},
+        {"C1\u009b2J.unr", "C1\\u009b2J.unr", true},
+        {"Gift\u202Ernu.exe.unr", "Gift\\u202ernu.exe.unr", true},
+        {"Iso\u2066late\u2069.unr", "Iso\\u2066late\\u2069.unr", true},
+        {"Caf\u00e9-\u5730\u56f3.unr", "Caf\u00e9-\u5730\u56f3.unr", true},  // letters stay
+    };
+    std::vector<test::CachedFile> files;
+    for (size_t i = 0; i < std::size(cases); ++i)
+        files.push_back({"K" + std::to_string(i), cases[i].name, "x"});
+    Game game(files);
+
+    const Outcome result = Cli({"install", "--game", game.Folder(), "--all"});
+
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        expected.push_back(c.plain
+                               ? "copied " + c.shown + " -> " + game.Folder() + "/Maps/" + c.shown
+                               : "failed " + c.shown + ": not a plain file name");
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, Lines(expected));
+
+    const Outcome unmatched = Cli({"install", "--game", game.Folder(), "\x1b]0;title\a*"});
+    EXPECT_EQ(unmatched.err, "varnhold-cli: no cached file matches \\x1b]0;title\\x07*\n");
+}
+
+TEST(CliTransfer, TheQuestionShowsTheNameEscaped) {
+    Game game({{"K1", "Gift\u202Ernu.unr", "new"}});
+    test::WriteFile(game.Folder() + "/Maps/Gift\u202Ernu.unr", "old");
+
+    const Outcome result = CliOnTerminal({"install", "--game", game.Folder(), "--all"}, {"n\n"});
+
+    EXPECT_NE(result.out.find("File Gift\\u202ernu.unr already exists, replace it? [y/N] n\n"
+                              "kept Gift\\u202ernu.unr\n"),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.out.find("\u202E"), std::string::npos);
+}
+
+// A file installed under another letter case is found in every script, so no second file
+// appears beside it.
+TEST(CliTransfer, InstallFindsTheInstalledFileInAnyCaseOfAnyScript) {
+    const struct {
+        std::string cached;
+        std::string installed;
+        std::string pattern;
+    } cases[] = {
+        {"\u01CDrena.unr", "\u01CErena.unr", "\u01CERENA.UNR"},          // Ǎrena / ǎrena
+        {"\uFF24\uFF2D-X.unr", "\uFF44\uFF4D-x.unr", "\uFF44\uFF4D-*"},  // fullwidth
+        {"\u0531\u0580.unr", "\u0561\u0580.unr", "\u0561?.unr"},         // Armenian
+        {"\u0394\u03A3.unr", "\u03B4\u03C2.unr", "\u03B4\u03C3.unr"},    // Greek, final sigma
+        {"Stra\u00DFe.unr", "STRASSE.unr", "strasse.unr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cached);
+        Game game({{"K1", c.cached, "new"}});
+        const std::string maps = game.Folder() + "/Maps/";
+        test::WriteFile(maps + c.installed, "old");
+
+        const Outcome result =
+            Cli({"install", "--game", game.Folder(), "--overwrite", "always", c.pattern});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, Lines({"copied " + c.cached + " -> " + maps + c.installed}));
+        EXPECT_EQ(test::ListFolder(maps), c.installed);
+        EXPECT_EQ(test::ReadFile(maps + c.installed), "new");
+    }
 }
 
 // ---------------------------------------------------------------------------------------------

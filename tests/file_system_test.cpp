@@ -69,5 +69,46 @@ TEST(TextCaseTest, Folding) {
     EXPECT_FALSE(EqualsNoCase("\xC3\x97", "\xC3\xB7"));  // × and ÷ are not letters
 }
 
+// Letters of every script fold as Unicode folds them, not only Latin-1.
+TEST(TextCaseTest, FullUnicodeFolding) {
+    const struct {
+        const char* what;
+        std::string a;
+        std::string b;
+        bool equal;
+    } cases[] = {
+        {"Latin Extended-B", "\u01CDrena.unr", "\u01CErena.unr", true},  // Ǎrena / ǎrena
+        {"fullwidth", "\uFF24\uFF2D.unr", "\uFF44\uFF4D.unr", true},     // ＤＭ / ｄｍ
+        {"Armenian", "\u0531\u0532.unr", "\u0561\u0562.unr", true},      // ԱԲ / աբ
+        {"Georgian", "\u10A0.utx", "\u2D00.utx", true},                  // Ⴀ / ⴀ
+        {"Cherokee", "\u13A0.umx", "\uAB70.umx", true},
+        {"Deseret, four bytes", "\U00010400.u", "\U00010428.u", true},
+        {"Greek final sigma", "\u03A3\u03A3.unr", "\u03C3\u03C2.unr", true},
+        {"sharp s, full folding", "Stra\u00DFe.unr", "STRASSE.unr", true},
+        {"Kelvin sign", "\u212A.unr", "k.unr", true},
+        {"ASCII", "DM-Deck.UNR", "dm-deck.unr", true},
+        {"different letters", "\u0531.unr", "\u0562.unr", false},
+        {"not letters", "\u00D7", "\u00F7", false},
+        {"invalid bytes kept apart", "a\xFF", "a\xFE", false},
+        {"invalid bytes beside letters", "\xFF\u01CD", "\xFF\u01CE", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(EqualsNoCase(c.a, c.b), c.equal);
+        EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.equal);
+    }
+    EXPECT_EQ(FoldCase("a\xFF\xC3"), "a\xFF\xC3");  // bytes that are not UTF-8 stay as they are
+}
+
+TEST(FileSystemTest, FindsEntriesOfAnyScriptWithoutRegardToCase) {
+    test::TempFolder root;
+    test::WriteFile(root / "\u01CErena.unr", "x");
+    test::WriteFile(root / "\uFF44\uFF4D.unr", "x");
+    test::WriteFile(root / "\u0561\u0562.unr", "x");
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "\u01CDrena.unr"), "\u01CErena.unr");
+    EXPECT_EQ(FolderListing(root.Path()).FindNoCase("\uFF24\uFF2D.unr"), "\uFF44\uFF4D.unr");
+    EXPECT_EQ(FolderListing(root.Path()).FindNoCase("\u0531\u0532.UNR"), "\u0561\u0562.unr");
+}
+
 }  // namespace
 }  // namespace varnhold

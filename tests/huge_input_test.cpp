@@ -1,8 +1,13 @@
 // Huge and odd inputs: whatever the index or the registry holds, reading ends without a crash
 // and within a small multiple of the input's size in memory.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <thread>
 
 #include <cstdio>
 #include <fstream>
@@ -14,6 +19,7 @@
 #include "game_folder.h"
 #include "support/fixture_game.h"
 #include "support/temp_folder.h"
+#include "wine_registry.h"
 
 namespace varnhold {
 namespace {
@@ -58,6 +64,43 @@ constexpr bool kMeasuresMemory = false;  // the sanitizer's own bookkeeping swam
 #else
 constexpr bool kMeasuresMemory = true;
 #endif
+
+// Lets this process map at most `extraKb` more than it has mapped now, so that a reader that
+// reserves far more than it uses fails here (with bad_alloc) as it would on a smaller machine.
+// Not under the sanitizer, which maps terabytes of shadow memory.
+void LimitAddressSpaceGrowthTo(long extraKb) {
+    if (!kMeasuresMemory)
+        return;
+    const rlim_t limit = static_cast<rlim_t>(StatusKb("VmSize") + extraKb) * 1024;
+    const rlimit limits{limit, limit};
+    ::setrlimit(RLIMIT_AS, &limits);
+}
+
+// Runs `work` in a child; true when it ended with `work` returning true within 20 seconds
+// (a reader blocked for ever is killed).
+bool EndsInChild(const std::function<bool()>& work) {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(work() ? 0 : 1);
+    for (int waited = 0; waited < 2000; ++waited) {
+        int status = 0;
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    return false;
+}
+
+// A deep folder whose path is about `length` characters long, made on disk.
+std::string DeepFolder(const std::string& base, size_t length) {
+    std::string path = base;
+    while (path.size() + 251 < length)
+        path += std::string(250, 'd') + "/";
+    test::MakeFolders(path);
+    return path;
+}
 
 std::string HexKey(uint64_t n) {
     char key[33];
@@ -136,6 +179,122 @@ TEST(HugeInputTest, AMegabyteRegistryValue) {
     test::ScopedWinePrefix scoped(root / "prefix");
     EXPECT_EQ(GameFolderRegistryValue().size(), (1u << 20) + 3);
     EXPECT_EQ(LocateGameFolder(), std::nullopt);  // names no folder, and says so quietly
+}
+
+// A named pipe, or anything else that is not a regular file, where an index or registry file is
+// expected: every reader refuses it at once rather than waiting for a writer that never comes.
+TEST(HugeInputTest, ReadersNeverWaitOnWhatIsNotARegularFile) {
+    test::TempFolder root;
+    const std::string cache = root / "game/Cache/";
+    test::MakeFolders(cache);
+    test::WriteFile(cache + "K.uxx", "x");
+    ASSERT_EQ(::mkfifo((cache + "cache.ini").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((root / "system.reg").c_str(), 0600), 0);
+    test::MakeFolders(root / "folder.ini");
+
+    const struct {
+        const char* what;
+        std::function<bool()> read;
+    } cases[] = {
+        {"catalog", [&] { return ReadCacheCatalog(cache + "cache.ini", cache).empty(); }},
+        {"catalog, one at a time",
+         [&] {
+             bool any = false;
+             ForEachCachedFile(cache + "cache.ini", cache, [&](const CacheEntry&) { any = true; });
+             return !any;
+         }},
+        {"catalog that must say why",
+         [&] {
+             try {
+                 ReadCacheCatalog(cache + "cache.ini", cache, UnreadableIndex::Throws);
+             } catch (const CacheIndexError& error) {
+                 return std::string(error.what()) ==
+                        "cannot read " + cache + "cache.ini: not a regular file";
+             }
+             return false;
+         }},
+        {"profile file",
+         [&] { return ProfileFile::Read(cache + "cache.ini").ReadSection("Cache").empty(); }},
+        {"registry", [&] { return !WineRegistryFile::Load(root / "system.reg").has_value(); }},
+        {"folder as profile file",
+         [&] {
+             std::string problem;
+             return !ProfileFile::Load(root / "folder.ini", problem) &&
+                    problem == "not a regular file";
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(EndsInChild(c.read));
+    }
+}
+
+// The catalog holds the index and the paths of the files it found, never room for a path per
+// key: with a game folder deep enough for paths of about 3,800 characters and 200,000 keys
+// (three of them present), reading stays within a small multiple of the index.
+TEST(HugeInputTest, ALongCachePathCostsNothingPerMissingKey) {
+    test::TempFolder root;
+    const std::string cache = DeepFolder(root.Path(), 3800) + "Cache/";
+    std::string index = "[Cache]\r\n";
+    constexpr int kEntries = 200000;
+    for (int i = 0; i < kEntries; ++i)
+        index += HexKey(i) + "=DM-Map" + std::to_string(i) + ".unr\r\n";
+    test::WriteFile(cache + "cache.ini", index);
+    const long indexKb = static_cast<long>(index.size() / 1024);
+    index = std::string();
+    for (int i : {0, kEntries / 2, kEntries - 1})
+        test::WriteFile(cache + HexKey(i) + ".uxx", "x");
+
+    const long whole = PeakGrowthInChild([&] {
+        LimitAddressSpaceGrowthTo(3 * indexKb + 64 * 1024);
+        const auto entries = ReadCacheCatalog(cache + "cache.ini", cache);
+        return entries.size() == 3 &&
+               entries[2].StoredPath == cache + HexKey(kEntries - 1) + ".uxx";
+    });
+    const long streamed = PeakGrowthInChild([&] {
+        LimitAddressSpaceGrowthTo(3 * indexKb + 64 * 1024);
+        size_t found = 0;
+        ForEachCachedFile(cache + "cache.ini", cache, [&](const CacheEntry&) { ++found; });
+        return found == 3;
+    });
+    ASSERT_GE(whole, 0) << "reading failed or ran out of address space";
+    ASSERT_GE(streamed, 0) << "reading failed or ran out of address space";
+    if (kMeasuresMemory) {
+        EXPECT_LE(whole, 3 * indexKb) << "index of " << indexKb << " KB";
+        EXPECT_LE(streamed, 3 * indexKb) << "index of " << indexKb << " KB";
+    }
+}
+
+// A large system.reg, as a prefix with many programs has: the registry reader holds little
+// more than the file.
+TEST(HugeInputTest, ALargeRegistryFileCostsASmallMultipleOfItsSize) {
+    test::TempFolder root;
+    std::string text = "WINE REGISTRY Version 2\n;; All keys relative to REGISTRY\\\\Machine\n\n";
+    for (int i = 0; i < 150000; ++i) {
+        const std::string n = std::to_string(i);
+        text += "[Software\\\\Vendor" + n +
+                "\\\\Product\\\\Settings] 1797153157\n#time=1dd8ae218fd5a16\n"
+                "\"Name\"=\"Value " +
+                n +
+                "\"\n\"Count\"=dword:0000002a\n"
+                "\"Blob\"=hex:01,02,03,04,05,06,07,08\n@=\"default\"\n\n";
+    }
+    text +=
+        "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1797153157\n"
+        "\"Folder\"=\"C:\\\\UnrealTournament\"\n";
+    test::WriteFile(root / "system.reg", text);
+    const long fileKb = static_cast<long>(text.size() / 1024);
+    text = std::string();
+
+    const long growth = PeakGrowthInChild([&] {
+        const std::optional<WineRegistryFile> file = WineRegistryFile::Load(root / "system.reg");
+        return file && GameFolderValueFrom(*file) == "C:\\UnrealTournament" &&
+               file->Value("Software\\Vendor149999\\Product\\Settings", "count").has_value();
+    });
+    ASSERT_GE(growth, 0) << "reading failed or crashed";
+    if (kMeasuresMemory) {
+        EXPECT_LE(growth, 3 * fileKb) << "system.reg of " << fileKb << " KB";
+    }
 }
 
 }  // namespace
