@@ -23,12 +23,13 @@ std::string FolderOf(const std::string& path) {
 }
 
 // The name a file takes in a folder: an existing entry's name when one matches without regard
-// to case (the exact name first), else the file's own.
-std::string DestinationName(const std::string& folder, const FolderListing& listing,
-                            const std::string& fileName) {
+// to case (the exact name first), else the file's own; nullopt with the file's own name when
+// the listing holds nothing of that name.
+std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
+                                      const std::string& fileName) {
     const std::optional<std::string> found = listing.FindNoCase(fileName);
     if (!found || *found == fileName)
-        return fileName;
+        return found;
     // Another spelling is listed; the exact one may stand beside it.
     return EntryExists(folder + fileName) ? fileName : *found;
 }
@@ -54,11 +55,11 @@ bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFold
     return !cacheFolder.empty() && IsSameOrInsideFolder(folder, cacheFolder);
 }
 
-TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm) {
-    // Only a folder itself is in the way; a link to one is replaced like any other link.
-    if (FolderExistsNoFollow(destination))
-        return Failure("a folder of that name is in the way", destination);
+namespace {
+
+// CopyCachedFile once the destination is known not to be a folder.
+TransferResult CopyOrAsk(const std::string& source, const std::string& destination,
+                         const ConfirmReplace& confirm) {
     CopyResult copy = CopyFileSafely(source, destination, false);
     if (copy.outcome == CopyOutcome::DestinationExists) {
         if (!confirm(NamePart(destination)))
@@ -68,6 +69,16 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
     if (copy.outcome == CopyOutcome::Copied)
         return {TransferStatus::Copied, "", destination};
     return Failure(copy.reason.empty() ? std::strerror(copy.error) : copy.reason, destination);
+}
+
+}  // namespace
+
+TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
+                              const ConfirmReplace& confirm) {
+    // Only a folder itself is in the way; a link to one is replaced like any other link.
+    if (FolderExistsNoFollow(destination))
+        return Failure("a folder of that name is in the way", destination);
+    return CopyOrAsk(source, destination, confirm);
 }
 
 TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder,
@@ -131,8 +142,12 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
     if (!folder.listing)
         folder.listing.emplace(folder.path);
 
-    const std::string name = DestinationName(folder.path, *folder.listing, fileName);
-    TransferResult result = CopyCachedFile(cachePath, folder.path + name, confirm);
+    // A name the listing does not hold needs no look for a folder in the way; should one appear
+    // meanwhile, the copy refuses it all the same.
+    const std::optional<std::string> listed = ListedName(folder.path, *folder.listing, fileName);
+    const std::string name = listed.value_or(fileName);
+    TransferResult result = listed ? CopyCachedFile(cachePath, folder.path + name, confirm)
+                                   : CopyOrAsk(cachePath, folder.path + name, confirm);
     if (result.status == TransferStatus::Copied || result.status == TransferStatus::Kept)
         folder.listing->Add(name);
     return result;

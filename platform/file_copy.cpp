@@ -81,7 +81,8 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(EISDIR, "the stored file is a folder");
     if (!S_ISREG(sourceStat.st_mode))
         return Failure(EINVAL, "the stored file is not a regular file");
-    if (::fcntl(in.Get(), F_SETFL, ::fcntl(in.Get(), F_GETFL) & ~O_NONBLOCK) != 0)
+    // F_SETFL sets only the status flags, and O_NONBLOCK is the one we set.
+    if (::fcntl(in.Get(), F_SETFL, 0) != 0)
         return Failure(errno);
 
     // Early answers, so a large file is not copied only to be thrown away. They decide nothing
@@ -112,7 +113,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return error == EEXIST ? Failure(error, "no free name for a temporary file")
                                : Failure(error);
     }
-    if (const int error = CopyBytes(in.Get(), target.Descriptor()); error != 0)
+    if (const int error = CopyBytes(in.Get(), target.Descriptor(), sourceStat.st_size); error != 0)
         return Failure(error);
 
     // A stored file written to while it was read gives a copy of neither version. Its size or

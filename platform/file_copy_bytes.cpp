@@ -98,12 +98,16 @@ int ReadWriteCopy(int from, int to) {
     }
 }
 
-int CopyAll(int from, int to) {
+int CopyAll(int from, int to, off_t size) {
     bool copiedAny = false;
-    for (;;) {
+    for (off_t done = 0;;) {
         const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunk, 0);
         if (copied > 0) {
             copiedAny = true;
+            done += copied;
+            // Saves the call that would only find the end: most stored files take one call.
+            if (done >= size)
+                return 0;
             continue;
         }
         if (copied == 0) {
@@ -124,9 +128,9 @@ int CopyAll(int from, int to) {
 
 }  // namespace
 
-int CopyBytes(int from, int to) {
+int CopyBytes(int from, int to, off_t size) {
     FileSizeSignalHeld held;
-    const int error = CopyAll(from, to);
+    const int error = CopyAll(from, to, size);
     if (error != 0)
         held.Drop();
     return error;

@@ -164,6 +164,60 @@ TEST(TransferCachedFileTest, NamesContentFoldersAsTheyStandOnDisk) {
     }
 }
 
+// A run lists a folder once and counts in what it adds: a second file whose name differs only
+// in case from one the run just copied finds it, asks, and replaces it rather than landing
+// beside it.
+TEST(TransferRunTest, FindsTheFilesItAddedWithoutRegardToCase) {
+    test::TempFolder root;
+    test::WriteFile(root / "Cache/A.uxx", "first");
+    test::WriteFile(root / "Cache/B.uxx", "second");
+    test::MakeFolders(root / "game/Maps");
+    std::vector<std::string> asked;
+    const ConfirmReplace confirm = [&](const std::string& name) {
+        asked.push_back(name);
+        return true;
+    };
+
+    TransferRun run;
+    const TransferResult first =
+        run.TransferCachedFile("DM-Deck.unr", root / "Cache/A.uxx", root / "game/", false, confirm);
+    const TransferResult second =
+        run.TransferCachedFile("dm-deck.UNR", root / "Cache/B.uxx", root / "game/", false, confirm);
+
+    EXPECT_EQ(first.status, TransferStatus::Copied);
+    EXPECT_EQ(second.status, TransferStatus::Copied);
+    EXPECT_EQ(second.destination, root / "game/Maps/DM-Deck.unr");
+    EXPECT_EQ(asked, std::vector<std::string>{"DM-Deck.unr"});
+    EXPECT_EQ(test::ListFolder(root / "game/Maps"), "DM-Deck.unr");
+    EXPECT_EQ(test::ReadFile(root / "game/Maps/DM-Deck.unr"), "second");
+}
+
+// A file another program puts in the folder after the run listed it is still never replaced
+// unasked: the copy itself refuses an existing name.
+TEST(TransferRunTest, AFileAddedMeanwhileIsNotReplacedUnasked) {
+    test::TempFolder root;
+    test::WriteFile(root / "Cache/A.uxx", "first");
+    test::WriteFile(root / "Cache/B.uxx", "second");
+    test::MakeFolders(root / "game/Maps");
+    std::vector<std::string> asked;
+    const ConfirmReplace confirm = [&](const std::string& name) {
+        asked.push_back(name);
+        return false;
+    };
+
+    TransferRun run;
+    const TransferResult first =
+        run.TransferCachedFile("One.unr", root / "Cache/A.uxx", root / "game/", false, confirm);
+    test::WriteFile(root / "game/Maps/Two.unr", "someone else's");
+    const TransferResult second =
+        run.TransferCachedFile("Two.unr", root / "Cache/B.uxx", root / "game/", false, confirm);
+
+    EXPECT_EQ(first.status, TransferStatus::Copied);
+    EXPECT_EQ(second.status, TransferStatus::Kept);
+    EXPECT_EQ(asked, std::vector<std::string>{"Two.unr"});
+    EXPECT_EQ(test::ReadFile(root / "game/Maps/Two.unr"), "someone else's");
+}
+
 // A copy cut short by a file-size limit (as a full disk would) leaves the old file, no
 // temporary file, and says why. Run in a child, where the limit cannot hurt the test runner.
 TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
