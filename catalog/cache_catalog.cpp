@@ -77,15 +77,4 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
     VisitCachedFiles(ProfileFile::Read(indexPath), cacheDir, visit);
 }
 
-std::string CacheFolderOf(const std::string& gameFolder) {
-    const std::string base = IncludeTrailingSlash(gameFolder);
-    const auto found = FindEntryNoCase(base, "cache");
-    return base + (found ? *found : "cache") + "/";
-}
-
-std::string CacheIndexOf(const std::string& cacheFolder) {
-    const auto found = FindEntryNoCase(cacheFolder, "cache.ini");
-    return cacheFolder + (found ? *found : "cache.ini");
-}
-
 }  // namespace varnhold

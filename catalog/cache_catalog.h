@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cache_folder.h"
 #include "profile_file.h"
 
 namespace varnhold {
@@ -51,13 +52,5 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
 // only for the call.
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
                        const std::function<void(const CacheEntry&)>& visit);
-
-// The cache folder of a game folder (ending in "/"), as it exists on disk in any letter case
-// ("Cache/" as the game ships it); gameFolder + "cache/" when there is none.
-std::string CacheFolderOf(const std::string& gameFolder);
-
-// The index in a cache folder, "cache.ini" in any letter case; cacheFolder + "cache.ini" when
-// there is none.
-std::string CacheIndexOf(const std::string& cacheFolder);
 
 }  // namespace varnhold

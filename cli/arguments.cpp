@@ -40,7 +40,8 @@ CLI::Option* Unguard(CLI::Option* option) {
 void AddGameOption(CLI::App& command, Arguments& arguments) {
     Unguard(command.add_option(
                 "--game", arguments.request.game,
-                "Game folder to use (default: the one the window finds, from the Wine prefix)"))
+                "Game folder to use (default: the one the window finds: the Wine prefix's, "
+                "else a native install's)"))
         ->check(CLI::ExistingDirectory);
 }
 
@@ -87,6 +88,9 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
 
     Arguments arguments;
     CLI::App* where = app.add_subcommand("where", "Print the game folder found at start");
+    where->add_flag("--all", arguments.everyInstall,
+                    "Print every install found, one a line: game folder, a tab, its cache folder "
+                    "('-' when no cache index was found)");
 
     CLI::App* list = app.add_subcommand("list", "List the cached files in index order");
     AddGameOption(*list, arguments);

@@ -11,9 +11,10 @@ enum class Command { Where, List, Install, Export };
 
 struct Arguments {
     Command command = Command::Where;
-    bool json = false;        // list --json
-    std::string target;       // export TARGET
-    TransferRequest request;  // --game for list too
+    bool json = false;          // list --json
+    bool everyInstall = false;  // where --all
+    std::string target;         // export TARGET
+    TransferRequest request;    // --game for list too
 };
 
 // Reads the command line with CLI11. nullopt when the run ends here: after --help (printed on

@@ -35,7 +35,29 @@ std::string GameFolderFor(const std::optional<std::string>& given) {
     return *found;
 }
 
-int RunWhere() {
+namespace {
+
+// where --all: every install, each with the cache folder the other commands would read.
+int PrintEveryInstall() {
+    const FoundGameFolders found = FindAllGameFolders();
+    // An unreadable registry hides one install, not the others: say so and list the rest.
+    if (!found.registryError.empty())
+        std::cerr << "varnhold-cli: " << found.registryError << '\n';
+    if (found.folders.empty()) {
+        throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
+    }
+    for (const std::string& folder : found.folders) {
+        const std::string cache = CacheFolderFor(folder);
+        std::cout << folder << '\t' << (FileExists(CacheIndexOf(cache)) ? cache : "-") << '\n';
+    }
+    return kExitSuccess;
+}
+
+}  // namespace
+
+int RunWhere(bool everyInstall) {
+    if (everyInstall)
+        return PrintEveryInstall();
     const std::optional<std::string> found = LookUpGameFolder();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
@@ -45,7 +67,7 @@ int RunWhere() {
 
 int RunList(const std::optional<std::string>& game, bool json) {
     const std::string gameFolder = GameFolderFor(game);
-    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
     const CacheCatalog entries = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 
     if (json) {

@@ -34,7 +34,7 @@ struct TransferRequest {
 };
 
 // Each returns the exit status; output goes to standard output, messages to standard error.
-int RunWhere();
+int RunWhere(bool everyInstall);
 int RunList(const std::optional<std::string>& game, bool json);
 int RunInstall(const TransferRequest& request);
 int RunExport(const std::string& target, const TransferRequest& request);

@@ -24,7 +24,7 @@ std::vector<const CacheEntry*> Everything(const CacheCatalog& catalog) {
 
 int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
-    const std::string cacheFolder = CacheFolderOf(gameFolder);
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
     const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 
     bool anyFailed = false;
@@ -102,7 +102,7 @@ int RunExport(const std::string& target, const TransferRequest& request) {
     const std::string gameFolder = GameFolderFor(request.game);
     const std::string base = IncludeTrailingSlash(target);
     // Checked before TARGET is made: the cache gains nothing, not even a folder.
-    if (IsInsideCacheFolder(base, CacheFolderOf(gameFolder)))
+    if (IsInsideCacheFolder(base, CacheFolderFor(gameFolder)))
         throw CommandError(target + " is inside the game's cache folder", kExitUsage);
     // Export makes the folders it needs; the target itself is the first of them.
     if (!FolderExists(base)) {

@@ -1,26 +1,18 @@
 #include "game_folder.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <memory>
 
 #include "file_system.h"
+#include "home_folder.h"
+#include "native_install.h"
+#include "platform_error.h"
 #include "text_case.h"
 #include "wine_registry.h"
 
 namespace varnhold {
 
 namespace {
-
-std::string HomeFolder() {
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && *home != '\0')
-        return home;
-    const passwd* entry = ::getpwuid(::getuid());
-    return entry != nullptr && entry->pw_dir != nullptr ? entry->pw_dir : "";
-}
 
 std::string WithoutTrailingSlashes(std::string path) {
     while (!path.empty() && path.back() == '/')
@@ -97,11 +89,31 @@ std::string GameFolderRegistryValue() {
     return systemReg ? GameFolderValueFrom(*systemReg) : std::string();
 }
 
-std::optional<std::string> LocateGameFolder() {
+std::optional<std::string> LocateWineGameFolder() {
     const std::string value = GameFolderRegistryValue();
     if (value.empty())
         return std::nullopt;
     return LocalFolderForWindowsPath(WinePrefixFolder(), value);
+}
+
+std::optional<std::string> LocateGameFolder() {
+    if (std::optional<std::string> wine = LocateWineGameFolder())
+        return wine;
+    return LocateNativeGameFolder();
+}
+
+FoundGameFolders FindAllGameFolders() {
+    FoundGameFolders found;
+    try {
+        if (const std::optional<std::string> wine = LocateWineGameFolder())
+            found.folders.push_back(*wine);
+    } catch (const PlatformError& error) {
+        found.registryError = error.what();
+    }
+    for (std::string& folder : NativeGameFolders())
+        found.folders.push_back(std::move(folder));
+    found.folders = WithoutDuplicateFolders(found.folders);
+    return found;
 }
 
 }  // namespace varnhold

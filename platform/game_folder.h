@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnhold {
 
@@ -22,8 +23,22 @@ std::string WinePrefixFolder();
 std::optional<std::string> LocalFolderForWindowsPath(const std::string& prefix,
                                                      const std::string& windowsPath);
 
-// The game folder found at start: the registry value turned into an existing local folder,
-// ending in "/"; nullopt when there is none. Raises what GameFolderRegistryValue raises.
+// The registry value turned into an existing local folder, ending in "/"; nullopt when there
+// is none. Raises what GameFolderRegistryValue raises.
+std::optional<std::string> LocateWineGameFolder();
+
+// The game folder found at start, ending in "/": the Wine prefix's registry first; without a
+// folder there, a native install (LocateNativeGameFolder). nullopt when there is none. Raises
+// what GameFolderRegistryValue raises, before any native install is looked for.
 std::optional<std::string> LocateGameFolder();
+
+// Every install found, in the order LocateGameFolder tries them (Wine prefix, native homes'
+// logs, usual places), each once. A registry that cannot be read does not stop the search: its
+// error's message is kept in `registryError`.
+struct FoundGameFolders {
+    std::vector<std::string> folders;
+    std::string registryError;
+};
+FoundGameFolders FindAllGameFolders();
 
 }  // namespace varnhold

@@ -88,8 +88,14 @@ DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtDialogs::SelectFolder(const std::string& prompt) {
-    const QString folder = QFileDialog::getExistingDirectory(
-        parent_, QString::fromStdString(prompt), QString(), QFileDialog::ShowDirsOnly);
+    QFileDialog dialog(parent_, QString::fromStdString(prompt));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    // Hidden folders too: the native game installs under ~/.local and keeps its cache in ~/.utpg.
+    dialog.setFilter(dialog.filter() | QDir::Hidden);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return std::nullopt;
+    const QString folder = dialog.selectedFiles().front();
     if (folder.isEmpty())
         return std::nullopt;
     return folder.toStdString();

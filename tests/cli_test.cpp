@@ -44,10 +44,12 @@ struct Outcome {
     std::string err;
 };
 
-// The child's whole environment: a Wine prefix chosen by the test, never the developer's own
-// ~/.wine, plus the sanitizer settings of the run.
-std::vector<std::string> ChildEnvironment(const std::string& winePrefix) {
-    std::vector<std::string> env = {"WINEPREFIX=" + winePrefix, "HOME=" + winePrefix,
+// The child's whole environment: a Wine prefix and a home chosen by the test, never the
+// developer's own ~/.wine or native game, plus the sanitizer settings of the run.
+std::vector<std::string> ChildEnvironment(const std::string& winePrefix,
+                                          const std::string& home = "") {
+    std::vector<std::string> env = {"WINEPREFIX=" + winePrefix,
+                                    "HOME=" + (home.empty() ? winePrefix : home),
                                     "PATH=/usr/bin:/bin"};
     for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
         if (const char* value = std::getenv(name))
@@ -100,10 +102,11 @@ pid_t ForkWithFileSizeLimit(rlim_t limit, int in, int out, int err, char* const*
     return pid;
 }
 
-Outcome CliWith(const Invocation& call) {
+// `home` is HOME for the child; "" for the Wine prefix's folder.
+Outcome CliWith(const Invocation& call, const std::string& home = "") {
     std::vector<std::string> argv = {kCli};
     argv.insert(argv.end(), call.args.begin(), call.args.end());
-    std::vector<std::string> env = ChildEnvironment(call.winePrefix);
+    std::vector<std::string> env = ChildEnvironment(call.winePrefix, home);
     std::vector<char*> argvPointers = Pointers(argv);
     std::vector<char*> envPointers = Pointers(env);
 
@@ -460,6 +463,120 @@ TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
         }
     }
     EXPECT_FALSE(fs::exists(temp / "out"));
+}
+
+// Native installs, found with HOME set to a temporary home.
+class CliNative : public ::testing::Test {
+protected:
+    Outcome Run(std::vector<std::string> args, std::string prefix = NoPrefix()) {
+        return CliWith(Invocation{std::move(args), std::move(prefix), "", std::nullopt, {}}, home_);
+    }
+    static std::string MakeGame(const std::string& folder) {
+        test::MakeFolders(folder + "/System");
+        return folder + "/";
+    }
+    static std::string Canonical(const std::string& folder) {
+        return fs::canonical(folder).string() + "/";
+    }
+    std::string HomeCache() {
+        return test::MakeGameFolder(utpg_, {{"H1", "DM-Home.unr", "home map"}}, false);
+    }
+
+    test::TempFolder temp_;
+    std::string home_ = temp_ / "home";
+    std::string utpg_ = home_ + "/.utpg";
+    std::string loki_ = home_ + "/.loki/ut";
+};
+
+TEST_F(CliNative, WhereFindsTheGame) {
+    const std::string unusual = temp_ / "My Games/UT 469";
+    MakeGame(unusual);
+    test::WriteNativeLog(utpg_, unusual);
+    EXPECT_EQ(Run({"where"}).out, Canonical(unusual) + "\n");
+
+    // The older port's home.
+    fs::remove_all(utpg_);
+    test::WriteNativeLog(loki_, unusual);
+    EXPECT_EQ(Run({"where"}).out, Canonical(unusual) + "\n");
+
+    // No log: the usual installer's place.
+    fs::remove_all(home_ + "/.loki");
+    const std::string installer = MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
+    const Outcome found = Run({"where"});
+    EXPECT_EQ(found.status, 0);
+    EXPECT_EQ(found.out, installer + "\n");
+    EXPECT_EQ(found.err, "");
+
+    // A Wine prefix too: its registry comes first.
+    test::MakeFolders(temp_ / "drive/Games/UT");
+    test::MakeWinePrefix(temp_ / "prefix", temp_ / "drive", R"("Folder"="C:\\Games\\UT")");
+    EXPECT_EQ(Run({"where"}, temp_ / "prefix").out, Canonical(temp_ / "drive/Games/UT") + "\n");
+}
+
+TEST_F(CliNative, WhereFindsNothing) {
+    if (test::SystemWideInstallPresent())
+        GTEST_SKIP() << "this machine has a native install in /usr/local/games/ut";
+    HomeCache();  // a cache, but no game
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"where"}, std::vector<std::string>{"where", "--all"}}) {
+        SCOPED_TRACE(args.size());
+        const Outcome result = Run(args);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "varnhold-cli: no game folder found\n");
+    }
+}
+
+// The other commands read the home's cache for a native game folder, found or given.
+TEST_F(CliNative, ListAndInstallUseTheHomesCache) {
+    const std::string cache = HomeCache();
+    const std::string game = MakeGame(home_ + "/games/ut");
+    test::MakeFolders(game + "Maps");
+    const std::string want = "DM-Home.unr\tmaps/\t" + cache + "H1.uxx\n";
+    EXPECT_EQ(Run({"list"}).out, want);
+    EXPECT_EQ(Run({"list", "--game", game}).out, want);
+    const test::FolderSnapshot homeCache(cache);
+    const Outcome installed = Run({"install", "--all"});
+    EXPECT_EQ(installed.status, 0) << installed.err;
+    EXPECT_EQ(test::ReadFile(game + "Maps/DM-Home.unr"), "home map");
+    test::ExpectUnchanged(homeCache, cache);
+}
+
+TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
+    const std::string cache = HomeCache();
+    test::MakeGameFolder(temp_ / "drive/Games/UT", {{"W1", "DM-Wine.unr", "w"}});
+    test::MakeWinePrefix(temp_ / "prefix", temp_ / "drive", R"("Folder"="C:\\Games\\UT")");
+    const std::string unusual = MakeGame(temp_ / "My Games/UT 469");
+    const std::string installer = MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
+    const std::string byHand = MakeGame(home_ + "/games/ut");
+    test::WriteNativeLog(utpg_, temp_ / "My Games/UT 469");
+    test::WriteNativeLog(loki_, installer);  // the same install as the usual place
+    test::MakeFolders(home_ + "/.local/games");
+    // ~/.local/games/ut leads to the install the log named: listed once, as the log named it.
+    fs::create_directory_symlink(temp_ / "My Games/UT 469", home_ + "/.local/games/ut");
+
+    const std::string wineGame = Canonical(temp_ / "drive/Games/UT");
+    std::string want = wineGame + "\t" + wineGame + "Cache/\n" + Canonical(unusual) + "\t" + cache +
+                       "\n" + Canonical(installer) + "\t" + cache + "\n" + byHand + "\t" + cache +
+                       "\n";
+    Outcome result = Run({"where", "--all"}, temp_ / "prefix");
+    EXPECT_EQ(result.status, 0);
+    // A system-wide install on this machine comes last.
+    EXPECT_EQ(test::SystemWideInstallPresent() ? result.out.substr(0, want.size()) : result.out,
+              want);
+    EXPECT_EQ(result.err, "");
+
+    // Without any index, the cache folder shows as "-".
+    fs::remove(cache + "cache.ini");
+    result = Run({"where", "--all"});
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-\n");
+
+    // A registry that cannot be read is reported, and the native installs still listed.
+    test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
+    result = Run({"where", "--all"}, temp_ / "bad");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-\n");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -207,6 +207,8 @@ TEST(GameFolderRegistryValue, MissingOrBadRegistry) {
 // End to end: WINEPREFIX, system.reg, dosdevices link, folder match without regard to case.
 TEST_F(WinePrefix, LocateGameFolderEndToEnd) {
     const ScopedEnv env("WINEPREFIX", prefix_.Path().c_str());
+    test::TempFolder home;  // with no native install in it
+    const ScopedEnv homeEnv("HOME", home.Path().c_str());
     const std::string header =
         "WINE REGISTRY Version 2\n"
         "[Software\\\\Wow6432Node\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1\n"

@@ -120,6 +120,25 @@ private slots:
         QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
     }
 
+    // A native game lives under hidden folders (~/.local/share/OldUnreal, ~/.utpg): the picker
+    // shows them and hands them back.
+    void theFolderPickerShowsHiddenFolders() {
+        test::TempFolder root;
+        const std::string game = root / ".local/share/OldUnreal/UnrealTournament";
+        test::MakeFolders(game + "/System");
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        bool showsHidden = false;
+        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
+            showsHidden = dialog->filter().testFlag(QDir::Hidden);
+            dialog->setDirectory(QString::fromStdString(game));
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        const auto chosen = dialogs.SelectFolder("Please select your Unreal Tournament directory");
+        QVERIFY(showsHidden);
+        QCOMPARE(chosen, std::optional<std::string>(game));
+    }
+
     // Quiet for the first second; then the progress shows, and Cancel stops before the next file.
     void theProgressDialog() {
         QWidget owner;

@@ -95,6 +95,46 @@ private slots:
         QVERIFY(f.form.FileList->Item(1)->isSelected());
     }
 
+    // The native game keeps its cache in the home: Browse to its game folder lists that cache,
+    // and Install copies into the game folder. A folder that is not a game folder does not
+    // borrow the home's cache, and a game folder with its own index keeps it.
+    void browseToANativeGameFolderListsTheHomesCache() {
+        Fixture f;
+        const std::string home = f.root / "home";
+        const std::string homeCache =
+            test::MakeGameFolder(home + "/.utpg", {{"H1", "DM-Home.unr", "home map"}}, false);
+        const std::string native = f.root / "UT 469";
+        for (const char* folder : {"System", "Maps"})
+            test::MakeFolders(native + "/" + folder);
+        const test::ScopedEnvironment homeEnv("HOME", home.c_str());
+        const test::FolderSnapshot homeBefore(home);
+
+        f.Browse(native);
+        QVERIFY(f.dialogs->Messages().empty());
+        QCOMPARE(f.form.Edit1->text().toStdString(), native + "/");
+        QCOMPARE(UTDir, native + "/");
+        QCOMPARE(CacheDir, homeCache);
+        QCOMPARE(f.Items(), QStringList{"DM-Home.unr"});
+        QCOMPARE(f.form.FileList->Item(0)->Data().CachePath, homeCache + "H1.uxx");
+
+        f.SelectAll();
+        QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
+        QCOMPARE(test::ReadFile(native + "/Maps/DM-Home.unr"), std::string("home map"));
+        QVERIFY(f.dialogs->Messages().empty());
+
+        test::MakeFolders(f.root / "Downloads/Cache");
+        f.Browse(f.root / "Downloads");
+        QCOMPARE(f.dialogs->MessageTexts(),
+                 std::vector<std::string>{"You do not have any cached files on your system."});
+        QCOMPARE(UTDir, native + "/");
+        QCOMPARE(f.Items(), QStringList{"DM-Home.unr"});
+
+        f.Browse(f.game);
+        QCOMPARE(CacheDir, f.game + "/Cache/");
+        QCOMPARE(f.form.FileList->Count(), 3);
+        QCOMPARE(test::FolderSnapshot(home).DifferenceFrom(homeBefore), std::string());
+    }
+
     void cancellingEitherPickerChangesNothing() {
         Fixture f;
         f.Browse(f.game);

@@ -1,9 +1,11 @@
-// Start-up: the game folder from the Wine prefix's registry, and the list it fills.
+// Start-up: the game folder from the Wine prefix's registry or a native install, and the list
+// it fills.
 #include <QTest>
 #include <filesystem>
 
 #include "main.h"
 #include "scripted_dialogs.h"
+#include "support/cache_snapshot.h"
 #include "support/fixture_game.h"
 #include "support/temp_folder.h"
 
@@ -13,11 +15,13 @@ namespace fs = std::filesystem;
 class WindowStartupTest : public QObject {
     Q_OBJECT
 
-    // A drive with a game folder in it, and a prefix whose c: leads to the drive.
+    // A drive with a game folder in it, a prefix whose c: leads to the drive, and a home.
     struct Setup {
+        Setup() { test::MakeFolders(home); }
         test::TempFolder root;
         std::string game = root / "drive/Games/UnrealTournament";
         std::string prefix = root / "prefix";
+        std::string home = root / "home";
     };
 
     static QStringList Items(const TForm1& form) {
@@ -32,8 +36,10 @@ class WindowStartupTest : public QObject {
         std::unique_ptr<TForm1> form;
     };
 
-    static Shown ShowWindow(const std::string& prefix) {
-        test::ScopedWinePrefix scoped(prefix);
+    // The window shown with that prefix and HOME, so nothing of the developer's own is found.
+    static Shown ShowWindow(const Setup& setup) {
+        test::ScopedWinePrefix scoped(setup.prefix);
+        test::ScopedEnvironment home("HOME", setup.home.c_str());
         Shown shown;
         shown.form = std::make_unique<TForm1>(shown.dialogs);
         shown.form->show();
@@ -59,7 +65,7 @@ private slots:
         fs::remove(setup.game + "/Cache/K2.uxx");
         test::MakeWinePrefix(setup.prefix, setup.root / "drive", value.toStdString());
 
-        Shown shown = ShowWindow(setup.prefix);
+        Shown shown = ShowWindow(setup);
         const TForm1& form = *shown.form;
         QCOMPARE(Items(form), (QStringList{"Zeta.unr", "Alpha.u", ""}));
         QCOMPARE(form.FileList->Item(2)->Data().CachePath, CacheDir + "K4.uxx");
@@ -90,11 +96,90 @@ private slots:
         if (withPrefix)
             test::MakeWinePrefix(setup.prefix, setup.root / "drive", value.toStdString());
 
-        Shown shown = ShowWindow(setup.prefix);
+        if (test::SystemWideInstallPresent())
+            QSKIP("this machine has a native install in /usr/local/games/ut");
+        Shown shown = ShowWindow(setup);
         QCOMPARE(shown.form->Edit1->text(), QString());
         QCOMPARE(shown.form->FileList->Count(), 0);
         QCOMPARE(UTDir, std::string());
         QVERIFY(shown.dialogs->Messages().empty());
+    }
+
+    // After the registry, a native install: the field shows the game folder, the list the
+    // home's cache, and nothing in the home changes.
+    void findsANativeInstall_data() {
+        QTest::addColumn<int>("layout");
+        QTest::newRow("the log names an unusual place, with a space") << 0;
+        QTest::newRow("no log: the installer's place") << 1;
+        QTest::newRow("the older port's home") << 2;
+        QTest::newRow("a Wine prefix too: the registry wins") << 3;
+        QTest::newRow("a home that is a link") << 4;
+        QTest::newRow("a home cache and no game") << 5;
+    }
+
+    void findsANativeInstall() {
+        QFETCH(int, layout);
+        Setup setup;
+        const std::string utpg = setup.home + "/.utpg";
+        const std::string loki = setup.home + "/.loki/ut";
+        const std::string unusual = setup.root / "My Games/UT 469";
+        const std::string installer = setup.home + "/.local/share/OldUnreal/UnrealTournament";
+        test::MakeFolders(unusual + "/System");
+        test::MakeGameFolder(utpg, {{"H1", "DM-Home.unr", "h"}, {"H2", "Home.u", "u"}}, false);
+        std::string game;  // the field's text, "" for none
+        std::string cache = utpg + "/Cache/";
+        QStringList items = {"DM-Home.unr", "Home.u"};
+        switch (layout) {
+            case 0:
+                test::WriteNativeLog(utpg, unusual);
+                game = fs::canonical(unusual).string() + "/";
+                break;
+            case 1:
+                test::MakeFolders(installer + "/System");
+                game = installer + "/";
+                break;
+            case 2:
+                fs::remove_all(utpg);
+                test::MakeGameFolder(loki, {{"L1", "CTF-Old.unr", "o"}}, false);
+                test::WriteNativeLog(loki, unusual);
+                game = fs::canonical(unusual).string() + "/";
+                cache = loki + "/Cache/";
+                items = QStringList{"CTF-Old.unr"};
+                break;
+            case 3:
+                test::WriteNativeLog(utpg, unusual);
+                test::MakeGameFolder(setup.game, {{"W1", "DM-Wine.unr", "w"}});
+                test::MakeWinePrefix(setup.prefix, setup.root / "drive",
+                                     R"("Folder"="C:\\Games\\UnrealTournament")");
+                game = fs::canonical(setup.game).string() + "/";
+                cache = game + "Cache/";
+                items = QStringList{"DM-Wine.unr"};
+                break;
+            case 4:
+                test::MakeFolders(installer + "/System");
+                fs::rename(setup.home, setup.root / "real-home");
+                fs::create_directory_symlink(setup.root / "real-home", setup.home);
+                game = installer + "/";
+                break;
+            case 5:
+                if (test::SystemWideInstallPresent())
+                    QSKIP("this machine has a native install in /usr/local/games/ut");
+                items.clear();
+                break;
+        }
+        const test::FolderSnapshot homeBefore(setup.root / "home/");
+
+        Shown shown = ShowWindow(setup);
+        const TForm1& form = *shown.form;
+        QCOMPARE(form.Edit1->text().toStdString(), game);
+        QCOMPARE(UTDir, game);
+        QCOMPARE(CacheDir, game.empty() ? std::string() : cache);
+        QCOMPARE(Items(form), items);
+        if (!items.isEmpty())
+            QVERIFY(form.FileList->Item(0)->Data().CachePath.starts_with(cache));
+        QVERIFY(shown.dialogs->Messages().empty());
+        QCOMPARE(test::FolderSnapshot(setup.root / "home/").DifferenceFrom(homeBefore),
+                 std::string());
     }
 
     void gameFolderWithoutIndexShowsAnEmptyList() {
@@ -102,7 +187,7 @@ private slots:
         test::MakeFolders(setup.game + "/Maps");
         test::MakeWinePrefix(setup.prefix, setup.root / "drive",
                              R"("Folder"="C:\\Games\\UnrealTournament")");
-        Shown shown = ShowWindow(setup.prefix);
+        Shown shown = ShowWindow(setup);
         QVERIFY(!shown.form->Edit1->text().isEmpty());
         QCOMPARE(shown.form->FileList->Count(), 0);
         QVERIFY(shown.dialogs->Messages().empty());
@@ -112,7 +197,7 @@ private slots:
         Setup setup;
         test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
         test::MakeWinePrefix(setup.prefix, setup.root / "drive", R"("Folder"=dword:00000001)");
-        Shown shown = ShowWindow(setup.prefix);
+        Shown shown = ShowWindow(setup);
         QVERIFY(shown.form->isVisible());
         QCOMPARE(shown.dialogs->Messages().size(), size_t(1));
         const MessageRequest& box = shown.dialogs->Messages()[0];
@@ -146,7 +231,7 @@ private slots:
         test::WriteFile(setup.game + "/Cache/cache.ini", index.toStdString());
         test::MakeWinePrefix(setup.prefix, setup.root / "drive",
                              R"("Folder"="C:\\Games\\UnrealTournament")");
-        Shown shown = ShowWindow(setup.prefix);
+        Shown shown = ShowWindow(setup);
         QVERIFY(QTest::qWaitForWindowExposed(shown.form.get()));
         QCOMPARE(shown.form->FileList->Count(), items);
         shown.form->FileList->viewport()->grab();  // and it can be drawn

@@ -9,6 +9,7 @@
 
 #include "app_icon.h"
 #include "cache_catalog.h"
+#include "cache_folder.h"
 #include "content_folder.h"
 #include "file_system.h"
 #include "game_folder.h"
@@ -125,7 +126,7 @@ void TForm1::FormShow() {
         return;
     const std::string& f = *folder;
     UTDir = f;
-    CacheDir = CacheFolderOf(f);
+    CacheDir = CacheFolderFor(f);
     ShowFolder(f);
     LoadCacheIndex(CacheIndexOf(CacheDir));
 }
@@ -182,7 +183,7 @@ void TForm1::Button1Click() {
         if (!chosen)
             return;
         const std::string f = IncludeTrailingSlash(*chosen);
-        const std::string cacheDir = CacheFolderOf(f);
+        const std::string cacheDir = CacheFolderFor(f);
         const std::string index = CacheIndexOf(cacheDir);
         if (!FileExists(index)) {
             ShowInformation(*dialogs_, "You do not have any cached files on your system.");

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 
 #include "temp_folder.h"
@@ -54,6 +55,44 @@ ScopedWinePrefix::~ScopedWinePrefix() {
         ::setenv("WINEPREFIX", old_.c_str(), 1);
     } else {
         ::unsetenv("WINEPREFIX");
+    }
+}
+
+void WriteNativeLog(const std::string& nativeHome, const std::string& gameFolder) {
+    WriteFile(nativeHome + "/System/UnrealTournament.log",
+              "Log: Log file open, 12/13/26 10:15:02\n"
+              "Init: Name subsystem initialized\n"
+              "Init: Detected: Linux 6.1.0-28-amd64\n"
+              "Init: Version: 469d\n"
+              "Init: Base directory: " +
+                  gameFolder +
+                  "/System/\n"
+                  "Init: Character set: Unicode\n"
+                  "Log: Bound to Engine.so\n");
+}
+
+bool SystemWideInstallPresent() {
+    std::error_code error;
+    return std::filesystem::is_directory("/usr/local/games/ut/System", error);
+}
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) {
+        had_ = true;
+        old_ = old;
+    }
+    if (value != nullptr) {
+        ::setenv(name, value, 1);
+    } else {
+        ::unsetenv(name);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+    if (had_) {
+        ::setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+        ::unsetenv(name_.c_str());
     }
 }
 

@@ -36,4 +36,28 @@ private:
     std::string old_;
 };
 
+// Writes the native game's log in a native home (such as HOME/.utpg): System/UnrealTournament.log
+// with a few lines and, among them, "Init: Base directory: " + gameFolder's System folder, as
+// the game writes it at start.
+void WriteNativeLog(const std::string& nativeHome, const std::string& gameFolder);
+
+// True when this machine has a system-wide native install (/usr/local/games/ut/System), which a
+// test that expects no game at all cannot hide.
+bool SystemWideInstallPresent();
+
+// Sets an environment variable for the life of the object (unset when `value` is null), then
+// puts back what was there.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const char* value);
+    ~ScopedEnvironment();
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::string name_;
+    bool had_ = false;
+    std::string old_;
+};
+
 }  // namespace varnhold::test
