@@ -3,6 +3,8 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
+WINDOWS_BUILD ?= build-windows
+WINDOWS_TEST_BUILD ?= build-windows-tests
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
@@ -10,14 +12,17 @@ PREFIX     ?= /usr/local
 # What building, testing and the GUI tests need on a Debian machine.
 PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
-            python3 xvfb xauth hyperfine
+            python3 xvfb xauth hyperfine \
+            librsvg2-bin lintian appstream desktop-file-utils bash-completion \
+            g++-mingw-w64-x86-64-posix wine wine64 googletest zip
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(LAUNCHER) $(3) >/dev/null
 
-.PHONY: deps configure build run test test-fast test-asan demo install bench fuzz format clean
+.PHONY: deps configure build run test test-fast test-asan test-windows-cli test-windows windows qt-mingw \
+        demo install package bench fuzz format clean
 
 deps:
 	@missing=""; for p in $(PACKAGES); do \
@@ -39,9 +44,10 @@ run: build
 	$(BUILD)/bin/varnhold
 
 # The whole suite, then the whole suite again under AddressSanitizer and UBSan, then each
-# fuzz target for a short while.
+# fuzz target for a short while, then the Windows build's tests below the window under Wine.
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory test-windows-cli
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
@@ -54,14 +60,42 @@ test-asan: deps
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS)
 
+# Windows, cross-compiled with MinGW-w64. The platform layer, catalog and varnhold-cli.exe need
+# no Qt: their tests run under Wine in a throwaway prefix.
+WINDOWS_CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+                    $(LAUNCHER) $(2) >/dev/null
+test-windows-cli: deps
+	$(call WINDOWS_CONFIGURE,$(WINDOWS_TEST_BUILD),-DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64-x86_64.cmake -DVARNHOLD_WINDOW=OFF)
+	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
+	tools/run-wine-tests.sh $(WINDOWS_TEST_BUILD) -j $(JOBS)
+
+# Qt for Windows is built once from Debian's source package into ~/.cache/varnhold (35-55
+# minutes on two cores) and reused; its qt-cmake configures the window's build.
+QT_MINGW ?= $(HOME)/.cache/varnhold/qt6-mingw
+qt-mingw: deps
+	tools/build-windows-qt.sh $(QT_MINGW) >/dev/null
+
+# build-windows/bin/varnhold.exe and varnhold-cli.exe, each one file needing only Windows' own
+# DLLs, and build-windows/varnhold-windows-x64.zip with both and a short readme.
+windows: qt-mingw
+	$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=$(QT_MINGW)/lib/cmake/Qt6/qt.toolchain.cmake -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake -DVARNHOLD_TESTS=OFF)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target varnhold varnhold-cli
+	tools/package-windows.sh $(WINDOWS_BUILD)
+
+# The whole suite built for Windows, the window's Qt Tests included (offscreen), under Wine.
+test-windows: qt-mingw
+	$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)-all-tests,-DCMAKE_TOOLCHAIN_FILE=$(QT_MINGW)/lib/cmake/Qt6/qt.toolchain.cmake -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake)
+	cmake --build $(WINDOWS_BUILD)-all-tests -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen tools/run-wine-tests.sh $(WINDOWS_BUILD)-all-tests -j $(JOBS)
+
 # A demo game folder and Wine prefix under build/demo, and Varnhold started on it.
 demo: build
 	tools/make-demo.sh $(BUILD)/demo
 	WINEPREFIX=$(CURDIR)/$(BUILD)/demo/prefix $(BUILD)/bin/varnhold
 
-# libFuzzer (clang) with AddressSanitizer and UBSan on the index and registry readers.
+# libFuzzer (clang) with AddressSanitizer and UBSan on the index, registry and package readers.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := profile_file wine_registry
+FUZZ_TARGETS := profile_file wine_registry package_header
 fuzz: deps
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
@@ -81,8 +115,13 @@ bench: deps
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+# The Debian package, $(BUILD)/varnhold_VERSION_amd64.deb, from the same install rules.
+package: build
+	cd $(BUILD) && cpack -G DEB
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(WINDOWS_BUILD)-all-tests \
+	    $(WINDOWS_TEST_BUILD)
 
 format:
 	clang-format -i $$(git ls-files '*.cpp' '*.h')

@@ -41,7 +41,7 @@ void WindowFill(benchmark::State& state) {
     };
     for (auto _ : state) {
         // Emptying the list is not part of filling it, and is not timed.
-        form.FileList->clear();
+        form.FileList->Clear();
         QCoreApplication::processEvents();
         timing.Run(state, fill, catalog);
     }

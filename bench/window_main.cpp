@@ -1,9 +1,13 @@
 // The window's list filled from caches of 10,000 and 100,000 entries beside the catalog read
-// it is built on, then the ratios, then the window's memory measured in a fresh process.
+// it is built on, then the ratios, then the program's time until its window is drawn (whole
+// processes, 100,000 entries against an empty cache), then the window's memory measured in a
+// fresh process.
 // Runs on any Qt platform; `make bench` uses the offscreen one.
 #include <benchmark/benchmark.h>
 
+#include <sys/stat.h>
 #include <QApplication>
+
 #include <algorithm>
 #include <cstring>
 #include <iomanip>
@@ -16,14 +20,19 @@
 #include "ratio_report.h"
 #include "window_bench.h"
 #include "window_memory.h"
+#include "window_visible.h"
 
 using namespace varnhold::bench;
 
 namespace {
 
 constexpr size_t kMemoryEntries = 100000;
-// 64 MB read the strict way, in millions of bytes (61.0 MiB).
-constexpr uint64_t kMemoryLimit = 64'000'000;
+// The window's memory above the empty window, at most this many times the index file's size.
+constexpr double kMemoryPerIndexByte = 2.0;
+// Time until the window is drawn with 100,000 entries, at most this many times the time with
+// an empty cache.
+constexpr double kVisibleRatio = 2.5;
+constexpr int kVisiblePairs = 7;
 
 std::string Size(uint64_t bytes) {
     std::ostringstream text;
@@ -32,10 +41,28 @@ std::string Size(uint64_t bytes) {
     return text.str();
 }
 
-void PrintMemory(std::ostream& out, const std::optional<WindowMemory>& memory) {
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+void PrintTimeToVisible(std::ostream& out, const std::optional<TimeToVisible>& times) {
+    out << "\nTime until the window is drawn, whole processes (" << kVisiblePairs
+        << " runs each, alternating; medians):\n";
+    if (!times || times->empty.empty()) {
+        out << "  not measured: a probe process failed\n";
+        return;
+    }
+    out << std::fixed << std::setprecision(1) << "  empty cache               "
+        << Median(times->empty) * 1000 << " ms\n"
+        << "  100,000 entries           " << Median(times->large) * 1000 << " ms\n";
+    PrintRatio(out, "visible, 100,000 entries / empty cache", Median(times->ratios), kVisibleRatio);
+}
+
+void PrintMemory(std::ostream& out, const std::optional<WindowMemory>& memory, uint64_t indexSize) {
     out << "\nWindow memory with 100,000 entries (a fresh process; VmRSS, and VmHWM reset after "
-           "the "
-           "empty window is shown):\n";
+           "the empty window is shown):\n";
     if (!memory) {
         out << "  not measured: the probe process failed\n";
         return;
@@ -44,13 +71,21 @@ void PrintMemory(std::ostream& out, const std::optional<WindowMemory>& memory) {
         memory->filledWindow - std::min(memory->filledWindow, memory->emptyWindow);
     const uint64_t peak =
         memory->peakWhileFilling - std::min(memory->peakWhileFilling, memory->emptyWindow);
-    out << "  empty window resident     " << Size(memory->emptyWindow) << "\n"
+    const auto limit = static_cast<uint64_t>(kMemoryPerIndexByte * static_cast<double>(indexSize));
+    out << "  index file                " << Size(indexSize) << ", target 2x = " << Size(limit)
+        << "\n"
+        << "  empty window resident     " << Size(memory->emptyWindow) << "\n"
         << "  filled window resident    " << Size(memory->filledWindow) << ", " << Size(filled)
-        << " more\n"
+        << " more   " << (filled <= limit ? "MET" : "MISSED") << "\n"
         << "  peak while filling        " << Size(memory->peakWhileFilling)
         << (memory->peakReset ? "" : " (peak not reset: counts start-up too)") << "\n"
-        << "  peak above empty window   " << Size(peak) << "   target <= 64 MB   "
-        << (peak <= kMemoryLimit ? "MET" : "MISSED") << "\n";
+        << "  peak above empty window   " << Size(peak) << "   "
+        << (peak <= limit ? "MET" : "MISSED") << "\n";
+}
+
+uint64_t FileSize(const std::string& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_size) : 0;
 }
 
 }  // namespace
@@ -59,6 +94,10 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::strcmp(argv[1], kMemoryProbeFlag) == 0) {
         QApplication application(argc, argv);
         return RunMemoryProbe(argc, argv);
+    }
+    if (argc > 1 && std::strcmp(argv[1], kVisibleProbeFlag) == 0) {
+        QApplication application(argc, argv);
+        return RunVisibleProbe();
     }
 
     std::vector<char*> args = WithDefaultFlags(argc, argv);
@@ -83,7 +122,9 @@ int main(int argc, char** argv) {
                3.0);
     PrintRatio(std::cout, "window time, 100,000 / 10,000 entries",
                reporter.Median("WindowFill/100000"), reporter.Median("WindowFill/10000"), 0);
-    PrintMemory(std::cout, MeasureWindowMemory("/proc/self/exe", BenchCache(kMemoryEntries)));
+    const GeneratedCache& large = BenchCache(kMemoryEntries);
+    PrintTimeToVisible(std::cout, MeasureTimeToVisible("/proc/self/exe", large, kVisiblePairs));
+    PrintMemory(std::cout, MeasureWindowMemory("/proc/self/exe", large), FileSize(large.indexPath));
     benchmark::Shutdown();
     return 0;
 }

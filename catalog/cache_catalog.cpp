@@ -12,9 +12,10 @@ namespace {
 constexpr std::string_view kStoredExtension = ".uxx";
 
 // A key is joined to the cache folder as it stands, so one that could step out of that folder
-// (a "/" in it) names no stored file.
+// (a path separator in it) names no stored file.
 bool CanNameStoredFile(std::string_view key) {
-    return key.find('/') == std::string_view::npos && key.find('\0') == std::string_view::npos;
+    return key.find_first_of(kPathSeparators) == std::string_view::npos &&
+           key.find('\0') == std::string_view::npos;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "file_system.h"
 #include "text_case.h"
 
 namespace varnhold {
@@ -12,12 +13,12 @@ namespace {
 // First matching row wins. ".umx" is what the game's music packages are really called;
 // ".umr" stays for anything that relies on it.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kContentFolders{{
-    {".unr", "maps/"},
-    {".utx", "textures/"},
-    {".umr", "music/"},
-    {".umx", "music/"},
-    {".uax", "sounds/"},
-    {".u", "system/"},
+    {".unr", "maps"},
+    {".utx", "textures"},
+    {".umr", "music"},
+    {".umx", "music"},
+    {".uax", "sounds"},
+    {".u", "system"},
 }};
 
 }  // namespace
@@ -36,7 +37,7 @@ std::string ContentFolderFor(std::string_view name) {
     const std::string extension = AsciiLower(ExtensionOf(name));
     for (const auto& [ext, folder] : kContentFolders) {
         if (extension == ext)
-            return std::string(folder);
+            return std::string(folder) + kPathSeparator;
     }
     return "";
 }

@@ -10,7 +10,7 @@ namespace varnhold {
 std::string ExtensionOf(std::string_view name);
 
 // The content folder a file goes to by its extension ("maps/", "textures/", "music/",
-// "sounds/", "system/"), or "" when none takes it.
+// "sounds/", "system/", with "\" in place of "/" on Windows), or "" when none takes it.
 std::string ContentFolderFor(std::string_view name);
 
 }  // namespace varnhold

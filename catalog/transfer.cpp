@@ -18,7 +18,7 @@ TransferResult Failure(std::string reason, std::string destination = "") {
 }
 
 std::string FolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
+    const size_t slash = path.rfind(kPathSeparator);
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
@@ -103,7 +103,7 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
     // the folder as it stands, or would stand, on disk.
     const auto existing = FindEntryNoCase(baseFolder, bareName);
     const std::string name = existing ? *existing : bareName;
-    const std::string path = baseFolder + name + "/";
+    const std::string path = baseFolder + name + kPathSeparator;
     if (!FolderExists(path)) {
         if (existing && EntryExists(baseFolder + *existing)) {
             folder.failure = "the content folder " + *existing + " is not a folder";

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "file_system.h"
+
 namespace varnhold {
 
 namespace {
@@ -33,6 +35,18 @@ std::vector<std::string> GuardedArguments(int argc, const char* const* argv) {
     return args;
 }
 
+// CLI11's own ExistingDirectory with the platform's folder test, which takes every name on
+// Windows too (CLI11 goes through the ANSI code page there).
+const CLI::Validator ExistingFolder(
+    [](const std::string& path) {
+        if (FolderExists(path))
+            return std::string();
+        return (FileExists(path) ? "Directory is actually a file: "
+                                 : "Directory does not exist: ") +
+               path;
+    },
+    "DIR");
+
 CLI::Option* Unguard(CLI::Option* option) {
     return option->transform([](const std::string& value) { return Unguarded(value); });
 }
@@ -42,7 +56,7 @@ void AddGameOption(CLI::App& command, Arguments& arguments) {
                 "--game", arguments.request.game,
                 "Game folder to use (default: the one the window finds: the Wine prefix's, "
                 "else a native install's)"))
-        ->check(CLI::ExistingDirectory);
+        ->check(ExistingFolder);
 }
 
 void AddTransferOptions(CLI::App& command, Arguments& arguments) {
@@ -78,6 +92,8 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         "them, as the Varnhold window does.",
         kProgram);
     app.require_subcommand(1);
+    app.set_version_flag("--version", std::string(kProgram) + " " VARNHOLD_VERSION,
+                         "Print the version and exit");
     // Set before the subcommands are added: they copy it.
     app.failure_message([&app](const CLI::App*, const CLI::Error& error) {
         std::string message = error.what();
@@ -95,7 +111,7 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     CLI::App* list = app.add_subcommand("list", "List the cached files in index order");
     AddGameOption(*list, arguments);
     list->add_flag("--json", arguments.json,
-                   "Write JSON: {\"game\", \"entries\": [{name, folder, stored}]}");
+                   "Write JSON: {\"game\", \"entries\": [{name, folder, stored, installed}]}");
 
     CLI::App* install =
         app.add_subcommand("install", "Copy cached files into the game's content folders");
@@ -106,6 +122,36 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     Unguard(exportCommand->add_option("TARGET", arguments.target, "Folder to export to"))
         ->required();
     AddTransferOptions(*exportCommand, arguments);
+
+    install->add_flag("--with-deps", arguments.request.withDeps,
+                      "Also install every cached package the files need that the game does not "
+                      "have; what the game has is never replaced");
+
+    // What the packages' own headers say.
+    CLI::App* info = app.add_subcommand(
+        "info", "Show each cached package's version, GUID, generations and the packages it needs");
+    AddGameOption(*info, arguments);
+    info->add_flag("--json", arguments.json,
+                   "Write JSON: {\"packages\": [{name, stored, version, licensee, guid, "
+                   "generations, imports, problem}]}");
+    Unguard(info->add_option("NAME", arguments.request.names,
+                             "Cached file or package names; case does not matter; wildcards"))
+        ->required();
+
+    CLI::App* check = app.add_subcommand(
+        "check", "Check every cached file: a package, whole, and stored under its own GUID");
+    AddGameOption(*check, arguments);
+    check->add_flag("--json", arguments.json,
+                    "Write JSON: {\"game\", \"entries\": [{name, stored, problem}]}");
+
+    CLI::App* deps = app.add_subcommand(
+        "deps", "List the packages a cached package needs, and where each is found");
+    AddGameOption(*deps, arguments);
+    deps->add_flag("--json", arguments.json,
+                   "Write JSON: {\"name\", \"needs\": [{package, found, file}]}");
+    Unguard(deps->add_option("NAME", arguments.package,
+                             "Cached file or package name; case does not matter; wildcards"))
+        ->required();
 
     try {
         std::vector<std::string> args = GuardedArguments(argc, argv);
@@ -124,6 +170,12 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
                         : list->parsed()    ? Command::List
                         : install->parsed() ? Command::Install
                                             : Command::Export;
+    if (info->parsed())
+        arguments.command = Command::Info;
+    if (check->parsed())
+        arguments.command = Command::Check;
+    if (deps->parsed())
+        arguments.command = Command::Deps;
     return arguments;
 }
 

@@ -7,12 +7,13 @@
 
 namespace varnhold {
 
-enum class Command { Where, List, Install, Export };
+enum class Command { Where, List, Install, Export, Info, Check, Deps };
 
 struct Arguments {
     Command command = Command::Where;
-    bool json = false;          // list --json
+    bool json = false;          // list, info, check, deps --json
     bool everyInstall = false;  // where --all
+    std::string package;        // deps NAME
     std::string target;         // export TARGET
     TransferRequest request;    // --game for list too
 };

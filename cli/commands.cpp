@@ -6,6 +6,7 @@
 #include "content_folder.h"
 #include "file_system.h"
 #include "game_folder.h"
+#include "install_state.h"
 #include "json_writer.h"
 #include "platform_error.h"
 
@@ -71,12 +72,16 @@ int RunList(const std::optional<std::string>& game, bool json) {
     const CacheCatalog entries = ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
 
     if (json) {
+        InstallDestinations destinations(gameFolder);
         std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
         for (size_t i = 0; i < entries.size(); ++i) {
             const CacheEntry& entry = entries[i];
             std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
                       << ", \"folder\": " << JsonString(ContentFolderFor(entry.FileName))
-                      << ", \"stored\": " << JsonString(entry.StoredPath) << "}";
+                      << ", \"stored\": " << JsonString(entry.StoredPath) << ", \"installed\": "
+                      << JsonString(InstallStateText(InstallStateOf(
+                             entry.FileName, std::string(entry.StoredPath), destinations)))
+                      << "}";
         }
         std::cout << (entries.empty() ? "" : "\n") << "]}\n";
     } else {

@@ -31,6 +31,7 @@ struct TransferRequest {
     Overwrite overwrite = Overwrite::Ask;
     bool all = false;
     std::vector<std::string> names;  // shell-style patterns
+    bool withDeps = false;           // install --with-deps
 };
 
 // Each returns the exit status; output goes to standard output, messages to standard error.

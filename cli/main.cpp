@@ -1,8 +1,12 @@
 // varnhold-cli: the cache catalog from a terminal, with the window's rules and no display.
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "arguments.h"
 #include "commands.h"
+#include "package_commands.h"
+#include "program_arguments.h"
 
 namespace {
 
@@ -16,6 +20,13 @@ int Run(const varnhold::Arguments& arguments) {
             return varnhold::RunInstall(arguments.request);
         case varnhold::Command::Export:
             return varnhold::RunExport(arguments.target, arguments.request);
+        case varnhold::Command::Info:
+            return varnhold::RunInfo(arguments.request.game, arguments.request.names,
+                                     arguments.json);
+        case varnhold::Command::Check:
+            return varnhold::RunCheck(arguments.request.game, arguments.json);
+        case varnhold::Command::Deps:
+            return varnhold::RunDeps(arguments.request.game, arguments.package, arguments.json);
     }
     return varnhold::kExitUsage;
 }
@@ -24,8 +35,12 @@ int Run(const varnhold::Arguments& arguments) {
 
 int main(int argc, char** argv) {
     int status = varnhold::kExitSuccess;
+    const std::vector<std::string> texts = varnhold::ProgramArguments(argc, argv);
+    std::vector<const char*> pointers;
+    for (const std::string& text : texts)
+        pointers.push_back(text.c_str());
     const std::optional<varnhold::Arguments> arguments =
-        varnhold::ParseArguments(argc, argv, status);
+        varnhold::ParseArguments(static_cast<int>(pointers.size()), pointers.data(), status);
     if (!arguments)
         return status;
 

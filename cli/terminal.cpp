@@ -1,9 +1,8 @@
 #include "terminal.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
+#include "terminal_check.h"
 #include "text_case.h"
 
 namespace varnhold {
@@ -27,7 +26,7 @@ std::string Printable(std::string_view name) {
 }  // namespace
 
 bool StandardInputIsTerminal() {
-    return ::isatty(STDIN_FILENO) == 1;
+    return IsTerminal(0);
 }
 
 bool AskYesNo(std::string_view question) {
@@ -46,9 +45,7 @@ bool AskYesNo(std::string_view question) {
 }
 
 Progress::Progress(size_t total)
-    : total_(total),
-      enabled_(::isatty(STDERR_FILENO) == 1),
-      start_(std::chrono::steady_clock::now()) {}
+    : total_(total), enabled_(IsTerminal(2)), start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() {
     Clear();

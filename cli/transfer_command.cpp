@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "file_system.h"
 #include "name_match.h"
+#include "package_commands.h"
 #include "terminal.h"
 #include "transfer.h"
 
@@ -40,6 +41,16 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         chosen = std::move(selection.entries);
     }
 
+    // install --with-deps: the cached packages they need follow, and never replace anything.
+    const size_t asked = chosen.size();
+    DependencyPlan plan;
+    if (request.withDeps) {
+        plan = PlanDependencies(catalog, chosen, gameFolder);
+        chosen.insert(chosen.end(), plan.install.begin(), plan.install.end());
+        anyFailed = anyFailed || plan.failed;
+    }
+    const ConfirmReplace keep = [](const std::string&) { return false; };
+
     Progress progress(chosen.size());
     // Without a terminal to ask on, nothing is replaced: a script never hangs on a question.
     const bool canAsk = StandardInputIsTerminal();
@@ -64,7 +75,7 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         progress.Show(i, entry.FileName);
         const TransferResult result =
             run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                                   baseFolder, createFolders, confirm);
+                                   baseFolder, createFolders, i < asked ? confirm : keep);
         progress.Clear();
         switch (result.status) {
             case TransferStatus::Copied:
@@ -85,6 +96,8 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         // with questions on standard error.
         std::cout.flush();
     }
+    for (const std::string& package : plan.missing)
+        std::cout << "missing " << package << ": needed, but neither cached nor installed\n";
     return anyFailed ? kExitFailure : kExitSuccess;
 }
 

@@ -18,7 +18,7 @@ bool HoldsIndex(const std::string& cacheFolder) {
 std::string CacheFolderOf(const std::string& gameFolder) {
     const std::string base = IncludeTrailingSlash(gameFolder);
     const auto found = FindEntryNoCase(base, "cache");
-    return base + (found ? *found : "cache") + "/";
+    return base + (found ? *found : "cache") + kPathSeparator;
 }
 
 std::string CacheIndexOf(const std::string& cacheFolder) {

@@ -18,6 +18,7 @@ struct MessageRequest {
     std::vector<DialogButton> buttons{DialogButton::Ok};
     DialogButton defaultButton = DialogButton::Ok;
     DialogButton escapeButton = DialogButton::Ok;  // the answer when the box is closed
+    std::string details = "";                      // more text, shown on request; empty for none
 };
 
 // Progress of a long transfer, shown only once it has run for about a second.
@@ -44,6 +45,13 @@ public:
 void ShowInformation(Dialogs& dialogs, const std::string& text);
 bool Confirm(Dialogs& dialogs, const std::string& question);
 void ShowError(Dialogs& dialogs, const std::string& text);
+// An error box listing failures under a heading, one per line. However many there are and
+// however long, the box stays small enough for the screen: it shows the first lines, each cut
+// to a readable length, and "and N more"; the whole list is then in the box's details.
+void ShowFailures(Dialogs& dialogs, const std::string& heading,
+                  const std::vector<std::string>& lines);
+// What ShowFailures shows.
+MessageRequest FailureReport(const std::string& heading, const std::vector<std::string>& lines);
 // The text of the error box for an error raised in a handler: the message, with a full stop
 // added when it is not empty and its last character sorts after ".".
 std::string ErrorBoxText(const std::string& message);

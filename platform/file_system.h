@@ -7,6 +7,16 @@
 
 namespace varnhold {
 
+// What joins a folder and a name: "/" on Linux, "\" on Windows. kPathSeparators also holds
+// what else ends a name there: "/", and ":" (a drive, or another stream of a file).
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr std::string_view kPathSeparators = "\\/:";
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
 // True for an existing regular file, symbolic links followed. The path is taken literally:
 // no wildcards, and a path holding a NUL character names nothing.
 bool FileExists(const std::string& path);
@@ -20,7 +30,8 @@ bool FolderExistsNoFollow(const std::string& path);
 // True when anything at all (even a dangling link) stands at the path.
 bool EntryExists(const std::string& path);
 
-// Appends "/" unless the text already ends with one; the empty text becomes "/".
+// Appends the path separator unless the text already ends with one; the empty text becomes
+// the separator alone.
 std::string IncludeTrailingSlash(std::string path);
 
 // The text after the last "/", "\" or ":".

@@ -12,15 +12,12 @@
 // lists it again), and bytes without a byte-order mark that form UTF-8 are read as UTF-8.
 #include "profile_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <utility>
 
+#include "file_read.h"
 #include "text_case.h"
 #include "utf8.h"
 
@@ -260,28 +257,8 @@ ProfileFile::ProfileFile(ProfileFile&&) noexcept = default;
 ProfileFile& ProfileFile::operator=(ProfileFile&&) noexcept = default;
 
 ProfileFile ProfileFile::Read(const std::string& path) {
-    if (path.find('\0') != std::string::npos)
-        return ProfileFile();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return ProfileFile();
     std::string bytes;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        bytes.reserve(static_cast<size_t>(st.st_size));
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                bytes.clear();  // unreadable: no half an index
-            if (got <= 0)
-                break;
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    ::close(fd);
+    ReadRegularFile(path, bytes);
     return Parse(std::move(bytes));
 }
 

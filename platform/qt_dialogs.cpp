@@ -1,11 +1,15 @@
 #include "qt_dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+
+#include "qt_dialogs_folder_picker.h"
 
 namespace varnhold {
 
@@ -37,10 +41,35 @@ QMessageBox::Icon ToQt(MessageKind kind) {
     return QMessageBox::NoIcon;
 }
 
+// A message box that stands in the centre of the screen its owner is on (or the primary
+// screen), not over its owner: the classic message dialog's place, even before the window has
+// been placed.
+class ScreenCentredBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);  // settles the box's size
+        const QWidget* owner = parentWidget();
+        const QScreen* screen = owner != nullptr ? owner->screen() : this->screen();
+        if (screen == nullptr)
+            return;
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+};
+
+}  // namespace
+
 // Shows itself only once the transfer has taken about a second, so quick copies stay silent.
+// The time a question is up does not count, and the dialog is hidden while the question is up:
+// it never covers a question nor stands behind one.
 class QtProgress : public Progress {
 public:
-    QtProgress(QWidget* parent, const std::string& title, int total) : dialog_(parent) {
+    QtProgress(QtDialogs& owner, const std::string& title, int total)
+        : owner_(owner), dialog_(owner.parent_) {
         dialog_.setWindowTitle(QString::fromStdString(title));
         dialog_.setWindowModality(Qt::ApplicationModal);
         dialog_.setCancelButtonText(QProgressDialog::tr("Cancel"));
@@ -48,13 +77,18 @@ public:
         dialog_.setAutoClose(false);
         dialog_.setAutoReset(false);
         dialog_.reset();  // stops the dialog's own timer: Step decides when it shows
-        timer_.start();
+        clock_.start();
+        owner_.progress_ = this;
+    }
+    ~QtProgress() override {
+        if (owner_.progress_ == this)
+            owner_.progress_ = nullptr;
     }
 
     bool Step(const std::string& text, int index) override {
         if (dialog_.wasCanceled())
             return false;
-        if (!dialog_.isVisible() && timer_.elapsed() >= 1000)
+        if (!dialog_.isVisible() && Elapsed() >= 1000)
             dialog_.show();
         if (dialog_.isVisible()) {
             dialog_.setLabelText(QString::fromStdString(text));
@@ -64,22 +98,47 @@ public:
         return !dialog_.wasCanceled();
     }
 
+    // A question is about to be asked, or has been answered.
+    void Pause() {
+        spent_ = Elapsed();
+        clock_.invalidate();
+        hiddenForQuestion_ = dialog_.isVisible();
+        if (hiddenForQuestion_)
+            dialog_.hide();
+    }
+    void Resume() {
+        clock_.start();
+        if (hiddenForQuestion_)
+            dialog_.show();
+        hiddenForQuestion_ = false;
+    }
+
 private:
+    qint64 Elapsed() const { return spent_ + (clock_.isValid() ? clock_.elapsed() : 0); }
+
+    QtDialogs& owner_;
     QProgressDialog dialog_;
-    QElapsedTimer timer_;
+    QElapsedTimer clock_;  // running while no question is up
+    qint64 spent_ = 0;     // milliseconds counted before the last question
+    bool hiddenForQuestion_ = false;
 };
 
-}  // namespace
-
 DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
-    QMessageBox box(ToQt(request.kind), QString::fromStdString(request.title),
-                    QString::fromStdString(request.text), QMessageBox::NoButton, parent_);
+    ScreenCentredBox box(ToQt(request.kind), QString::fromStdString(request.title),
+                         QString::fromStdString(request.text), QMessageBox::NoButton, parent_);
     box.setTextFormat(Qt::PlainText);  // names from the index are shown as they are
     for (DialogButton button : request.buttons)
         box.addButton(ToQt(button));
     box.setDefaultButton(ToQt(request.defaultButton));
     box.setEscapeButton(ToQt(request.escapeButton));
+    if (!request.details.empty())
+        box.setDetailedText(QString::fromStdString(request.details));
+    QtProgress* const progress = progress_;
+    if (progress != nullptr)
+        progress->Pause();
     box.exec();
+    if (progress != nullptr && progress_ == progress)
+        progress->Resume();
     for (DialogButton button : request.buttons) {
         if (box.clickedButton() == box.button(ToQt(button)))
             return button;
@@ -88,21 +147,15 @@ DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
 }
 
 std::optional<std::string> QtDialogs::SelectFolder(const std::string& prompt) {
-    QFileDialog dialog(parent_, QString::fromStdString(prompt));
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly);
-    // Hidden folders too: the native game installs under ~/.local and keeps its cache in ~/.utpg.
-    dialog.setFilter(dialog.filter() | QDir::Hidden);
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    FolderPicker picker(parent_, QString::fromStdString(prompt));
+    if (picker.exec() != QDialog::Accepted || picker.ChosenFolder().isEmpty())
         return std::nullopt;
-    const QString folder = dialog.selectedFiles().front();
-    if (folder.isEmpty())
-        return std::nullopt;
-    return folder.toStdString();
+    // Qt gives "/" between folders everywhere; Windows shows and joins paths with "\".
+    return QDir::toNativeSeparators(picker.ChosenFolder()).toStdString();
 }
 
 std::unique_ptr<Progress> QtDialogs::StartProgress(const std::string& title, int total) {
-    return std::make_unique<QtProgress>(parent_, title, total);
+    return std::make_unique<QtProgress>(*this, title, total);
 }
 
 }  // namespace varnhold

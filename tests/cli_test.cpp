@@ -86,8 +86,8 @@ struct Invocation {
 };
 
 // posix_spawn cannot set a limit, so a child that needs one is forked and sets its own.
-pid_t ForkWithFileSizeLimit(rlim_t limit, int in, int out, int err, char* const* argv,
-                            char* const* envp) {
+pid_t ForkWithFileSizeLimit(const std::string& program, rlim_t limit, int in, int out, int err,
+                            char* const* argv, char* const* envp) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::dup2(in, STDIN_FILENO);
@@ -96,15 +96,17 @@ pid_t ForkWithFileSizeLimit(rlim_t limit, int in, int out, int err, char* const*
         const rlimit fileSize{limit, limit};
         if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
             ::_exit(126);
-        ::execve(kCli.c_str(), argv, envp);
+        ::execve(program.c_str(), argv, envp);
         ::_exit(127);
     }
     return pid;
 }
 
-// `home` is HOME for the child; "" for the Wine prefix's folder.
-Outcome CliWith(const Invocation& call, const std::string& home = "") {
-    std::vector<std::string> argv = {kCli};
+// `home` is HOME for the child; "" for the Wine prefix's folder. `program` is varnhold-cli
+// unless a test names another.
+Outcome CliWith(const Invocation& call, const std::string& home = "",
+                const std::string& program = kCli) {
+    std::vector<std::string> argv = {program};
     argv.insert(argv.end(), call.args.begin(), call.args.end());
     std::vector<std::string> env = ChildEnvironment(call.winePrefix, home);
     std::vector<char*> argvPointers = Pointers(argv);
@@ -127,11 +129,11 @@ Outcome CliWith(const Invocation& call, const std::string& home = "") {
     pid_t pid = 0;
     int spawned = 0;
     if (call.fileSizeLimit) {
-        pid = ForkWithFileSizeLimit(*call.fileSizeLimit, in[0], out[1], err[1], argvPointers.data(),
-                                    envPointers.data());
+        pid = ForkWithFileSizeLimit(program, *call.fileSizeLimit, in[0], out[1], err[1],
+                                    argvPointers.data(), envPointers.data());
         spawned = pid > 0 ? 0 : errno;
     } else {
-        spawned = ::posix_spawn(&pid, kCli.c_str(), &actions, nullptr, argvPointers.data(),
+        spawned = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argvPointers.data(),
                                 envPointers.data());
     }
     ::posix_spawn_file_actions_destroy(&actions);
@@ -140,7 +142,7 @@ Outcome CliWith(const Invocation& call, const std::string& home = "") {
     ::close(err[1]);
     Outcome outcome;
     if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << kCli;
+        ADD_FAILURE() << "cannot start " << program;
         for (int fd : {in[1], out[0], err[0]})
             ::close(fd);
         return outcome;
@@ -957,6 +959,29 @@ TEST(CliUsage, HelpForEveryCommand) {
         const std::string usage =
             "Usage: varnhold-cli" + (args.size() > 1 ? " " + args[0] : std::string());
         EXPECT_NE(result.out.find(usage), std::string::npos) << result.out;
+    }
+}
+
+// Both programs print the one version the build carries, without a display and whatever else
+// stands on the command line.
+TEST(CliUsage, VersionOfBothPrograms) {
+    struct Case {
+        std::string program;
+        std::vector<std::string> args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {kCli, {"--version"}, "varnhold-cli " VARNHOLD_VERSION "\n"},
+        {VARNHOLD_APP, {"--version"}, "varnhold " VARNHOLD_VERSION "\n"},
+        {VARNHOLD_APP, {"-platform", "xcb", "--version"}, "varnhold " VARNHOLD_VERSION "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program + " " + c.args.back());
+        const Outcome result =
+            CliWith(Invocation{c.args, NoPrefix(), "", std::nullopt, {}}, "", c.program);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(result.err, "");
     }
 }
 

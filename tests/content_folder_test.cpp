@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
+#include "file_system.h"
+
 namespace varnhold {
 namespace {
 
@@ -13,7 +18,10 @@ struct Route {
 class ContentFolderForTest : public testing::TestWithParam<Route> {};
 
 TEST_P(ContentFolderForTest, RoutesByTheLastExtension) {
-    EXPECT_EQ(ContentFolderFor(GetParam().name), GetParam().folder) << GetParam().name;
+    // The table is written with "/"; the system's own separator ends the folder.
+    std::string folder = GetParam().folder;
+    std::replace(folder.begin(), folder.end(), '/', kPathSeparator);
+    EXPECT_EQ(ContentFolderFor(GetParam().name), folder) << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ContentFolderForTest,

@@ -57,5 +57,60 @@ TEST(DialogsTest, AnUnscriptedQuestionIsNotedAndAnsweredWithEscape) {
     EXPECT_EQ(dialogs.Unscripted(), std::vector<std::string>{"Replace?"});
 }
 
+// Lines "F<i>.unr: gone" for i from 0.
+std::vector<std::string> Failures(int count) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back("F" + std::to_string(i) + ".unr: gone");
+    return lines;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += (text.empty() ? "" : "\n") + line;
+    return text;
+}
+
+TEST(FailureReportTest, ShowsTheFirstTenAndTheRestInTheDetails) {
+    struct Case {
+        int count;
+        int shownLines;        // failure lines in the box's text
+        std::string lastLine;  // the text's last line
+        bool details;
+    };
+    const Case cases[] = {
+        {1, 1, "F0.unr: gone", false},       {10, 10, "F9.unr: gone", false},
+        {11, 10, "and 1 more", true},        {80, 10, "and 70 more", true},
+        {20000, 10, "and 19990 more", true},
+    };
+    for (const Case& c : cases) {
+        const std::vector<std::string> lines = Failures(c.count);
+        const MessageRequest report = FailureReport("Some files could not be copied:", lines);
+        EXPECT_EQ(report.title, "Varnhold");
+        EXPECT_EQ(report.kind, MessageKind::Error);
+        EXPECT_EQ(report.buttons, std::vector<DialogButton>{DialogButton::Ok});
+        const std::vector<std::string> shown(lines.begin(), lines.begin() + c.shownLines);
+        std::string expected = "Some files could not be copied:\n" + Joined(shown);
+        if (c.count > c.shownLines)
+            expected += "\n" + c.lastLine;
+        EXPECT_EQ(report.text, expected) << c.count;
+        EXPECT_EQ(report.details, c.details ? Joined(lines) : "") << c.count;
+    }
+}
+
+TEST(FailureReportTest, ALongLineKeepsItsStartAndItsReason) {
+    // A name of 1,000 letters with a two-byte letter where the cut falls.
+    const std::string name = std::string(39, 'a') + "\xC3\xA9" + std::string(1000, 'b') + ".unr";
+    const std::string line = name + ": the stored file is missing";
+    const MessageRequest report = FailureReport("Some files could not be copied:", {line});
+    const std::string shown = report.text.substr(report.text.find('\n') + 1);
+    EXPECT_LE(shown.size(), 84u);
+    EXPECT_EQ(shown.substr(0, 39), std::string(39, 'a'));  // cut before the two-byte letter
+    EXPECT_NE(shown.find("\xE2\x80\xA6"), std::string::npos);
+    EXPECT_TRUE(shown.ends_with("b.unr: the stored file is missing")) << shown;
+    EXPECT_EQ(report.details, line);
+}
+
 }  // namespace
 }  // namespace varnhold

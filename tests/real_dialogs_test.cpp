@@ -1,15 +1,22 @@
 // The real Qt dialogs, found as the active modal window and answered the way a user would.
 #include <QApplication>
-#include <QFileDialog>
+#include <QDialogButtonBox>
+#include <QFileSystemModel>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 #include "main.h"
 #include "qt_dialogs.h"
+#include "qt_dialogs_folder_picker.h"
 #include "support/fixture_game.h"
 #include "support/temp_folder.h"
 
@@ -29,6 +36,31 @@ void WhenModalOpens(std::function<void(T*)> answer) {
         }
     });
     poll->start(10);
+}
+
+// Chooses a folder in the open folder picker as a user does: the folder in the tree, then OK.
+void Choose(FolderPicker* picker, const std::string& folder) {
+    auto* tree = picker->findChild<QTreeView*>();
+    auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+    const QModelIndex index = folders->index(QString::fromStdString(folder));
+    tree->scrollTo(index);
+    tree->setCurrentIndex(index);
+    picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+}
+
+// The progress dialog on screen, if any.
+QProgressDialog* ShownProgress() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        auto* dialog = qobject_cast<QProgressDialog*>(widget);
+        if (dialog != nullptr && dialog->isVisible())
+            return dialog;
+    }
+    return nullptr;
+}
+
+// Where this run's settings would go: set before anything reads them (see main).
+std::string ConfigHome() {
+    return std::getenv("XDG_CONFIG_HOME");
 }
 
 QStringList ButtonTexts(QMessageBox* box) {
@@ -101,23 +133,199 @@ private slots:
         test::MakeFolders(root / "Games/UT");
         QWidget owner;
         QtDialogs dialogs(&owner);
-        QString title;
-        bool foldersOnly = false;
-        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            title = dialog->windowTitle();
-            foldersOnly = dialog->fileMode() == QFileDialog::Directory &&
-                          dialog->testOption(QFileDialog::ShowDirsOnly);
-            dialog->setDirectory(QString::fromStdString(root / "Games/UT"));
-            static_cast<QDialog*>(dialog)->accept();  // the Choose button
+        QString title, prompt;
+        bool okAtFirst = true;
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            title = picker->windowTitle();
+            prompt = picker->findChild<QLabel*>()->text();
+            okAtFirst =
+                picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled();
+            Choose(picker, root / "Games/UT");
         });
         const auto chosen = dialogs.SelectFolder("Please select an export directory");
         QCOMPARE(title, QString("Please select an export directory"));
-        QVERIFY(foldersOnly);
+        QCOMPARE(prompt, QString("Please select an export directory"));
+        QVERIFY(!okAtFirst);  // no folder is chosen before the user chooses one
         QVERIFY(chosen.has_value());
         QCOMPARE(*chosen, root / "Games/UT");
 
-        WhenModalOpens<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+        WhenModalOpens<FolderPicker>([](FolderPicker* picker) { picker->reject(); });
         QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
+    }
+
+    // The picker offers folders only, hidden ones too (a Wine prefix is hidden).
+    void thePickerListsFoldersOnly() {
+        test::TempFolder root;
+        test::MakeFolders(root / "game/.wine");
+        test::WriteFile(root / "game/readme.txt", "a file");
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QStringList shown;
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            auto* folders =
+                qobject_cast<QFileSystemModel*>(picker->findChild<QTreeView*>()->model());
+            const QModelIndex game = folders->index(QString::fromStdString(root / "game"));
+            folders->fetchMore(game);
+            QTRY_COMPARE(folders->rowCount(game), 1);
+            shown << folders->index(0, 0, game).data().toString();
+            picker->reject();
+        });
+        dialogs.SelectFolder("Please select your Unreal Tournament directory");
+        QCOMPARE(shown, QStringList{".wine"});
+    }
+
+    // Browse and Export leave no settings behind, and each picker opens as the first did:
+    // nothing chosen, whatever the last one was left at.
+    void thePickersKeepNothing() {
+        test::TempFolder root;
+        test::MakeFolders(root / "one");
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) { Choose(picker, root / "one"); });
+        QCOMPARE(dialogs.SelectFolder("Please select an export directory").value_or(""),
+                 root / "one");
+        QString chosenAtOpen = "not looked at";
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            chosenAtOpen = picker->ChosenFolder();
+            picker->reject();
+        });
+        QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
+        QCOMPARE(chosenAtOpen, QString());
+        QVERIFY(std::filesystem::is_empty(ConfigHome()));
+    }
+
+    // Whatever the window's place, every box stands in the centre of the screen.
+    void boxesStandInTheCentreOfTheScreen_data() {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("information") << int(MessageKind::Information);
+        QTest::newRow("question") << int(MessageKind::Question);
+        QTest::newRow("error") << int(MessageKind::Error);
+    }
+
+    void boxesStandInTheCentreOfTheScreen() {
+        QFETCH(int, kind);
+        QWidget owner;
+        owner.setGeometry(10, 10, 292, 352);
+        owner.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&owner));
+        QtDialogs dialogs(&owner);
+        QPoint centre;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            centre = box->frameGeometry().center();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        if (MessageKind(kind) == MessageKind::Question)
+            Confirm(dialogs, "File A.unr already exists, replace it?");
+        else if (MessageKind(kind) == MessageKind::Error)
+            ShowError(dialogs, "Some files could not be copied:\nA.unr: the disk is full");
+        else
+            ShowInformation(dialogs, "You do not have any cached files on your system.");
+        const QPoint screenCentre = owner.screen()->availableGeometry().center();
+        QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+                 qPrintable(QString("box centre %1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // The error box of the start-up, shown before the window is placed, stands there too.
+    void theStartUpErrorBoxStandsInTheCentreOfTheScreen() {
+        test::TempFolder root;
+        test::MakeGameFolder(root / "drive/Games/UT", {{"K1", "A.unr", "a"}});
+        test::MakeWinePrefix(root / "prefix", root / "drive", R"("Folder"=dword:00000001)");
+        test::ScopedWinePrefix scoped(root / "prefix");
+        QString text;
+        QPoint centre;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            centre = box->frameGeometry().center();
+            box->button(QMessageBox::Ok)->click();
+        });
+        TForm1 form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QCOMPARE(text, QString("Invalid data type for 'Folder'"));
+        const QPoint screenCentre = form.screen()->availableGeometry().center();
+        QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+                 qPrintable(QString("box centre %1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    // However many failures and however long their names, the one error box fits on the screen
+    // with its OK button, and its details hold every failure whole.
+    void theFailureReportFitsOnTheScreen_data() {
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("nameLength");
+        QTest::newRow("one") << 1 << 12;
+        QTest::newRow("ten") << 10 << 12;
+        QTest::newRow("eleven") << 11 << 12;
+        QTest::newRow("eighty") << 80 << 12;
+        QTest::newRow("twenty thousand") << 20000 << 12;
+        QTest::newRow("long names") << 3 << 100000;
+    }
+
+    void theFailureReportFitsOnTheScreen() {
+        QFETCH(int, count);
+        QFETCH(int, nameLength);
+        std::vector<std::string> lines;
+        for (int i = 0; i < count; ++i) {
+            lines.push_back(std::to_string(i) + std::string(static_cast<size_t>(nameLength), 'n') +
+                            ".unr: the stored file is missing");
+        }
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QRect frame, ok;
+        QString details, text;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            frame = box->frameGeometry();
+            QAbstractButton* button = box->button(QMessageBox::Ok);
+            ok = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+            text = box->text();
+            details = box->detailedText();
+            button->click();
+        });
+        ShowFailures(dialogs, "Some files could not be copied:", lines);
+        const QRect screen = owner.screen()->availableGeometry();
+        QVERIFY2(screen.contains(frame), qPrintable(QString("box %1 x %2 at %3,%4")
+                                                        .arg(frame.width())
+                                                        .arg(frame.height())
+                                                        .arg(frame.x())
+                                                        .arg(frame.y())));
+        QVERIFY(screen.contains(ok));
+        QVERIFY(text.startsWith("Some files could not be copied:\n0"));
+        if (count > 10 || nameLength > 100) {
+            QStringList all;
+            for (const std::string& line : lines)
+                all << QString::fromStdString(line);
+            QCOMPARE(details, all.join('\n'));
+        } else {
+            QCOMPARE(details, QString());
+        }
+    }
+
+    // The time a question is up does not count toward the progress dialog's second, and the
+    // progress dialog is never on screen together with a question.
+    void theProgressDialogStaysOutOfTheQuestionsWay() {
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        const auto progress = dialogs.StartProgress("Varnhold", 4);
+        QVERIFY(progress->Step("Copying A.unr (1 of 4)", 0));
+        WhenModalOpens<QMessageBox>([](QMessageBox* box) {
+            QTimer::singleShot(1200, box, [box] { box->button(QMessageBox::No)->click(); });
+        });
+        Confirm(dialogs, "File A.unr already exists, replace it?");
+        QVERIFY(progress->Step("Copying B.unr (2 of 4)", 1));
+        QVERIFY(ShownProgress() == nullptr);  // the question's 1.2 s did not count
+
+        QTest::qWait(1100);
+        QVERIFY(progress->Step("Copying C.unr (3 of 4)", 2));
+        QVERIFY(ShownProgress() != nullptr);
+        bool progressShownWithQuestion = true;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            progressShownWithQuestion = ShownProgress() != nullptr;
+            box->button(QMessageBox::Yes)->click();
+        });
+        QVERIFY(Confirm(dialogs, "File C.unr already exists, replace it?"));
+        QVERIFY(!progressShownWithQuestion);
+        QVERIFY(ShownProgress() != nullptr);  // back once the question is answered
+        QVERIFY(progress->Step("Copying D.unr (4 of 4)", 3));
+        QCOMPARE(ShownProgress()->labelText(), QString("Copying D.unr (4 of 4)"));
     }
 
     // A native game lives under hidden folders (~/.local/share/OldUnreal, ~/.utpg): the picker
@@ -129,10 +337,11 @@ private slots:
         QWidget owner;
         QtDialogs dialogs(&owner);
         bool showsHidden = false;
-        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            showsHidden = dialog->filter().testFlag(QDir::Hidden);
-            dialog->setDirectory(QString::fromStdString(game));
-            static_cast<QDialog*>(dialog)->accept();
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            auto* folders =
+                qobject_cast<QFileSystemModel*>(picker->findChild<QTreeView*>()->model());
+            showsHidden = folders->filter().testFlag(QDir::Hidden);
+            Choose(picker, game);
         });
         const auto chosen = dialogs.SelectFolder("Please select your Unreal Tournament directory");
         QVERIFY(showsHidden);
@@ -143,14 +352,7 @@ private slots:
     void theProgressDialog() {
         QWidget owner;
         QtDialogs dialogs(&owner);
-        const auto shownProgress = [] {
-            for (QWidget* widget : QApplication::topLevelWidgets()) {
-                auto* dialog = qobject_cast<QProgressDialog*>(widget);
-                if (dialog != nullptr && dialog->isVisible())
-                    return dialog;
-            }
-            return static_cast<QProgressDialog*>(nullptr);
-        };
+        const auto shownProgress = [] { return ShownProgress(); };
         const auto progress = dialogs.StartProgress("Varnhold", 3);
         QVERIFY(progress->Step("Copying A.unr (1 of 3)", 0));
         QVERIFY(shownProgress() == nullptr);
@@ -179,23 +381,19 @@ private slots:
         form.show();
         QVERIFY(QTest::qWaitForWindowExposed(&form));
 
-        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            dialog->setDirectory(QString::fromStdString(root / "UT"));
-            static_cast<QDialog*>(dialog)->accept();  // the Choose button
-        });
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) { Choose(picker, root / "UT"); });
         QTest::mouseClick(form.Button1, Qt::LeftButton);
         QCOMPARE(form.FileList->Count(), 1);
         QCOMPARE(form.Edit1->text().toStdString(), root / "UT/");
 
-        form.FileList->Item(0)->setSelected(true);
+        form.FileList->SetSelected(0, true);
         QString question;
-        WhenModalOpens<QFileDialog>([&](QFileDialog* dialog) {
-            dialog->setDirectory(QString::fromStdString(root / "export"));
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
             WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
                 question = box->windowTitle() + ": " + box->text();
                 box->button(QMessageBox::No)->click();
             });
-            static_cast<QDialog*>(dialog)->accept();  // the Choose button
+            Choose(picker, root / "export");
         });
         QTest::mouseClick(form.ExportBtn, Qt::LeftButton);
         QCOMPARE(question, QString("Confirm: File CTF-Face][.unr already exists, replace it?"));
@@ -203,5 +401,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(RealDialogsTest)
+// Settings, should anything write them, go to a fresh folder of this run, which the test of the
+// pickers looks into; set before the application reads any.
+int main(int argc, char** argv) {
+    const test::TempFolder config;
+    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    QApplication application(argc, argv);
+    RealDialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "real_dialogs_test.moc"

@@ -33,12 +33,12 @@ class WindowCommandsTest : public QObject {
         QStringList Items() const {
             QStringList names;
             for (int i = 0; i < form.FileList->Count(); ++i)
-                names << form.FileList->Item(i)->text(0);
+                names << form.FileList->Text(i);
             return names;
         }
         void SelectAll() {
             for (int i = 0; i < form.FileList->Count(); ++i)
-                form.FileList->Item(i)->setSelected(true);
+                form.FileList->SetSelected(i, true);
         }
 
         test::TempFolder root;
@@ -81,7 +81,7 @@ private slots:
     void browseWithoutAnIndexKeepsEverything() {
         Fixture f;
         f.Browse(f.game);
-        f.form.FileList->Item(1)->setSelected(true);
+        f.form.FileList->SetSelected(1, true);
         test::MakeFolders(f.root / "Other/Cache");  // a cache folder, but no index
         f.Browse(f.root / "Other");
         QCOMPARE(f.dialogs->MessageTexts(),
@@ -92,7 +92,7 @@ private slots:
         QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
         QCOMPARE(UTDir, f.game + "/");
         QCOMPARE(f.form.FileList->Count(), 3);
-        QVERIFY(f.form.FileList->Item(1)->isSelected());
+        QVERIFY(f.form.FileList->IsSelected(1));
     }
 
     // The native game keeps its cache in the home: Browse to its game folder lists that cache,
@@ -115,7 +115,7 @@ private slots:
         QCOMPARE(UTDir, native + "/");
         QCOMPARE(CacheDir, homeCache);
         QCOMPARE(f.Items(), QStringList{"DM-Home.unr"});
-        QCOMPARE(f.form.FileList->Item(0)->Data().CachePath, homeCache + "H1.uxx");
+        QCOMPARE(f.form.FileList->Data(0).CachePath, homeCache + "H1.uxx");
 
         f.SelectAll();
         QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
@@ -138,7 +138,7 @@ private slots:
     void cancellingEitherPickerChangesNothing() {
         Fixture f;
         f.Browse(f.game);
-        f.form.FileList->Item(0)->setSelected(true);
+        f.form.FileList->SetSelected(0, true);
         const test::FolderSnapshot before(f.root.Path());
         f.dialogs->NextFolder(std::nullopt);
         QTest::mouseClick(f.form.Button1, Qt::LeftButton);
@@ -163,7 +163,7 @@ private slots:
         QCOMPARE(test::ListFolder(f.game), std::string("Cache Maps Music Sounds System Textures"));
         QCOMPARE(test::ListFolder(f.target), std::string());
         QVERIFY(f.dialogs->Messages().empty());
-        QCOMPARE(f.form.FileList->selectedItems().size(), 3);  // the selection stays
+        QCOMPARE(f.form.FileList->SelectedRows().size(), size_t(3));  // the selection stays
     }
 
     void installWithNothingSelectedDoesNothing() {

@@ -6,8 +6,11 @@
 #include <QToolTip>
 #include <set>
 
+#include "app_icon.h"
 #include "main.h"
 #include "scripted_dialogs.h"
+#include "support/fixture_game.h"
+#include "support/temp_folder.h"
 
 using varnhold::TForm1;
 
@@ -16,27 +19,50 @@ class WindowLayoutTest : public QObject {
 
     std::unique_ptr<TForm1> form_;
 
-    // Six items; the window shown and active, focus in the list.
-    void MakeListWindow() {
+    std::unique_ptr<varnhold::test::TempFolder> games_;
+
+    // Six items (Item0.unr to Item5.unr unless named); the window shown and active, focus in
+    // the list.
+    void MakeListWindow(const QStringList& names = {}) {
         form_ = std::make_unique<TForm1>(std::make_shared<varnhold::ScriptedDialogs>());
         form_->show();
         QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
         for (int i = 0; i < 6; ++i)
-            form_->FileList->Append(QString("Item%1.unr").arg(i), {});
+            form_->FileList->Append(names.value(i, QString("Item%1.unr").arg(i)), {});
         form_->activateWindow();
         form_->FileList->setFocus();
     }
 
+    // Replaces the list, as Browse does, by six other items from a game folder's index.
+    void ReloadList() {
+        games_ = std::make_unique<varnhold::test::TempFolder>();
+        std::vector<varnhold::test::CachedFile> files;
+        for (int i = 0; i < 6; ++i)
+            files.push_back({"K" + std::to_string(i), "Other" + std::to_string(i) + ".unr", "x"});
+        varnhold::CacheDir = varnhold::test::MakeGameFolder(*games_ / "game", files);
+        form_->LoadCacheIndex(varnhold::CacheDir + "cache.ini");
+        QCOMPARE(form_->FileList->Count(), 6);
+    }
+
+    // A click on the item's text.
     void Click(int row, Qt::KeyboardModifiers modifiers) {
         auto* list = form_->FileList;
-        const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, at);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers,
+                          list->ItemRect(row).center());
+    }
+
+    // How far a pixel of the list is from a colour.
+    int Distance(const QPoint& at, const QColor& highlight) const {
+        auto* list = form_->FileList;
+        const QColor seen = list->viewport()->grab().toImage().pixelColor(at);
+        return std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
+               std::abs(seen.blue() - highlight.blue());
     }
 
     std::set<int> Selected() const {
         std::set<int> rows;
         for (int i = 0; i < form_->FileList->Count(); ++i) {
-            if (form_->FileList->Item(i)->isSelected())
+            if (form_->FileList->IsSelected(i))
                 rows.insert(i);
         }
         return rows;
@@ -130,11 +156,13 @@ private slots:
         QVERIFY(form.FileList->isHeaderHidden());
         QCOMPARE(form.FileList->editTriggers(), QAbstractItemView::NoEditTriggers);
         form.FileList->Append("DM-Deck16][.unr", {});
-        QVERIFY(!(form.FileList->Item(0)->flags() & Qt::ItemIsEditable));
+        QVERIFY(!(form.FileList->model()->index(0, 0).flags() & Qt::ItemIsEditable));
     }
 
     // Steps: cN click, CN Ctrl+click, sN Shift+click, SN Ctrl+Shift+click on item N;
-    // b a click below the items; kU/kD arrow keys, KU/KD with Shift, ^D with Ctrl, ^_ Ctrl+Space.
+    // b a click below the items, rN a click right of item N's text, lN a click in the margin
+    // left of it; kU/kD arrow keys, KU/KD with Shift, ^D with Ctrl, ^_ Ctrl+Space; L the list
+    // replaced by another game's six items.
     void selectionFollowsTheClassicRules_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("selected");
@@ -164,6 +192,20 @@ private slots:
                                                << "0 1 3 4 5";
         QTest::newRow("click beside changes nothing") << "c1 C3 b"
                                                       << "1 3";
+        QTest::newRow("click right of the text changes nothing") << "c1 r4"
+                                                                 << "1";
+        QTest::newRow("ctrl+click right of the text changes nothing") << "c1 C3 r2"
+                                                                      << "1 3";
+        QTest::newRow("click in the margin changes nothing") << "c2 l0"
+                                                             << "2";
+        QTest::newRow("shift+click beside changes nothing") << "c1 s3 c5 r0"
+                                                            << "5";
+        QTest::newRow("a new list forgets the anchor") << "c1 s3 L s4"
+                                                       << "4";
+        QTest::newRow("a new list forgets the anchor, ctrl") << "c1 s3 L S5"
+                                                             << "5";
+        QTest::newRow("a new list forgets the focus mark") << "c3 L kD"
+                                                           << "0";
         QTest::newRow("arrows act like clicks") << "c1 kD kD"
                                                 << "3";
         QTest::newRow("arrow onto unselected") << "c2 C4 kU"
@@ -193,10 +235,24 @@ private slots:
             if (op == 'S')
                 Click(row, Qt::ControlModifier | Qt::ShiftModifier);
             if (op == 'b') {
-                const QRect last = list->visualItemRect(list->topLevelItem(list->Count() - 1));
+                const QRect last = list->ItemRect(list->Count() - 1);
                 QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
                                   last.center() + QPoint(0, 3 * last.height()));
             }
+            if (op == 'r') {
+                const QRect item = list->ItemRect(row);
+                QVERIFY(item.right() + 10 < list->viewport()->width());
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  QPoint(item.right() + 10, item.center().y()));
+            }
+            if (op == 'l') {
+                const QRect item = list->ItemRect(row);
+                QVERIFY(item.left() >= 2);
+                QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                                  QPoint(item.left() - 2, item.center().y()));
+            }
+            if (op == 'L')
+                ReloadList();
             const Qt::Key key = step.endsWith('U')   ? Qt::Key_Up
                                 : step.endsWith('D') ? Qt::Key_Down
                                                      : Qt::Key_Space;
@@ -217,15 +273,16 @@ private slots:
         MakeListWindow();
         auto* list = form_->FileList;
         list->Append("CTF-" + QString("VeryLongMapName").repeated(6) + ".unr", {});
-        const QPoint shortItem = list->visualItemRect(list->Item(0)).center();
-        const QPoint longItem = list->visualItemRect(list->Item(6)).center();
+        const QPoint shortItem = list->ItemRect(0).center();
+        const QPoint longItem =
+            QPoint(list->viewport()->width() / 2, list->ItemRect(6).center().y());
         QCOMPARE(list->TipAt(shortItem), QString());
-        QCOMPARE(list->TipAt(longItem), list->Item(6)->text(0));
+        QCOMPARE(list->TipAt(longItem), list->Text(6));
         QCOMPARE(list->TipAt(QPoint(5, list->viewport()->height() - 2)), QString());
 
         QHelpEvent help(QEvent::ToolTip, longItem, list->viewport()->mapToGlobal(longItem));
         QApplication::sendEvent(list->viewport(), &help);
-        QTRY_COMPARE(QToolTip::text(), list->Item(6)->text(0));
+        QTRY_COMPARE(QToolTip::text(), list->Text(6));
     }
 
     void selectionIsDrawnOnlyWithFocus() {
@@ -233,22 +290,125 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));
         auto* list = form_->FileList;
         Click(2, Qt::NoModifier);
-        const QPoint at = list->visualItemRect(list->Item(2)).center() + QPoint(40, 0);
-        const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+        // Inside the highlight, in the room left of the text's first letter.
+        const QPoint at = list->ItemRect(2).topLeft() + QPoint(1, list->ItemRect(2).height() / 2);
         QTRY_VERIFY(list->hasFocus());
-        // The style shades the highlight a little; a selected row is near it, a plain one far.
-        const auto nearHighlight = [&] {
-            const QColor seen = list->viewport()->grab().toImage().pixelColor(at);
-            return std::abs(seen.red() - highlight.red()) +
-                       std::abs(seen.green() - highlight.green()) +
-                       std::abs(seen.blue() - highlight.blue()) <
-                   12;
-        };
+        const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+        // The style shades the highlight a little; a selected item is near it, a plain one far.
+        const auto nearHighlight = [&] { return Distance(at, highlight) < 12; };
         QVERIFY(nearHighlight());
         form_->Edit1->setFocus();
         QTRY_VERIFY(!list->hasFocus());
         QVERIFY(!nearHighlight());
-        QVERIFY(list->Item(2)->isSelected());  // still selected, only not drawn
+        QVERIFY(list->IsSelected(2));  // still selected, only not drawn
+    }
+
+    // The highlight of a selected item covers its text, not the row; the margin left of the
+    // text and the room right of it stay as they are.
+    void theHighlightCoversTheTextOnly() {
+        MakeListWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        auto* list = form_->FileList;
+        Click(2, Qt::NoModifier);
+        QTRY_VERIFY(list->hasFocus());
+        const QRect item = list->ItemRect(2);
+        const int y = item.center().y();
+        const QColor highlight = list->palette().color(QPalette::Active, QPalette::Highlight);
+        const auto DistanceFromHighlight = [&](const QPoint& at) {
+            return Distance(at, highlight);
+        };
+        QVERIFY(DistanceFromHighlight(QPoint(item.left() + 1, y)) < 12);
+        QVERIFY(DistanceFromHighlight(QPoint(item.right() - 1, y)) < 12);
+        QVERIFY(DistanceFromHighlight(QPoint(item.left() - 2, y)) > 60);
+        QVERIFY(DistanceFromHighlight(QPoint(item.right() + 10, y)) > 60);
+        QVERIFY(DistanceFromHighlight(QPoint(list->viewport()->width() - 3, y)) > 60);
+    }
+
+    // Steps: cN click, CN Ctrl+click on item N; tXY typed quickly; w a pause longer than the
+    // keyboard input interval.
+    void typingMovesToTheItemLikeAClick_data() {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<int>("current");
+        QTest::newRow("acts like a click") << "c0 C3 tb"
+                                           << "1" << 1;
+        QTest::newRow("searches from the item after the current") << "c1 tb"
+                                                                  << "2" << 2;
+        QTest::newRow("the same letter again steps on") << "c1 tb tb"
+                                                        << "1" << 1;
+        QTest::newRow("letters typed together spell one search") << "c0 tbe"
+                                                                 << "2" << 2;
+        QTest::newRow("a pause starts a new search") << "c0 tbr w td"
+                                                     << "5" << 5;
+        QTest::newRow("without a pause the search goes on") << "c0 tbr td"
+                                                            << "1" << 1;
+        QTest::newRow("no match changes nothing") << "c0 C2 tz"
+                                                  << "0 2" << 2;
+        QTest::newRow("letter case does not matter") << "c0 C2 tA"
+                                                     << "4" << 4;
+        QTest::newRow("onto a selected item keeps the others") << "c0 C4 C2 ta"
+                                                               << "0 2 4" << 4;
+        QTest::newRow("wraps around to the first") << "c5 tc"
+                                                   << "3" << 3;
+    }
+
+    void typingMovesToTheItemLikeAClick() {
+        QFETCH(QString, steps);
+        QFETCH(QString, selected);
+        QFETCH(int, current);
+        MakeListWindow(
+            {"Alpha.unr", "Bravo.unr", "Beta.u", "Charlie.utx", "alpine.uax", "Delta.umx"});
+        auto* list = form_->FileList;
+        for (const QString& step : steps.split(' ')) {
+            const QChar op = step[0];
+            if (op == 'c')
+                Click(step.mid(1).toInt(), Qt::NoModifier);
+            if (op == 'C')
+                Click(step.mid(1).toInt(), Qt::ControlModifier);
+            if (op == 't')
+                QTest::keyClicks(list, step.mid(1));
+            if (op == 'w')
+                QTest::qWait(QApplication::keyboardInputInterval() + 100);
+        }
+        std::set<int> expected;
+        for (const QString& row : selected.split(' ', Qt::SkipEmptyParts))
+            expected.insert(row.toInt());
+        QCOMPARE(Selected(), expected);
+        QCOMPARE(list->currentIndex().row(), current);
+    }
+
+    // The icon's dark top is filled exactly inside its outline: on each row the dark pixels
+    // lie between two outline pixels, with no gap and nothing outside.
+    void theIconsTopIsClean() {
+        const QImage icon = varnhold::AppIcon().pixmap(32, 32).toImage();
+        QCOMPARE(icon.size(), QSize(32, 32));
+        const auto isDark = [&](int x, int y) {
+            const QColor c = icon.pixelColor(x, y);
+            return c.alpha() > 0 && c.green() < 0x60;
+        };
+        const auto isOutline = [&](int x, int y) {
+            const QColor c = icon.pixelColor(x, y);
+            return c.alpha() > 0 && c.green() >= 0x60;
+        };
+        int darkRows = 0;
+        for (int y = 0; y < 32; ++y) {
+            int first = -1, last = -1;
+            for (int x = 0; x < 32; ++x) {
+                if (isDark(x, y)) {
+                    last = x;
+                    if (first < 0)
+                        first = x;
+                }
+            }
+            if (first < 0)
+                continue;
+            ++darkRows;
+            QVERIFY2(first > 0 && isOutline(first - 1, y), qPrintable(QString("row %1").arg(y)));
+            QVERIFY2(last < 31 && isOutline(last + 1, y), qPrintable(QString("row %1").arg(y)));
+            for (int x = first; x <= last; ++x)
+                QVERIFY2(isDark(x, y), qPrintable(QString("gap at %1,%2").arg(x).arg(y)));
+        }
+        QVERIFY(darkRows >= 8);
     }
 };
 

@@ -27,7 +27,7 @@ class WindowStartupTest : public QObject {
     static QStringList Items(const TForm1& form) {
         QStringList names;
         for (int i = 0; i < form.FileList->Count(); ++i)
-            names << form.FileList->Item(i)->text(0);
+            names << form.FileList->Text(i);
         return names;
     }
 
@@ -68,7 +68,7 @@ private slots:
         Shown shown = ShowWindow(setup);
         const TForm1& form = *shown.form;
         QCOMPARE(Items(form), (QStringList{"Zeta.unr", "Alpha.u", ""}));
-        QCOMPARE(form.FileList->Item(2)->Data().CachePath, CacheDir + "K4.uxx");
+        QCOMPARE(form.FileList->Data(2).CachePath, CacheDir + "K4.uxx");
         const std::string field = form.Edit1->text().toStdString();
         QVERIFY(field.ends_with("/") && !field.ends_with("//"));
         QVERIFY(fs::equivalent(field, setup.game));
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(CacheDir, game.empty() ? std::string() : cache);
         QCOMPARE(Items(form), items);
         if (!items.isEmpty())
-            QVERIFY(form.FileList->Item(0)->Data().CachePath.starts_with(cache));
+            QVERIFY(form.FileList->Data(0).CachePath.starts_with(cache));
         QVERIFY(shown.dialogs->Messages().empty());
         QCOMPARE(test::FolderSnapshot(setup.root / "home/").DifferenceFrom(homeBefore),
                  std::string());
@@ -247,14 +247,40 @@ private slots:
         CacheDir = first;
         form.LoadCacheIndex(first + "cache.ini");
         QCOMPARE(Items(form), (QStringList{"A.unr", "B.unr"}));
-        form.FileList->Item(1)->setSelected(true);
+        form.FileList->SetSelected(1, true);
         CacheDir = second;
         form.LoadCacheIndex(second + "cache.ini");
         QCOMPARE(Items(form), QStringList{"C.unr"});
-        QVERIFY(form.FileList->selectedItems().isEmpty());
-        QCOMPARE(form.FileList->Item(0)->Data().CachePath, second + "C.uxx");
+        QVERIFY(form.FileList->SelectedRows().empty());
+        QCOMPARE(form.FileList->Data(0).CachePath, second + "C.uxx");
         form.LoadCacheIndex(root / "missing/cache.ini");
         QCOMPARE(form.FileList->Count(), 0);
+    }
+
+    // Every item gives back its stored file's path exactly, whatever form the name has.
+    void storedPathsComeBackExactly() {
+        test::TempFolder root;
+        const std::vector<std::string> keys{
+            "0123456789ABCDEF0123456789ABCDEF", "00112233445566778899aabbccddeeff",
+            "0123456789ABCDEF0123456789ABCDE", "K4", "FEDCBA9876543210FEDCBA9876543210"};
+        std::vector<test::CachedFile> files;
+        for (const std::string& key : keys)
+            files.push_back({key, key + ".unr", key});
+        const std::string cache = test::MakeGameFolder(root / "game", files);
+        // The last one is stored as the game on another system may leave it: in other case.
+        fs::rename(cache + keys[4] + ".uxx", cache + keys[4] + ".UXX");
+        TForm1 form(std::make_shared<ScriptedDialogs>());
+        CacheDir = cache;
+        form.LoadCacheIndex(cache + "cache.ini");
+        QCOMPARE(form.FileList->Count(), 5);
+        for (int i = 0; i < 4; ++i)
+            QCOMPARE(form.FileList->Data(i).CachePath, cache + keys[i] + ".uxx");
+        QCOMPARE(form.FileList->Data(4).CachePath, cache + keys[4] + ".UXX");
+        // An item appended on its own keeps the path it was given.
+        form.FileList->Append("Extra.unr", {"/elsewhere/0123456789ABCDEF0123456789ABCDEF.uxx"});
+        QCOMPARE(form.FileList->Data(5).CachePath,
+                 std::string("/elsewhere/0123456789ABCDEF0123456789ABCDEF.uxx"));
+        QCOMPARE(form.FileList->Text(5), QString("Extra.unr"));
     }
 };
 

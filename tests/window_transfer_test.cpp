@@ -31,7 +31,7 @@ class WindowTransferTest : public QObject {
         }
         void Select(const QList<int>& rows) {
             for (int row : rows)
-                form.FileList->Item(row)->setSelected(true);
+                form.FileList->SetSelected(row, true);
         }
         std::string Questions() const {
             std::string text;
@@ -203,7 +203,7 @@ private slots:
             QVERIFY2(!entry.path().filename().string().starts_with(".varnhold"),
                      entry.path().c_str());
         }
-        QVERIFY(f.form.FileList->Item(0)->isSelected());  // the selection stays
+        QVERIFY(f.form.FileList->IsSelected(0));  // the selection stays
     }
 
     void eachKindGoesToItsFolder() {
@@ -272,6 +272,34 @@ private slots:
         QVERIFY(f.dialogs->ProgressSteps() ==
                 (std::vector<std::string>{"Copying One.unr (1 of 3)", "Copying Two.unr (2 of 3)"}));
         QCOMPARE(test::ListFolder(f.base + "maps"), std::string("One.unr Two.unr"));
+    }
+
+    // Eighty failures: the box names the first ten and how many more; its details all of them.
+    void manyFailuresMakeOneSmallBox() {
+        std::vector<test::CachedFile> files;
+        for (int i = 0; i < 80; ++i)
+            files.push_back({"K" + std::to_string(i), "Map" + std::to_string(i) + ".unr", "m"});
+        Fixture f(files);
+        QList<int> all;
+        for (int i = 0; i < 80; ++i) {
+            fs::remove(f.cache + "K" + std::to_string(i) + ".uxx");
+            all << i;
+        }
+        f.Select(all);
+        f.Transfer(f.base, true);
+        QCOMPARE(f.dialogs->Messages().size(), size_t(1));
+        const MessageRequest& box = f.dialogs->Messages()[0];
+        std::string shown = "Some files could not be copied:";
+        std::string details;
+        for (int i = 0; i < 80; ++i) {
+            const std::string line = "Map" + std::to_string(i) + ".unr: the stored file is missing";
+            if (i < 10)
+                shown += "\n" + line;
+            details += (i == 0 ? "" : "\n") + line;
+        }
+        QCOMPARE(box.text, shown + "\nand 70 more");
+        QCOMPARE(box.details, details);
+        QVERIFY(box.kind == MessageKind::Error);
     }
 };
 

@@ -2,7 +2,8 @@
 """Draws Varnhold's icon, a green wire-frame cube with a dark top, as a 32x32 XPM.
 
 The picture is ours, drawn here from a few points; run this script to remake
-ui/icons/varnhold.xpm after changing it.
+ui/icons/varnhold.xpm after changing it. With --svg it writes the same drawing as
+a scalable SVG instead (the build makes the desktop's icon sizes from it).
 """
 import sys
 
@@ -23,26 +24,22 @@ def line(canvas, a, b, colour):
         canvas[y][x] = colour
 
 
-def inside(point, polygon):
-    x, y = point
-    result = False
-    for i in range(len(polygon)):
-        (xa, ya), (xb, yb) = polygon[i], polygon[i - 1]
-        if (ya > y) != (yb > y) and x < (xb - xa) * (y - ya) / (yb - ya) + xa:
-            result = not result
-    return result
-
-
 def draw():
     canvas = [[BACK] * SIZE for _ in range(SIZE)]
     bottom = [(x, y + DROP) for x, y in TOP]
     for i in range(4):
         line(canvas, bottom[i], bottom[(i + 1) % 4], EDGE)
         line(canvas, TOP[i], bottom[i], EDGE)
-    # The dark top is solid: it hides the back edge behind it.
-    for y in range(SIZE):
-        for x in range(SIZE):
-            if inside((x + 0.5, y + 0.5), TOP):
+    # The dark top is solid: it hides the back edge behind it. It is filled row by row between
+    # the pixels of its own drawn outline, so no dark pixel falls outside the outline and none is
+    # missing inside it (a fill from the ideal rhombus disagrees with the drawn lines at the edges).
+    outline = [[False] * SIZE for _ in range(SIZE)]
+    for i in range(4):
+        line(outline, TOP[i], TOP[(i + 1) % 4], True)
+    for y, row in enumerate(outline):
+        xs = [x for x, on in enumerate(row) if on]
+        for x in range(xs[0] + 1, xs[-1]) if xs else ():
+            if not row[x]:
                 canvas[y][x] = DARK
     for i in range(4):
         line(canvas, TOP[i], TOP[(i + 1) % 4], EDGE)
@@ -63,5 +60,39 @@ def main(out):
         f.write("\n};\n")
 
 
+def svg_text():
+    """The drawing as vectors: each pixel line runs through pixel centres, one pixel wide."""
+
+    def points(corners):
+        return " ".join(f"{x + 0.5:g},{y + 0.5:g}" for x, y in corners)
+
+    def path(a, b, colour):
+        return (f'  <polyline points="{points([a, b])}" stroke="{COLOURS[colour]}"/>\n')
+
+    bottom = [(x, y + DROP) for x, y in TOP]
+    parts = [path(bottom[i], bottom[(i + 1) % 4], EDGE) for i in range(4)]
+    parts += [path(TOP[i], bottom[i], EDGE) for i in range(4)]
+    # The dark top is solid: it hides the back edge behind it.
+    parts.append(f'  <polygon points="{points(TOP)}" fill="{COLOURS[DARK]}"/>\n')
+    parts += [path(TOP[i], TOP[(i + 1) % 4], EDGE) for i in range(4)]
+    parts.append(path(TOP[3], TOP[0], "h"))  # the lit back edges of the top
+    parts.append(path(TOP[0], TOP[1], "h"))
+    return (
+        '<?xml version="1.0" encoding="UTF-8"?>\n'
+        f'<svg xmlns="http://www.w3.org/2000/svg" width="{SIZE}" height="{SIZE}" '
+        f'viewBox="0 0 {SIZE} {SIZE}">\n'
+        '<g fill="none" stroke-width="1" stroke-linecap="square">\n'
+        + "".join(parts) + "</g>\n</svg>\n"
+    )
+
+
+def main_svg(out):
+    with open(out, "w", encoding="ascii") as f:
+        f.write(svg_text())
+
+
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "ui/icons/varnhold.xpm")
+    if len(sys.argv) == 3 and sys.argv[1] == "--svg":
+        main_svg(sys.argv[2])
+    else:
+        main(sys.argv[1] if len(sys.argv) > 1 else "ui/icons/varnhold.xpm")

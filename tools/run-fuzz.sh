@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # run-fuzz.sh BUILD SECONDS TARGET...: runs each libFuzzer target for SECONDS on a corpus seeded
-# from the conformance files and the saved regression inputs. Fails on the first crash, hang
-# or sanitizer report, and says where the input that caused it was saved.
+# from the conformance files (or generated packages) and the saved regression inputs. Fails on
+# the first crash, hang or sanitizer report, and says where the input that caused it was saved.
 set -euo pipefail
 build=$1 seconds=$2; shift 2
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -10,6 +10,10 @@ for target in "$@"; do
   case $target in
     profile_file) seeds=("$conformance/cache-index") ;;
     wine_registry) seeds=("$conformance/wine-registry") ;;
+    package_header)
+      # Packages written by the test package writer, both header forms and a few damaged.
+      "$build/bin/package_seeds" "$build/seeds/package_header"
+      seeds=("$build/seeds/package_header") ;;
     *) echo "run-fuzz.sh: unknown target $target" >&2; exit 2 ;;
   esac
   corpus="$build/corpus/$target" crashes="$build/crashes"

@@ -1,54 +1,75 @@
 #include "file_list.h"
 
-#include <algorithm>
-
+#include <QApplication>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolTip>
+#include <algorithm>
 
 namespace varnhold {
 
 namespace {
 
-// A name far longer than the list could ever show is drawn and tipped only in part: laying out
-// megabytes of text would freeze the window. The item keeps its whole name.
-constexpr qsizetype kShownCharacters = 1024;
+// An item is its text with a little room around it, a few pixels in from the list's left edge.
+constexpr int kLeftMargin = 3;
+constexpr int kTextPadding = 2;
 
-QString ShownPart(const QString& text) {
-    return text.size() > kShownCharacters ? text.left(kShownCharacters) + QChar(0x2026) : text;
+QRect TextBox(const QRect& cell, const QFontMetrics& metrics, const QString& text) {
+    return QRect(cell.left() + kLeftMargin, cell.top(),
+                 metrics.horizontalAdvance(text) + 2 * kTextPadding, cell.height());
 }
 
-class ShownPartDelegate : public QStyledItemDelegate {
+// Draws an item as the classic tree view does: the text, with the highlight and the focus mark
+// around the text only, not across the row.
+class ItemTextDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale&) const override {
-        return ShownPart(value.toString());
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const QString text = index.data(Qt::DisplayRole).toString();
+        const QRect box = TextBox(option.rect, option.fontMetrics, text);
+        const QPalette::ColorGroup group =
+            !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
+            : (option.state & QStyle::State_Active) ? QPalette::Active
+                                                    : QPalette::Inactive;
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->save();
+        if (selected)
+            painter->fillRect(box, option.palette.brush(group, QPalette::Highlight));
+        painter->setFont(option.font);
+        painter->setPen(
+            option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(box.adjusted(kTextPadding, 0, -kTextPadding, 0),
+                          Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+        if (option.state & QStyle::State_HasFocus) {
+            QStyleOptionFocusRect focus;
+            focus.QStyleOption::operator=(option);
+            focus.rect = box;
+            focus.state |= QStyle::State_KeyboardFocusChange;
+            focus.backgroundColor =
+                option.palette.color(group, selected ? QPalette::Highlight : QPalette::Base);
+            const QWidget* widget = option.widget;
+            QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+            style->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, painter, widget);
+        }
+        painter->restore();
     }
 };
 
 }  // namespace
 
-TFileItem::TFileItem(QString text, UTDataRec data)
-    : text_(std::move(text)), data_(std::move(data)) {
-    setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);  // not editable in place
-}
-
-QVariant TFileItem::data(int column, int role) const {
-    if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole))
-        return text_;
-    return QTreeWidgetItem::data(column, role);
-}
-
-TFileList::TFileList(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(1);
+TFileList::TFileList(QWidget* parent) : QTreeView(parent), model_(new TFileListModel(this)) {
+    setModel(model_);
     setHeaderHidden(true);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setIndentation(19);
-    setUniformRowHeights(true);  // keeps very long lists fast
+    setUniformRowHeights(true);  // one row's height serves all: long lists cost nothing to lay out
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::MultiSelection);  // every change goes through ClickRow
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -56,35 +77,91 @@ TFileList::TFileList(QWidget* parent) : QTreeWidget(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     header()->setStretchLastSection(true);
     header()->setSectionResizeMode(QHeaderView::Stretch);
-    setItemDelegate(new ShownPartDelegate(this));
+    setItemDelegate(new ItemTextDelegate(this));
+    connect(model_, &QAbstractItemModel::modelReset, this, &TFileList::ForgetMarks);
     ShowSelection(false);  // until the list has the focus
 }
 
-TFileItem* TFileList::Item(int index) const {
-    return static_cast<TFileItem*>(topLevelItem(index));
+int TFileList::Count() const {
+    return model_->rowCount();
 }
 
-void TFileList::Append(const QString& text, UTDataRec data) {
-    addTopLevelItem(new TFileItem(text, std::move(data)));
+QString TFileList::Text(int row) const {
+    return model_->Text(row);
+}
+
+UTDataRec TFileList::Data(int row) const {
+    return model_->Data(row);
+}
+
+QModelIndex TFileList::IndexOf(int row) const {
+    return model_->index(row, 0);
+}
+
+bool TFileList::IsSelected(int row) const {
+    return selectionModel()->isSelected(IndexOf(row));
+}
+
+std::vector<int> TFileList::SelectedRows() const {
+    std::vector<int> rows;
+    for (const QItemSelectionRange& range : selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.push_back(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
+
+void TFileList::Append(const QString& text, const UTDataRec& data) {
+    model_->Append(text.toStdString(), data.CachePath);
+}
+
+void TFileList::Clear() {
+    model_->Replace([] {});
+}
+
+// Nothing of a replaced list may steer the next one: not the anchor, not the item selected
+// last, not the focus mark, not a search being typed.
+void TFileList::ForgetMarks() {
+    anchor_ = -1;
+    lastSelected_ = -1;
+    typed_.clear();
+    selectionModel()->clear();
+}
+
+QRect TFileList::ItemRect(int row) const {
+    const QModelIndex index = IndexOf(row);
+    const QRect cell = visualRect(index);
+    if (!cell.isValid())
+        return QRect();
+    return TextBox(cell, fontMetrics(), index.data(Qt::DisplayRole).toString());
+}
+
+int TFileList::ItemAt(const QPoint& viewportPos) const {
+    const QModelIndex index = indexAt(viewportPos);
+    if (!index.isValid() || !ItemRect(index.row()).contains(viewportPos))
+        return -1;
+    return index.row();
 }
 
 void TFileList::SetSelected(int row, bool selected) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) {
-        item->setSelected(selected);
-        if (selected)
-            lastSelected_ = row;
-    }
+    if (row < 0 || row >= Count())
+        return;
+    selectionModel()->select(
+        IndexOf(row), (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                          QItemSelectionModel::Rows);
+    if (selected)
+        lastSelected_ = row;
 }
 
 int TFileList::AnchorRow(int clickedRow) {
     if (anchor_ >= 0 && anchor_ < Count())
         return anchor_;
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (lastSelected_ >= 0 && lastSelected_ < Count() &&
-        topLevelItem(lastSelected_)->isSelected()) {
+    if (lastSelected_ >= 0 && lastSelected_ < Count() && IsSelected(lastSelected_)) {
         anchor_ = lastSelected_;
-    } else if (!selected.isEmpty()) {
-        anchor_ = indexOfTopLevelItem(selected.last());
+    } else if (const std::vector<int> selected = SelectedRows(); !selected.empty()) {
+        anchor_ = selected.back();
     } else if (currentIndex().isValid()) {
         anchor_ = currentIndex().row();  // nothing selected: the focused item
     } else {
@@ -94,16 +171,14 @@ int TFileList::AnchorRow(int clickedRow) {
 }
 
 void TFileList::SelectRange(int from, int to, bool keepOthers) {
-    const QItemSelection range(model()->index(std::min(from, to), 0),
-                               model()->index(std::max(from, to), 0));
+    const QItemSelection range(IndexOf(std::min(from, to)), IndexOf(std::max(from, to)));
     selectionModel()->select(
         range, (keepOthers ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect) |
                    QItemSelectionModel::Rows);
 }
 
 void TFileList::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (item == nullptr)
+    if (row < 0 || row >= Count())
         return;
     const bool shift = modifiers & Qt::ShiftModifier;
     const bool ctrl = modifiers & Qt::ControlModifier;
@@ -112,25 +187,23 @@ void TFileList::ClickRow(int row, Qt::KeyboardModifiers modifiers) {
     } else {
         anchor_ = -1;
         if (ctrl) {
-            SetSelected(row, !item->isSelected());
+            SetSelected(row, !IsSelected(row));
         } else {
-            if (!item->isSelected())
-                clearSelection();
+            if (!IsSelected(row))
+                selectionModel()->clearSelection();
             SetSelected(row, true);
         }
     }
-    selectionModel()->setCurrentIndex(indexFromItem(item), QItemSelectionModel::NoUpdate);
-    scrollToItem(item);
+    selectionModel()->setCurrentIndex(IndexOf(row), QItemSelectionModel::NoUpdate);
+    scrollTo(IndexOf(row));
 }
 
 void TFileList::mousePressEvent(QMouseEvent* event) {
     setFocus(Qt::MouseFocusReason);
     if (event->button() != Qt::LeftButton)
         return;
-    const QModelIndex index = indexAt(event->position().toPoint());
-    if (!index.isValid())
-        return;  // beside the items: nothing changes
-    ClickRow(index.row(), event->modifiers());
+    // Beside the items nothing changes.
+    ClickRow(ItemAt(event->position().toPoint()), event->modifiers());
 }
 
 void TFileList::mouseDoubleClickEvent(QMouseEvent* event) {
@@ -183,7 +256,8 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
             event->accept();
             return;  // a flat list has no levels to walk
         default:
-            QTreeWidget::keyPressEvent(event);
+            // Typed text reaches keyboardSearch; nothing else here touches the selection.
+            QTreeView::keyPressEvent(event);
             return;
     }
     event->accept();
@@ -191,23 +265,47 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
         return;
     target = std::clamp(target, 0, count - 1);
     if (event->modifiers() & Qt::ControlModifier && !(event->modifiers() & Qt::ShiftModifier)) {
-        selectionModel()->setCurrentIndex(indexFromItem(topLevelItem(target)),
-                                          QItemSelectionModel::NoUpdate);
-        scrollToItem(topLevelItem(target));
+        selectionModel()->setCurrentIndex(IndexOf(target), QItemSelectionModel::NoUpdate);
+        scrollTo(IndexOf(target));
         return;
     }
     ClickRow(target, event->modifiers() & Qt::ShiftModifier);
 }
 
+// As the classic tree view searches: letters typed within the keyboard input interval spell
+// one search, which starts at the current item; a new search, or the same letter typed again,
+// starts at the item after it. The search wraps around and ignores letter case.
+void TFileList::keyboardSearch(const QString& search) {
+    if (search.isEmpty())
+        return;
+    if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval())
+        typed_.clear();
+    typedAt_.start();
+    typed_ += search;
+    const int count = Count();
+    if (count == 0)
+        return;
+    const QString first = typed_.left(1).toCaseFolded();
+    const bool sameLetter = std::all_of(
+        typed_.begin(), typed_.end(), [&](QChar c) { return QString(c).toCaseFolded() == first; });
+    const QString wanted = sameLetter ? typed_.left(1) : typed_;
+    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
+    const int start = sameLetter || current < 0 ? current + 1 : current;
+    for (int i = 0; i < count; ++i) {
+        const int row = (start + i) % count;
+        if (IndexOf(row).data(Qt::DisplayRole).toString().startsWith(wanted, Qt::CaseInsensitive)) {
+            ClickRow(row, Qt::NoModifier);
+            return;
+        }
+    }
+}
+
 QString TFileList::TipAt(const QPoint& viewportPos) const {
-    const QModelIndex index = indexAt(viewportPos);
-    if (!index.isValid())
+    const int row = ItemAt(viewportPos);
+    if (row < 0)
         return QString();
-    const QString text = ShownPart(index.data().toString());
-    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    const int needed = fontMetrics().horizontalAdvance(text) + 2 * margin;
-    const int room = viewport()->width() - visualRect(index).left();
-    return needed > room ? text : QString();
+    return ItemRect(row).right() >= viewport()->width() ? IndexOf(row).data().toString()
+                                                        : QString();
 }
 
 bool TFileList::viewportEvent(QEvent* event) {
@@ -218,12 +316,25 @@ bool TFileList::viewportEvent(QEvent* event) {
             QToolTip::hideText();
             event->ignore();
         } else {
-            QToolTip::showText(help->globalPos(), tip, viewport(),
-                               visualRect(indexAt(help->pos())));
+            QToolTip::showText(help->globalPos(), tip, viewport(), ItemRect(ItemAt(help->pos())));
         }
         return true;
     }
-    return QTreeWidget::viewportEvent(event);
+    return QTreeView::viewportEvent(event);
+}
+
+// Only the item's own marks: the selected state and the focus, drawn by the delegate around
+// the text. The view's whole-row highlight is left out.
+void TFileList::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                        const QModelIndex& index) const {
+    QStyleOptionViewItem item = option;
+    item.rect = visualRect(index);
+    item.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus | QStyle::State_MouseOver);
+    if (selectionModel()->isSelected(index))
+        item.state |= QStyle::State_Selected;
+    if (hasFocus() && index == currentIndex())
+        item.state |= QStyle::State_HasFocus;
+    itemDelegateForIndex(index)->paint(painter, item, index);
 }
 
 // Without the focus, selected items are drawn like the others: the highlight takes the
@@ -247,12 +358,12 @@ void TFileList::ShowSelection(bool visible) {
 
 void TFileList::focusInEvent(QFocusEvent* event) {
     ShowSelection(true);
-    QTreeWidget::focusInEvent(event);
+    QTreeView::focusInEvent(event);
 }
 
 void TFileList::focusOutEvent(QFocusEvent* event) {
     ShowSelection(false);
-    QTreeWidget::focusOutEvent(event);
+    QTreeView::focusOutEvent(event);
 }
 
 }  // namespace varnhold

@@ -1,49 +1,66 @@
 #pragma once
 
-#include <QPersistentModelIndex>
-#include <QTreeWidget>
+#include <QElapsedTimer>
+#include <QTreeView>
+#include <string_view>
+#include <vector>
 
+#include "file_list_model.h"
 #include "ut_data_rec.h"
 
 namespace varnhold {
 
-// A list item: the file name it shows and the record of its stored file, which it owns. The
-// name is kept here and handed out as the item's text, rather than in the general per-column
-// value list, which costs a large cache several megabytes.
-class TFileItem : public QTreeWidgetItem {
-public:
-    TFileItem(QString text, UTDataRec data);
-    const UTDataRec& Data() const { return data_; }
-    QVariant data(int column, int role) const override;
-
-private:
-    QString text_;
-    UTDataRec data_;
-};
-
-// The cached files, as a flat multi-selection list. Its selection works like the classic
-// Windows tree view's, not like Qt's extended selection:
+// The cached files, as a flat multi-selection list: a tree view without root lines whose items
+// are the rows of a TFileListModel. Its selection works like the classic Windows tree view's,
+// not like Qt's extended selection:
 // - a click on an unselected item selects only it; a click on a selected item keeps the others;
 // - Ctrl+click toggles the item;
 // - Shift+click selects the range from the anchor to the item and nothing else; the anchor is
 //   fixed at the first Shift+click after a click without Shift: the item selected last or, with
 //   nothing selected, the focused item; a click without Shift lets it go;
 // - Ctrl+Shift+click adds the range and deselects nothing;
-// - a click beside the items changes nothing;
+// - an item is its text: a click beside the items (right of an item's text, in the margin left
+//   of it, or below the last item) changes nothing;
 // - the arrow keys move the focus and act like a click (with Shift, a Shift+click); with Ctrl
-//   they move only the focus, and Ctrl+Space toggles.
-// The selection is drawn only while the list has the focus; an item too wide for the list
-// shows its whole text in a tip.
-class TFileList : public QTreeWidget {
+//   they move only the focus, and Ctrl+Space toggles;
+// - typing moves to the next item whose text starts with what was typed, and acts like a click
+//   on it; letters typed in quick succession spell one search.
+// Replacing the items lets go of the anchor and the focus with the selection. The selection is
+// drawn only while the list has the focus, as a highlight behind the item's text; an item too
+// wide for the list shows its whole text in a tip.
+class TFileList : public QTreeView {
     Q_OBJECT
 public:
     explicit TFileList(QWidget* parent = nullptr);
 
-    int Count() const { return topLevelItemCount(); }
-    TFileItem* Item(int index) const;
-    void Append(const QString& text, UTDataRec data);
+    int Count() const;
+    QString Text(int row) const;
+    UTDataRec Data(int row) const;
+    bool IsSelected(int row) const;
+    void SetSelected(int row, bool selected);
+    // The selected rows, in display order.
+    std::vector<int> SelectedRows() const;
+    // Where an item is in the viewport: its text with a little room around it. Clicks there
+    // reach the item; the highlight covers it.
+    QRect ItemRect(int row) const;
+
+    // Replaces all items by those `fill` hands to `add(fileName, storedPath)`; storedPath is
+    // kept relative to `folder` where it lies in it.
+    template <typename Fill>
+    void Replace(std::string_view folder, Fill&& fill) {
+        model_->Replace([&] {
+            fill([&](std::string_view fileName, std::string_view storedPath) {
+                model_->AddLoaded(fileName, storedPath, folder);
+            });
+        });
+    }
+    // Appends one item.
+    void Append(const QString& text, const UTDataRec& data);
+    void Clear();
+
     // The tip shown at a point of the viewport: the item's whole text when it does not fit.
     QString TipAt(const QPoint& viewportPos) const;
+    void keyboardSearch(const QString& search) override;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -54,18 +71,25 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+                 const QModelIndex& index) const override;
 
 private:
+    QModelIndex IndexOf(int row) const;
+    int ItemAt(const QPoint& viewportPos) const;  // -1 beside the items
     void ShowSelection(bool visible);
     void ClickRow(int row, Qt::KeyboardModifiers modifiers);
     void SelectRange(int from, int to, bool keepOthers);
-    void SetSelected(int row, bool selected);
     int AnchorRow(int clickedRow);
+    void ForgetMarks();
 
+    TFileListModel* model_;
     bool selectionShown_ = true;
     QPalette shownPalette_;
     int lastSelected_ = -1;  // the item selected last
     int anchor_ = -1;        // fixed by the first Shift+click, let go by a click without Shift
+    QString typed_;          // what was typed for the search in progress
+    QElapsedTimer typedAt_;
 };
 
 }  // namespace varnhold

@@ -5,6 +5,9 @@
 #include <QScreen>
 #include <QShowEvent>
 #include <algorithm>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <exception>
 
 #include "app_icon.h"
@@ -36,6 +39,15 @@ QPushButton* MakeButton(QWidget* parent, const char* text, const QRect& geometry
     button->setGeometry(geometry);
     button->setAutoDefault(false);
     return button;
+}
+
+// The index read for a large cache takes a few times its size while it is read; once the list
+// holds what it keeps, the freed pages go back to the system rather than staying with the
+// window for the rest of the run (glibc keeps them otherwise).
+void ReturnFreedMemory() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
 }
 
 }  // namespace
@@ -132,48 +144,51 @@ void TForm1::FormShow() {
 }
 
 void TForm1::LoadCacheIndex(const std::string& indexPath) {
-    FileList->clear();
-    // Items are made as the entries are found, so a large cache is never held twice over.
-    QList<QTreeWidgetItem*> items;
-    ForEachCachedFile(indexPath, CacheDir, [&items](const CacheEntry& entry) {
-        const auto size = static_cast<qsizetype>(entry.FileName.size());
-        items.append(new TFileItem(QString::fromUtf8(entry.FileName.data(), size),
-                                   UTDataRec{std::string(entry.StoredPath)}));
+    // Items are kept as the entries are found, so a large cache is never held twice over; the
+    // list keeps each one as its name and its stored file's name.
+    FileList->Replace(CacheDir, [&](const auto& add) {
+        ForEachCachedFile(indexPath, CacheDir, [&add](const CacheEntry& entry) {
+            add(entry.FileName, entry.StoredPath);
+        });
     });
-    FileList->addTopLevelItems(items);
+    ReturnFreedMemory();
 }
 
 void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders) {
     // The selected items a content folder takes, in display order.
-    std::vector<const TFileItem*> chosen;
-    for (int i = 0; i < FileList->Count(); ++i) {
-        const TFileItem* item = FileList->Item(i);
-        if (item->isSelected() && !ContentFolderFor(item->text(0).toStdString()).empty()) {
-            chosen.push_back(item);
-        }
+    struct Chosen {
+        std::string name;
+        UTDataRec data;
+    };
+    std::vector<Chosen> chosen;
+    for (int row : FileList->SelectedRows()) {
+        std::string name = FileList->Text(row).toStdString();
+        if (!ContentFolderFor(name).empty())
+            chosen.push_back({std::move(name), FileList->Data(row)});
     }
     if (chosen.empty())
         return;
 
-    const auto progress = dialogs_->StartProgress("Varnhold", static_cast<int>(chosen.size()));
+    auto progress = dialogs_->StartProgress("Varnhold", static_cast<int>(chosen.size()));
     const ConfirmReplace confirm = [this](const std::string& name) {
         return Confirm(*dialogs_, ReplaceQuestion(name));
     };
-    std::string failures;
+    std::vector<std::string> failures;
     TransferRun run;  // lists each destination folder once, however many files go there
     for (size_t i = 0; i < chosen.size(); ++i) {
-        const std::string name = chosen[i]->text(0).toStdString();
+        const std::string& name = chosen[i].name;
         const std::string step = "Copying " + name + " (" + std::to_string(i + 1) + " of " +
                                  std::to_string(chosen.size()) + ")";
         if (!progress->Step(step, static_cast<int>(i)))
             break;
-        const TransferResult result = run.TransferCachedFile(name, chosen[i]->Data().CachePath,
+        const TransferResult result = run.TransferCachedFile(name, chosen[i].data.CachePath,
                                                              baseFolder, createFolders, confirm);
         if (result.status == TransferStatus::Failed)
-            failures += "\n" + name + ": " + result.reason;
+            failures.push_back(name + ": " + result.reason);
     }
+    progress.reset();  // the report stands alone
     if (!failures.empty())
-        ShowError(*dialogs_, "Some files could not be copied:" + failures);
+        ShowFailures(*dialogs_, "Some files could not be copied:", failures);
 }
 
 void TForm1::Button1Click() {

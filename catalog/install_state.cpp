@@ -1,0 +1,87 @@
+#include "install_state.h"
+
+#include <vector>
+
+#include "content_folder.h"
+#include "package_header.h"
+#include "random_access_file.h"
+#include "transfer.h"
+
+namespace varnhold {
+
+std::string_view InstallStateText(InstallState state) {
+    switch (state) {
+        case InstallState::Same:
+            return "same";
+        case InstallState::Other:
+            return "other";
+        case InstallState::No:
+            break;
+    }
+    return "no";
+}
+
+InstallDestinations::InstallDestinations(const std::string& gameFolder)
+    : gameFolder_(IncludeTrailingSlash(gameFolder)) {}
+
+InstallDestinations::Folder& InstallDestinations::FolderFor(const std::string& contentFolder) {
+    const auto [it, added] = folders_.try_emplace(contentFolder);
+    if (added) {
+        const std::string bare = contentFolder.substr(0, contentFolder.size() - 1);
+        const auto found = FindEntryNoCase(gameFolder_, bare);
+        if (found && FolderExists(gameFolder_ + *found)) {
+            it->second.path = gameFolder_ + *found + "/";
+            it->second.listing.emplace(*it->second.path);
+        }
+    }
+    return it->second;
+}
+
+std::optional<std::string> InstallDestinations::Existing(std::string_view fileName) {
+    const std::string contentFolder = ContentFolderFor(fileName);
+    if (contentFolder.empty() || !IsPlainFileName(fileName))
+        return std::nullopt;
+    const Folder& folder = FolderFor(contentFolder);
+    if (!folder.path)
+        return std::nullopt;
+    const std::string exact = *folder.path + std::string(fileName);
+    if (EntryExists(exact))
+        return exact;
+    if (const auto found = folder.listing->FindNoCase(fileName))
+        return *folder.path + *found;
+    return std::nullopt;
+}
+
+InstallState InstallStateOf(std::string_view fileName, const std::string& storedPath,
+                            InstallDestinations& destinations) {
+    const std::optional<std::string> destination = destinations.Existing(fileName);
+    if (!destination)
+        return InstallState::No;
+    const PackageReading cached = ReadPackageFile(storedPath);
+    if (cached.header) {
+        const PackageReading there = ReadPackageFile(*destination);
+        return there.header && there.header->guid == cached.header->guid ? InstallState::Same
+                                                                         : InstallState::Other;
+    }
+    return SameFileBytes(storedPath, *destination) ? InstallState::Same : InstallState::Other;
+}
+
+bool SameFileBytes(const std::string& a, const std::string& b) {
+    std::string error;
+    const auto first = RandomAccessFile::Open(a, error);
+    const auto second = RandomAccessFile::Open(b, error);
+    if (!first || !second || first->Size() != second->Size())
+        return false;
+    constexpr size_t kChunk = 256 * 1024;
+    std::vector<char> x(kChunk), y(kChunk);
+    for (uint64_t at = 0; at < first->Size(); at += kChunk) {
+        const long long gotX = first->ReadAt(at, x.data(), kChunk);
+        const long long gotY = second->ReadAt(at, y.data(), kChunk);
+        if (gotX <= 0 || gotX != gotY || !std::equal(x.begin(), x.begin() + gotX, y.begin())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "file_system.h"
+
+namespace varnhold {
+
+// What the Install destination of a cached file holds.
+enum class InstallState {
+    Same,   // this package (same GUID), or the same bytes for a file that is not a package
+    Other,  // something else: another version of the package, other bytes, a folder
+    No,     // nothing, or no content folder takes the file
+};
+
+// "same", "other", "no".
+std::string_view InstallStateText(InstallState state);
+
+// The game's content folders, each found and listed at most once however many files are
+// looked up, with the same lookup as Install: folder and file without regard to case, the
+// exact name first.
+class InstallDestinations {
+public:
+    explicit InstallDestinations(const std::string& gameFolder);
+    // The path of what stands at the Install destination of `fileName`, if anything does.
+    std::optional<std::string> Existing(std::string_view fileName);
+
+private:
+    struct Folder {
+        std::optional<std::string> path;  // ends with "/"; none when the game lacks it
+        std::optional<FolderListing> listing;
+    };
+    Folder& FolderFor(const std::string& contentFolder);
+
+    std::string gameFolder_;
+    std::map<std::string, Folder> folders_;
+};
+
+InstallState InstallStateOf(std::string_view fileName, const std::string& storedPath,
+                            InstallDestinations& destinations);
+
+// True when both are regular files with the same bytes.
+bool SameFileBytes(const std::string& a, const std::string& b);
+
+}  // namespace varnhold

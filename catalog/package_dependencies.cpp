@@ -1,0 +1,58 @@
+#include "package_dependencies.h"
+
+#include <deque>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "package_header.h"
+#include "text_case.h"
+
+namespace varnhold {
+
+PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
+                              const std::vector<const CacheEntry*>& roots,
+                              const InstalledPackages& installed) {
+    std::unordered_map<std::string, const CacheEntry*> cachedByName;
+    for (const CacheEntry& entry : catalog) {
+        if (HasPackageExtension(entry.FileName))
+            cachedByName.try_emplace(FoldCase(PackageNameOf(entry.FileName)), &entry);
+    }
+
+    PackageNeeds result;
+    std::unordered_set<std::string> seen;
+    std::deque<const CacheEntry*> toRead;
+    for (const CacheEntry* root : roots) {
+        seen.insert(FoldCase(PackageNameOf(root->FileName)));
+        toRead.push_back(root);
+    }
+    while (!toRead.empty()) {
+        const CacheEntry* entry = toRead.front();
+        toRead.pop_front();
+        const PackageReading reading = ReadPackageFile(std::string(entry->StoredPath));
+        if (!reading.header) {
+            result.unread.push_back({entry, reading.problem});
+            continue;
+        }
+        for (const std::string& package : reading.header->imports) {
+            const std::string folded = FoldCase(package);
+            if (!seen.insert(folded).second)
+                continue;
+            PackageNeed need;
+            need.package = package;
+            if (const auto path = installed.Find(package)) {
+                need.found = PackageSource::Installed;
+                need.file = *path;
+            } else if (const auto cached = cachedByName.find(folded);
+                       cached != cachedByName.end()) {
+                need.found = PackageSource::Cached;
+                need.file = cached->second->FileName;
+                need.entry = cached->second;
+                toRead.push_back(cached->second);
+            }
+            result.needs.push_back(std::move(need));
+        }
+    }
+    return result;
+}
+
+}  // namespace varnhold

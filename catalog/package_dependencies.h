@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cache_catalog.h"
+#include "package_files.h"
+
+namespace varnhold {
+
+// Where a needed package is found. The game's own copy comes first: a package it has is the
+// one it loads, and the one an install must never replace.
+enum class PackageSource { Installed, Cached, Missing };
+
+struct PackageNeed {
+    std::string package;  // as the package needing it names it
+    PackageSource found = PackageSource::Missing;
+    std::string file;                   // Cached: the cached file's name; Installed: its path
+    const CacheEntry* entry = nullptr;  // Cached: the catalog's entry
+};
+
+// A cached package whose header could not be read, so what it needs is not known.
+struct UnreadPackage {
+    const CacheEntry* entry = nullptr;
+    std::string problem;
+};
+
+struct PackageNeeds {
+    std::vector<PackageNeed> needs;  // in the order they were found, each package once
+    std::vector<UnreadPackage> unread;
+};
+
+// The packages `roots` need, and the packages those need in turn as far as they are cached:
+// breadth first, each package once (names compared without regard to case), the roots
+// themselves left out, so packages that need each other end the walk. A cached package is one
+// whose file in the catalog has a package extension and that package name (the first in index
+// order when several do).
+PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
+                              const std::vector<const CacheEntry*>& roots,
+                              const InstalledPackages& installed);
+
+}  // namespace varnhold

@@ -1,0 +1,45 @@
+#include "package_files.h"
+
+#include <array>
+
+#include "content_folder.h"
+#include "file_system.h"
+#include "folder_entries.h"
+#include "text_case.h"
+
+namespace varnhold {
+
+bool HasPackageExtension(std::string_view fileName) {
+    // Every content folder holds packages, and only packages.
+    return !ContentFolderFor(fileName).empty();
+}
+
+std::string PackageNameOf(std::string_view fileName) {
+    const std::string extension = ExtensionOf(fileName);
+    return std::string(fileName.substr(0, fileName.size() - extension.size()));
+}
+
+InstalledPackages::InstalledPackages(const std::string& gameFolder) {
+    const std::string base = IncludeTrailingSlash(gameFolder);
+    constexpr std::array<const char*, 5> kFolders = {"Maps", "Textures", "Music", "Sounds",
+                                                     "System"};
+    for (const char* name : kFolders) {
+        const std::optional<std::string> found = FindEntryNoCase(base, name);
+        if (!found)
+            continue;
+        const std::string folder = base + *found + "/";
+        for (const std::string& file : FolderEntryNames(folder)) {
+            if (HasPackageExtension(file) && FileExists(folder + file))
+                byFoldedName_.try_emplace(FoldCase(PackageNameOf(file)), folder + file);
+        }
+    }
+}
+
+std::optional<std::string> InstalledPackages::Find(std::string_view package) const {
+    const auto it = byFoldedName_.find(FoldCase(package));
+    if (it == byFoldedName_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,225 @@
+// info, check and deps, and the plan of install --with-deps.
+#include "package_commands.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "cache_folder.h"
+#include "commands.h"
+#include "json_writer.h"
+#include "name_match.h"
+#include "package_check.h"
+#include "package_dependencies.h"
+#include "package_files.h"
+#include "package_header.h"
+
+namespace varnhold {
+
+namespace {
+
+CacheCatalog CatalogOf(const std::string& gameFolder) {
+    // The same cache the other commands read: a native install keeps it in the player's home.
+    const std::string cacheFolder = CacheFolderFor(gameFolder);
+    return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+}
+
+// A NAME given to info or deps is a cached file's name or its package's name ("CTF-Face.unr"
+// or "CTF-Face"), with the wildcards and case rules of install.
+Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::string>& patterns) {
+    Selection selection;
+    std::vector<bool> used(patterns.size(), false);
+    for (const CacheEntry& entry : catalog) {
+        bool chosen = false;
+        for (size_t p = 0; p < patterns.size(); ++p) {
+            if (MatchesName(patterns[p], entry.FileName) ||
+                MatchesName(patterns[p], PackageNameOf(entry.FileName))) {
+                used[p] = true;
+                chosen = true;
+            }
+        }
+        if (chosen)
+            selection.entries.push_back(&entry);
+    }
+    for (size_t p = 0; p < patterns.size(); ++p) {
+        if (!used[p])
+            selection.unmatched.push_back(patterns[p]);
+    }
+    return selection;
+}
+
+bool ReportUnmatched(const Selection& selection) {
+    for (const std::string& pattern : selection.unmatched)
+        std::cerr << "varnhold-cli: no cached file matches " << pattern << '\n';
+    return !selection.unmatched.empty();
+}
+
+std::string JsonOrNull(const std::string& text, bool isNull) {
+    return isNull ? "null" : JsonString(text);
+}
+
+void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading, bool first) {
+    std::cout << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
+              << ", \"stored\": " << JsonString(entry.StoredPath);
+    if (!reading.header) {
+        std::cout << ", \"version\": null, \"licensee\": null, \"guid\": null, "
+                     "\"generations\": null, \"imports\": null, \"problem\": "
+                  << JsonString(reading.problem) << "}";
+        return;
+    }
+    const PackageHeader& header = *reading.header;
+    std::cout << ", \"version\": " << header.version << ", \"licensee\": " << header.licensee
+              << ", \"guid\": " << JsonString(GuidText(header.guid)) << ", \"generations\": [";
+    for (size_t i = 0; i < header.generations.size(); ++i) {
+        std::cout << (i == 0 ? "" : ", ") << "{\"exports\": " << header.generations[i].exportCount
+                  << ", \"names\": " << header.generations[i].nameCount << "}";
+    }
+    std::cout << "], \"imports\": [";
+    for (size_t i = 0; i < header.imports.size(); ++i)
+        std::cout << (i == 0 ? "" : ", ") << JsonString(header.imports[i]);
+    std::cout << "], \"problem\": null}";
+}
+
+void WriteInfoText(const CacheEntry& entry, const PackageReading& reading) {
+    std::cout << entry.FileName << "\n  stored: " << entry.StoredPath << '\n';
+    if (!reading.header) {
+        std::cout << "  problem: " << reading.problem << '\n';
+        return;
+    }
+    const PackageHeader& header = *reading.header;
+    std::cout << "  version: " << header.version << "\n  licensee: " << header.licensee
+              << "\n  guid: " << GuidText(header.guid)
+              << "\n  generations: " << header.generations.size();
+    for (size_t i = 0; i < header.generations.size(); ++i) {
+        std::cout << (i == 0 ? " (" : "; ") << "exports " << header.generations[i].exportCount
+                  << ", names " << header.generations[i].nameCount;
+    }
+    std::cout << (header.generations.empty() ? "" : ")") << "\n  imports:";
+    for (size_t i = 0; i < header.imports.size(); ++i)
+        std::cout << (i == 0 ? " " : ", ") << header.imports[i];
+    std::cout << '\n';
+}
+
+const char* SourceText(PackageSource source) {
+    switch (source) {
+        case PackageSource::Installed:
+            return "installed";
+        case PackageSource::Cached:
+            return "cached";
+        case PackageSource::Missing:
+            break;
+    }
+    return "missing";
+}
+
+void WarnUnread(const std::vector<UnreadPackage>& unread) {
+    for (const UnreadPackage& package : unread) {
+        std::cerr << "varnhold-cli: cannot tell what " << package.entry->FileName
+                  << " needs: " << package.problem << '\n';
+    }
+}
+
+}  // namespace
+
+int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,
+            bool json) {
+    const CacheCatalog catalog = CatalogOf(GameFolderFor(game));
+    const Selection selection = SelectPackages(catalog, names);
+    bool anyFailed = ReportUnmatched(selection);
+
+    if (json)
+        std::cout << "{\"packages\": [";
+    for (size_t i = 0; i < selection.entries.size(); ++i) {
+        const CacheEntry& entry = *selection.entries[i];
+        const PackageReading reading = ReadPackageFile(std::string(entry.StoredPath));
+        anyFailed = anyFailed || !reading.header;
+        if (json)
+            WriteInfoJson(entry, reading, i == 0);
+        else
+            WriteInfoText(entry, reading);
+    }
+    if (json)
+        std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";
+    return anyFailed ? kExitFailure : kExitSuccess;
+}
+
+int RunCheck(const std::optional<std::string>& game, bool json) {
+    const std::string gameFolder = GameFolderFor(game);
+    const CacheCatalog catalog = CatalogOf(gameFolder);
+    bool anyFailed = false;
+    if (json)
+        std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
+    for (size_t i = 0; i < catalog.size(); ++i) {
+        const CacheEntry& entry = catalog[i];
+        const std::string problem = CachedPackageProblem(entry);
+        anyFailed = anyFailed || !problem.empty();
+        if (json) {
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
+                      << ", \"stored\": " << JsonString(entry.StoredPath)
+                      << ", \"problem\": " << JsonOrNull(problem, problem.empty()) << "}";
+        } else if (problem.empty()) {
+            std::cout << "ok " << entry.FileName << '\n';
+        } else {
+            std::cout << "problem " << entry.FileName << ": " << problem << '\n';
+        }
+    }
+    if (json)
+        std::cout << (catalog.empty() ? "" : "\n") << "]}\n";
+    return anyFailed ? kExitFailure : kExitSuccess;
+}
+
+int RunDeps(const std::optional<std::string>& game, const std::string& name, bool json) {
+    const std::string gameFolder = GameFolderFor(game);
+    const CacheCatalog catalog = CatalogOf(gameFolder);
+    const Selection selection = SelectPackages(catalog, {name});
+    if (ReportUnmatched(selection))
+        return kExitFailure;
+
+    const PackageNeeds result =
+        FindPackageNeeds(catalog, selection.entries, InstalledPackages(gameFolder));
+    WarnUnread(result.unread);
+    bool anyMissing = !result.unread.empty();
+    if (json)
+        std::cout << "{\"name\": " << JsonString(name) << ", \"needs\": [";
+    for (size_t i = 0; i < result.needs.size(); ++i) {
+        const PackageNeed& need = result.needs[i];
+        const bool missing = need.found == PackageSource::Missing;
+        anyMissing = anyMissing || missing;
+        if (json) {
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"package\": " << JsonString(need.package)
+                      << ", \"found\": \"" << SourceText(need.found)
+                      << "\", \"file\": " << JsonOrNull(need.file, missing) << "}";
+        } else {
+            std::cout << need.package << '\t' << SourceText(need.found) << '\t'
+                      << (missing ? "-" : need.file) << '\n';
+        }
+    }
+    if (json)
+        std::cout << (result.needs.empty() ? "" : "\n") << "]}\n";
+    return anyMissing ? kExitFailure : kExitSuccess;
+}
+
+DependencyPlan PlanDependencies(const CacheCatalog& catalog,
+                                const std::vector<const CacheEntry*>& chosen,
+                                const std::string& gameFolder) {
+    // Only packages need anything; another file is copied (or skipped) as it is.
+    std::vector<const CacheEntry*> packages;
+    std::copy_if(chosen.begin(), chosen.end(), std::back_inserter(packages),
+                 [](const CacheEntry* entry) { return HasPackageExtension(entry->FileName); });
+    const PackageNeeds result = FindPackageNeeds(catalog, packages, InstalledPackages(gameFolder));
+    WarnUnread(result.unread);
+
+    DependencyPlan plan;
+    plan.failed = !result.unread.empty();
+    for (const PackageNeed& need : result.needs) {
+        if (need.found == PackageSource::Missing) {
+            plan.missing.push_back(need.package);
+            plan.failed = true;
+        } else if (need.found == PackageSource::Cached &&
+                   std::find(chosen.begin(), chosen.end(), need.entry) == chosen.end()) {
+            plan.install.push_back(need.entry);
+        }
+    }
+    return plan;
+}
+
+}  // namespace varnhold

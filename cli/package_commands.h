@@ -1,0 +1,32 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cache_catalog.h"
+
+namespace varnhold {
+
+// info, check and deps: what the cached packages' own headers say. Each returns the exit
+// status; output goes to standard output, messages to standard error.
+int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,
+            bool json);
+int RunCheck(const std::optional<std::string>& game, bool json);
+int RunDeps(const std::optional<std::string>& game, const std::string& name, bool json);
+
+// What install --with-deps adds to the files it was asked for.
+struct DependencyPlan {
+    std::vector<const CacheEntry*> install;  // cached packages needed that the game lacks
+    std::vector<std::string> missing;        // needed packages neither cached nor installed
+    bool failed = false;                     // something was missing or could not be read
+};
+
+// The cached packages `chosen` need, through one another, that the game does not have;
+// packages the game has are left out, so they are never replaced. Warns on standard error of
+// a chosen or needed package whose header cannot be read.
+DependencyPlan PlanDependencies(const CacheCatalog& catalog,
+                                const std::vector<const CacheEntry*>& chosen,
+                                const std::string& gameFolder);
+
+}  // namespace varnhold

@@ -1,0 +1,68 @@
+# bash completion for varnhold-cli: commands, their options, folders, and the names of the
+# cached files (as `varnhold-cli list` gives them, for the game named by --game if any).
+
+_varnhold_cli_cached_names() {
+    local game=$1 current=$2 name
+    local -a list=(list)
+    [[ -n $game ]] && list+=(--game "$game")
+    while IFS=$'\t' read -r name _; do
+        [[ ${name,,} == "${current,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
+    done < <(varnhold-cli "${list[@]}" 2>/dev/null)
+}
+
+_varnhold_cli() {
+    local cur prev words cword
+    _init_completion -s || return
+
+    local commands="where list install export info check deps"
+    local command="" game="" positionals=0 i word
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
+        if [[ -z $command ]]; then
+            [[ $word != -* ]] && command=$word
+            continue
+        fi
+        case $word in
+            --game | --overwrite) ((i++)); [[ $word == --game ]] && game=${words[i]} ;;
+            --game=*) game=${word#--game=} ;;
+            -*) ;;
+            *) ((positionals++)) ;;
+        esac
+    done
+    [[ $game == \~* ]] && game=${game/#\~/$HOME}
+
+    case $prev in
+        --game)
+            _filedir -d
+            return
+            ;;
+        --overwrite)
+            COMPREPLY=($(compgen -W "ask never always" -- "$cur"))
+            return
+            ;;
+    esac
+
+    local options
+    case $command in
+        "") options="--help --version" ;;
+        where) options="--all --help" ;;
+        list | check) options="--game --json --help" ;;
+        install) options="--game --overwrite --all --with-deps --help" ;;
+        export) options="--game --overwrite --all --help" ;;
+        info | deps) options="--game --json --help" ;;
+        *) return ;;
+    esac
+
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
+    elif [[ -z $command ]]; then
+        COMPREPLY=($(compgen -W "$commands" -- "$cur"))
+    elif [[ $command == export && $positionals -eq 0 ]]; then
+        _filedir -d
+    elif [[ $command == install || $command == export || $command == info ]] ||
+        [[ $command == deps && $positionals -eq 0 ]]; then
+        _varnhold_cli_cached_names "$game" "$cur"
+    fi
+}
+
+complete -F _varnhold_cli varnhold-cli

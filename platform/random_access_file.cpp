@@ -1,0 +1,69 @@
+#include "random_access_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace varnhold {
+
+std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
+                                                       std::string& error) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = "no such file";
+        return std::nullopt;
+    }
+    // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    return RandomAccessFile(fd, static_cast<uint64_t>(st.st_size));
+}
+
+RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+RandomAccessFile::~RandomAccessFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+long long RandomAccessFile::ReadAt(uint64_t offset, char* out, size_t length) const {
+    size_t done = 0;
+    while (done < length) {
+        const ssize_t got =
+            ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+}  // namespace varnhold

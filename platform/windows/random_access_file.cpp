@@ -1,0 +1,89 @@
+#include "random_access_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "wide_text.h"
+
+namespace varnhold {
+
+// The handle is kept as a C runtime descriptor, which the class holds; reads go to the handle
+// beneath it, at an offset of their own, so they never move a shared file position.
+std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
+                                                       std::string& error) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = "no such file";
+        return std::nullopt;
+    }
+    const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                    ? "No such file or directory"
+                : code == ERROR_ACCESS_DENIED
+                    ? "Permission denied"
+                    : "cannot be opened (error " + std::to_string(code) + ")";
+        return std::nullopt;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0) {
+        error = "not a regular file";
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        error = "too many open files";
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    return RandomAccessFile(fd, static_cast<uint64_t>(size.QuadPart));
+}
+
+RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0)
+            ::_close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        size_ = other.size_;
+    }
+    return *this;
+}
+
+RandomAccessFile::~RandomAccessFile() {
+    if (fd_ >= 0)
+        ::_close(fd_);
+}
+
+long long RandomAccessFile::ReadAt(uint64_t offset, char* out, size_t length) const {
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+    size_t done = 0;
+    while (done < length) {
+        const uint64_t at = offset + done;
+        OVERLAPPED where{};
+        where.Offset = static_cast<DWORD>(at);
+        where.OffsetHigh = static_cast<DWORD>(at >> 32);
+        const auto want = static_cast<DWORD>(std::min<size_t>(length - done, DWORD{1} << 30));
+        DWORD got = 0;
+        if (::ReadFile(file, out + done, want, &got, &where) == 0) {
+            if (::GetLastError() == ERROR_HANDLE_EOF)
+                break;
+            return -1;
+        }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return static_cast<long long>(done);
+}
+
+}  // namespace varnhold

@@ -1,0 +1,425 @@
+// varnhold-cli's package commands (info, check, deps, install --with-deps, list's "installed")
+// run as a child process on fixture games whose cached files are written test packages.
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/cache_snapshot.h"
+#include "support/cli_process.h"
+#include "support/fixture_game.h"
+#include "support/package_writer.h"
+#include "support/temp_folder.h"
+
+namespace varnhold {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kNoPrefix = "/nonexistent/varnhold-test-prefix";
+
+test::CliOutcome Cli(const std::vector<std::string>& args) {
+    return test::RunProgram(VARNHOLD_CLI, args, kNoPrefix);
+}
+
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines)
+        text += line + "\n";
+    return text;
+}
+
+QJsonObject ParseJson(const std::string& text) {
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
+    return document.object();
+}
+
+std::string Text(const QJsonValue& value) {
+    return value.toString().toStdString();
+}
+
+// A cached package: the key is its GUID, the bytes a package needing `needs`.
+test::CachedFile Cached(const std::string& fileName, std::vector<std::string> needs) {
+    const test::TestPackage package = test::PackageNeeding(fileName, std::move(needs));
+    return {test::KeyOf(package.guid), fileName, test::WritePackage(package).bytes};
+}
+
+test::CachedFile CachedWith(const std::string& fileName, const test::WrittenPackage& written,
+                            const test::Guid& guid) {
+    return {test::KeyOf(guid), fileName, written.bytes};
+}
+
+class Game {
+public:
+    explicit Game(const std::vector<test::CachedFile>& files)
+        : cache_(test::MakeGameFolder(Folder(), files)) {}
+    std::string Folder() const { return temp_ / "game"; }
+    const std::string& Cache() const { return cache_; }
+    std::string Stored(const test::CachedFile& file) const { return cache_ + file.key + ".uxx"; }
+
+private:
+    test::TempFolder temp_;
+    std::string cache_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// info
+
+TEST(CliInfo, ShowsEachPackagesHeader) {
+    test::TestPackage face = test::PackageNeeding("CTF-Face.unr", {"Engine", "FaceTex"});
+    face.licensee = 3;
+    face.generations = {{1, 8}, {4, 20}};
+    test::TestPackage old = test::PackageNeeding("Old.u", {"Core"});
+    old.version = 62;
+    const test::CachedFile faceFile =
+        CachedWith("CTF-Face.unr", test::WritePackage(face), face.guid);
+    const test::CachedFile oldFile = CachedWith("Old.u", test::WritePackage(old), old.guid);
+    Game game({faceFile, oldFile, Cached("Other.utx", {})});
+
+    // By file name or package name, without regard to case.
+    const test::CliOutcome text = Cli({"info", "--game", game.Folder(), "ctf-face.UNR", "old"});
+
+    EXPECT_EQ(text.status, 0) << text.err;
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(text.out,
+              Lines({"CTF-Face.unr", "  stored: " + game.Stored(faceFile), "  version: 69",
+                     "  licensee: 3", "  guid: " + faceFile.key,
+                     "  generations: 2 (exports 1, names 8; exports 4, names 20)",
+                     "  imports: Engine, FaceTex", "Old.u", "  stored: " + game.Stored(oldFile),
+                     "  version: 62", "  licensee: 0", "  guid: " + oldFile.key, "  generations: 0",
+                     "  imports: Core"}));
+
+    const test::CliOutcome json =
+        Cli({"info", "--json", "--game", game.Folder(), "CTF-Face*", "Old.u"});
+    EXPECT_EQ(json.status, 0) << json.err;
+    const QJsonArray packages = ParseJson(json.out)["packages"].toArray();
+    ASSERT_EQ(packages.size(), 2);
+    const QJsonObject first = packages[0].toObject();
+    EXPECT_EQ(Text(first["name"]), "CTF-Face.unr");
+    EXPECT_EQ(Text(first["stored"]), game.Stored(faceFile));
+    EXPECT_EQ(first["version"].toInt(), 69);
+    EXPECT_EQ(first["licensee"].toInt(), 3);
+    EXPECT_EQ(Text(first["guid"]), faceFile.key);
+    EXPECT_EQ(QJsonDocument(first["generations"].toArray()).toJson(QJsonDocument::Compact),
+              R"([{"exports":1,"names":8},{"exports":4,"names":20}])");
+    EXPECT_EQ(QJsonDocument(first["imports"].toArray()).toJson(QJsonDocument::Compact),
+              R"(["Engine","FaceTex"])");
+    EXPECT_TRUE(first["problem"].isNull());
+    const QJsonObject second = packages[1].toObject();
+    EXPECT_EQ(second["version"].toInt(), 62);
+    EXPECT_EQ(second["generations"].toArray().size(), 0);
+}
+
+TEST(CliInfo, DamagedPackagesAndUnmatchedNamesFail) {
+    test::CachedFile cut = Cached("Cut.u", {"Core"});
+    cut.bytes.resize(30);
+    Game game({cut, Cached("Fine.u", {})});
+
+    const test::CliOutcome text = Cli({"info", "--game", game.Folder(), "Cut.u", "nothing*"});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "varnhold-cli: no cached file matches nothing*\n");
+    EXPECT_EQ(text.out,
+              Lines({"Cut.u", "  stored: " + game.Stored(cut),
+                     "  problem: cut short: the header reaches past the end of the file"}));
+
+    const test::CliOutcome json = Cli({"info", "--json", "--game", game.Folder(), "cut"});
+    EXPECT_EQ(json.status, 1);
+    const QJsonObject entry = ParseJson(json.out)["packages"].toArray()[0].toObject();
+    EXPECT_EQ(Text(entry["problem"]), "cut short: the header reaches past the end of the file");
+    for (const char* field : {"version", "licensee", "guid", "generations", "imports"})
+        EXPECT_TRUE(entry[field].isNull()) << field;
+}
+
+// ---------------------------------------------------------------------------------------------
+// check
+
+TEST(CliCheck, ReportsEveryKindOfProblemAndChangesNothing) {
+    const test::CachedFile sound = Cached("Sound.u", {"Core"});
+    test::CachedFile wrongKey = Cached("Wrong.u", {});
+    wrongKey.key = "0123456789ABCDEF0123456789ABCDEF";
+    test::CachedFile cutHeader = Cached("CutHeader.u", {});
+    cutHeader.bytes.resize(40);
+    test::CachedFile cutImports = Cached("CutImports.u", {"Core", "Engine"});
+    cutImports.bytes.resize(cutImports.bytes.size() - 2);
+    test::WrittenPackage negative = test::WritePackage(test::PackageNeeding("Negative.u", {}));
+    test::PutI32(negative.bytes, negative.importCountAt, -3);
+    test::WrittenPackage badIndex = test::WritePackage(test::PackageNeeding("BadIndex.u", {"X"}));
+    badIndex.bytes[badIndex.importTableAt + 6] = 9;  // the object name: name 9 of 3
+    const std::vector<test::CachedFile> files = {
+        sound,
+        wrongKey,
+        cutHeader,
+        cutImports,
+        CachedWith("Negative.u", negative, test::GuidFor("Negative.u")),
+        CachedWith("BadIndex.u", badIndex, test::GuidFor("BadIndex.u")),
+        {"K7", "Readme.txt", "not a package"}};
+    Game game(files);
+    const test::FolderSnapshot before(game.Cache());
+
+    const test::CliOutcome text = Cli({"check", "--game", game.Folder()});
+
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.err, "");
+    const std::string cut = " reaches past the end of the file";
+    const std::vector<std::string> problems = {
+        "",
+        "its GUID " + test::KeyOf(test::GuidFor("Wrong.u")) + " is not its key",
+        "cut short: the header" + cut,
+        "cut short: the import table" + cut,
+        "damaged: negative import count",
+        "damaged: name index 9 out of range in the import table",
+        "not a package"};
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < files.size(); ++i) {
+        lines.push_back(problems[i].empty() ? "ok " + files[i].name
+                                            : "problem " + files[i].name + ": " + problems[i]);
+    }
+    EXPECT_EQ(text.out, Lines(lines));
+
+    const test::CliOutcome json = Cli({"check", "--json", "--game", game.Folder()});
+    EXPECT_EQ(json.status, 1);
+    const QJsonObject root = ParseJson(json.out);
+    EXPECT_EQ(Text(root["game"]), game.Folder() + "/");
+    const QJsonArray entries = root["entries"].toArray();
+    ASSERT_EQ(entries.size(), static_cast<qsizetype>(files.size()));
+    for (size_t i = 0; i < files.size(); ++i) {
+        const QJsonObject entry = entries[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(Text(entry["name"]), files[i].name);
+        EXPECT_EQ(Text(entry["stored"]), game.Stored(files[i]));
+        if (problems[i].empty())
+            EXPECT_TRUE(entry["problem"].isNull());
+        else
+            EXPECT_EQ(Text(entry["problem"]), problems[i]);
+    }
+    test::ExpectUnchanged(before, game.Cache());
+}
+
+TEST(CliCheck, SoundCacheExitsZero) {
+    Game game({Cached("A.u", {"Core"}), Cached("B.utx", {})});
+    const test::CliOutcome result = Cli({"check", "--game", game.Folder()});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, Lines({"ok A.u", "ok B.utx"}));
+
+    Game empty({});
+    const test::CliOutcome json = Cli({"check", "--json", "--game", empty.Folder()});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(ParseJson(json.out)["entries"].toArray().size(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// deps
+
+TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
+    Game game({Cached("CTF-Face.unr", {"Engine", "FaceTex", "Gone"}),
+               Cached("FaceTex.utx", {"core", "Shared"}), Cached("Shared.u", {"Engine"})});
+    test::WriteFile(game.Folder() + "/System/Core.u", "stock");
+    test::WriteFile(game.Folder() + "/System/Engine.u", "stock");
+
+    const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "CTF-Face"});
+
+    EXPECT_EQ(text.status, 1);  // Gone is missing
+    EXPECT_EQ(text.err, "");
+    const std::string system = game.Folder() + "/System/";
+    EXPECT_EQ(text.out,
+              Lines({"Engine\tinstalled\t" + system + "Engine.u", "FaceTex\tcached\tFaceTex.utx",
+                     "Gone\tmissing\t-", "core\tinstalled\t" + system + "Core.u",
+                     "Shared\tcached\tShared.u"}));
+
+    const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "ctf-face.unr"});
+    EXPECT_EQ(json.status, 1);
+    const QJsonObject root = ParseJson(json.out);
+    EXPECT_EQ(Text(root["name"]), "ctf-face.unr");
+    EXPECT_EQ(QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+              R"([{"file":")" + system + R"(Engine.u","found":"installed","package":"Engine"},)" +
+                  R"({"file":"FaceTex.utx","found":"cached","package":"FaceTex"},)" +
+                  R"({"file":null,"found":"missing","package":"Gone"},)" + R"({"file":")" + system +
+                  R"(Core.u","found":"installed","package":"core"},)" +
+                  R"({"file":"Shared.u","found":"cached","package":"Shared"}])");
+
+    const test::CliOutcome whole = Cli({"deps", "--game", game.Folder(), "FaceTex.utx"});
+    EXPECT_EQ(whole.status, 0);
+}
+
+TEST(CliDeps, PackagesNeedingEachOtherAreListedOnce) {
+    Game game({Cached("A.unr", {"B"}), Cached("B.u", {"C", "A"}), Cached("C.utx", {"A", "B"})});
+    const test::CliOutcome result = Cli({"deps", "--game", game.Folder(), "A"});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, Lines({"B\tcached\tB.u", "C\tcached\tC.utx"}));
+}
+
+TEST(CliDeps, UnknownOrDamagedPackagesFail) {
+    test::CachedFile cut = Cached("Cut.u", {"Core"});
+    cut.bytes.resize(cut.bytes.size() - 1);
+    Game game({Cached("Map.unr", {"Cut"}), cut});
+
+    const test::CliOutcome unknown = Cli({"deps", "--game", game.Folder(), "Nothing"});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_EQ(unknown.out, "");
+    EXPECT_EQ(unknown.err, "varnhold-cli: no cached file matches Nothing\n");
+
+    const test::CliOutcome damaged = Cli({"deps", "--game", game.Folder(), "Map.unr"});
+    EXPECT_EQ(damaged.status, 1);
+    EXPECT_EQ(damaged.out, Lines({"Cut\tcached\tCut.u"}));
+    EXPECT_EQ(damaged.err,
+              "varnhold-cli: cannot tell what Cut.u needs: cut short: the import "
+              "table reaches past the end of the file\n");
+}
+
+// ---------------------------------------------------------------------------------------------
+// install --with-deps
+
+TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
+    const test::CachedFile map = Cached("CTF-Face.unr", {"Engine", "FaceTex", "Skins", "Gone"});
+    const test::CachedFile faceTex = Cached("FaceTex.utx", {"FaceSounds"});
+    const test::CachedFile faceSounds = Cached("FaceSounds.uax", {"Core"});
+    const test::CachedFile skins = Cached("Skins.utx", {});  // the game has another version
+    const test::CachedFile engine = Cached("Engine.u", {});  // the game's stock one stays
+    Game game({map, faceTex, faceSounds, skins, engine, Cached("Unneeded.u", {})});
+    const std::string base = game.Folder() + "/";
+    test::WriteFile(base + "System/Core.u", "stock core");
+    test::WriteFile(base + "System/Engine.u", "stock engine");
+    test::WriteFile(base + "Textures/skins.utx", "the player's own skins");
+    const test::FolderSnapshot cacheBefore(game.Cache());
+
+    const test::CliOutcome result = Cli(
+        {"install", "--with-deps", "--overwrite", "always", "--game", game.Folder(), "CTF-Face*"});
+
+    EXPECT_EQ(result.status, 1);  // Gone is missing
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, Lines({"copied CTF-Face.unr -> " + base + "Maps/CTF-Face.unr",
+                                 "copied FaceTex.utx -> " + base + "Textures/FaceTex.utx",
+                                 "copied FaceSounds.uax -> " + base + "Sounds/FaceSounds.uax",
+                                 "missing Gone: needed, but neither cached nor installed"}));
+    EXPECT_EQ(test::ReadFile(base + "Maps/CTF-Face.unr"), map.bytes);
+    EXPECT_EQ(test::ReadFile(base + "Textures/FaceTex.utx"), faceTex.bytes);
+    EXPECT_EQ(test::ReadFile(base + "Sounds/FaceSounds.uax"), faceSounds.bytes);
+    EXPECT_EQ(test::ReadFile(base + "System/Engine.u"), "stock engine");
+    EXPECT_EQ(test::ReadFile(base + "Textures/skins.utx"), "the player's own skins");
+    EXPECT_EQ(test::ListFolder(base + "Textures"), "FaceTex.utx skins.utx");
+    EXPECT_EQ(test::ListFolder(base + "System"), "Core.u Engine.u");
+    test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+TEST(CliInstallWithDeps, NothingMissingExitsZeroAndNamedFilesFollowOverwrite) {
+    const test::CachedFile map = Cached("DM-Deck.unr", {"DeckTex"});
+    const test::CachedFile tex = Cached("DeckTex.utx", {});
+    Game game({map, tex, {"K3", "readme.txt", "r"}});
+    const std::string base = game.Folder() + "/";
+    test::WriteFile(base + "Maps/DM-Deck.unr", "old map");
+
+    const test::CliOutcome result = Cli({"install", "--with-deps", "--overwrite", "never", "--game",
+                                         game.Folder(), "DM-Deck.unr", "readme.txt"});
+
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out,
+              Lines({"kept DM-Deck.unr", "skipped readme.txt: no content folder takes it",
+                     "copied DeckTex.utx -> " + base + "Textures/DeckTex.utx"}));
+    EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "old map");
+}
+
+TEST(CliInstallWithDeps, DependencyThatCannotBeCopiedIsAFailure) {
+    Game game({Cached("DM-Deck.unr", {"DeckTex"}), Cached("DeckTex.utx", {})});
+    fs::remove(game.Folder() + "/Textures");
+
+    const test::CliOutcome result =
+        Cli({"install", "--with-deps", "--game", game.Folder(), "DM-Deck.unr"});
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + game.Folder() + "/Maps/DM-Deck.unr",
+                                 "failed DeckTex.utx: the folder textures does not exist"}));
+    EXPECT_FALSE(fs::exists(game.Folder() + "/Textures"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// list --json: "installed"
+
+TEST(CliListInstalled, SaysWhatStandsAtEachInstallDestination) {
+    const test::CachedFile same = Cached("Same.unr", {});
+    const test::CachedFile other = Cached("Other.utx", {});
+    const test::CachedFile absent = Cached("Absent.u", {});
+    const test::CachedFile plain{"K4", "Plain.uax", "not a package"};
+    const test::CachedFile readme{"K5", "readme.txt", "r"};
+    Game game({same, other, absent, plain, readme});
+    const std::string base = game.Folder() + "/";
+    test::WriteFile(base + "Maps/SAME.unr", same.bytes);
+    test::WriteFile(base + "Textures/Other.utx",
+                    test::WritePackage(test::PackageNeeding("Other v2", {})).bytes);
+    test::WriteFile(base + "Sounds/Plain.uax", "not a package");
+    test::WriteFile(base + "System/Absent.utx", "another kind: not the destination");
+
+    const test::CliOutcome result = Cli({"list", "--json", "--game", game.Folder()});
+
+    ASSERT_EQ(result.status, 0) << result.err;
+    std::vector<std::string> states;
+    for (const QJsonValue& entry : ParseJson(result.out)["entries"].toArray())
+        states.push_back(Text(entry["installed"]));
+    EXPECT_EQ(states, (std::vector<std::string>{"same", "other", "no", "same", "no"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// a native install, whose cache lies in the player's home
+
+TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
+    test::TempFolder temp;
+    const std::string home = temp / "home";
+    const std::string game = temp / "game";
+    const test::CachedFile map = Cached("DM-Native.unr", {"Core"});
+    const std::string cache =
+        test::MakeGameFolder(home + "/.utpg", {map}, /*withContentFolders=*/false);
+    test::WriteFile(game + "/System/Core.u", "stock");
+
+    // The child's HOME is the folder given as its Wine prefix.
+    const test::CliOutcome check = test::RunProgram(VARNHOLD_CLI, {"check", "--game", game}, home);
+    EXPECT_EQ(check.status, 0) << check.err;
+    EXPECT_EQ(check.out, Lines({"ok DM-Native.unr"}));
+
+    const test::CliOutcome deps =
+        test::RunProgram(VARNHOLD_CLI, {"deps", "--game", game, "DM-Native"}, home);
+    EXPECT_EQ(deps.status, 0) << deps.err;
+    EXPECT_EQ(deps.out, Lines({"Core\tinstalled\t" + game + "/System/Core.u"}));
+
+    const test::CliOutcome info =
+        test::RunProgram(VARNHOLD_CLI, {"info", "--game", game, "DM-Native.unr"}, home);
+    EXPECT_NE(info.out.find("  stored: " + cache + map.key + ".uxx\n"), std::string::npos)
+        << info.out;
+}
+
+// ---------------------------------------------------------------------------------------------
+// usage
+
+TEST(CliPackageUsage, BadArgumentsAndNoGameFolder) {
+    Game game({Cached("A.u", {})});
+    const std::vector<std::string> usage[] = {
+        {"info", "--game", game.Folder()},
+        {"deps", "--game", game.Folder()},
+        {"deps", "--game", game.Folder(), "A", "B"},
+        {"check", "--game", game.Folder(), "extra"},
+        {"install", "--with-deps", "--game", game.Folder()},
+        {"export", game.Folder() + "/out", "--with-deps", "--game", game.Folder(), "A.u"},
+        {"info", "A"},  // no game folder found
+        {"check"},
+        {"deps", "A"},
+    };
+    for (const auto& args : usage) {
+        SCOPED_TRACE(args[0] + " " + args.back());
+        const test::CliOutcome result = Cli(args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.starts_with("varnhold-cli: ")) << result.err;
+    }
+    for (const char* command : {"info", "check", "deps"}) {
+        const test::CliOutcome help = Cli({command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_NE(help.out.find("Usage: varnhold-cli " + std::string(command)), std::string::npos);
+    }
+}
+
+}  // namespace
+}  // namespace varnhold
