@@ -110,6 +110,7 @@ bench: deps
 	    VARNHOLD_BENCH_CACHES=$$caches $(BENCH_BUILD)/bin/varnhold_catalog_bench && \
 	    VARNHOLD_BENCH_CACHES=$$caches QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bin/varnhold_window_bench
 	bench/compare-cp.sh $(BENCH_BUILD)/bin/varnhold-cli
+	bench/compare-install.sh $(BENCH_BUILD)/bin/varnhold-cli
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

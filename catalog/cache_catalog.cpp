@@ -35,13 +35,13 @@ ProfileFile ReadIndex(const std::string& indexPath, UnreadableIndex unreadable) 
 
 // Finds the stored file of each key of the index's section "Cache" and hands over the entries
 // that have one, in index order. The stored file of key K is cacheDir + K + ".uxx"; the folder
-// it lies in (up to the last "/") is read once, at the first key.
+// it lies in (up to the last path separator) is read once, at the first key.
 void VisitCachedFiles(const ProfileFile& index, const std::string& cacheDir,
                       const std::function<void(const CacheEntry&)>& visit) {
     const std::vector<ProfileFile::Entry>& entries = index.SectionEntries("Cache");
     if (entries.empty())
         return;
-    const size_t cut = cacheDir.rfind('/') + 1;  // 0 when there is no "/"
+    const size_t cut = cacheDir.find_last_of(kPathSeparators) + 1;  // 0 when there is none
     const std::string_view folder = std::string_view(cacheDir).substr(0, cut);
     const std::string_view namePrefix = std::string_view(cacheDir).substr(cut);
     FolderFiles files(folder.empty() ? "./" : std::string(folder));

@@ -5,14 +5,33 @@
 
 #include "content_folder.h"
 #include "file_copy.h"
-#include "file_system.h"
+#include "folder_containment.h"
 
 namespace varnhold {
 
 namespace {
 
+constexpr const char* kInsideCache = "the destination is inside the cache folder";
+
 TransferResult Failure(std::string reason, std::string destination = "") {
     return {TransferStatus::Failed, std::move(reason), std::move(destination)};
+}
+
+std::string FolderOf(const std::string& path) {
+    const size_t slash = path.rfind(kPathSeparator);
+    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+// The name a file takes in a folder: an existing entry's name when one matches without regard
+// to case (the exact name first), else the file's own; nullopt with the file's own name when
+// the listing holds nothing of that name.
+std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
+                                      const std::string& fileName) {
+    const std::optional<std::string> found = listing.FindNoCase(fileName);
+    if (!found || *found == fileName)
+        return found;
+    // Another spelling is listed; the exact one may stand beside it.
+    return EntryExists(folder + fileName) ? fileName : *found;
 }
 
 }  // namespace
@@ -32,10 +51,15 @@ bool IsPlainFileName(std::string_view name) {
     return true;
 }
 
-TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm) {
-    if (FolderExists(destination))
-        return Failure("a folder of that name is in the way", destination);
+bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFolder) {
+    return !cacheFolder.empty() && IsSameOrInsideFolder(folder, cacheFolder);
+}
+
+namespace {
+
+// CopyCachedFile once the destination is known not to be a folder.
+TransferResult CopyOrAsk(const std::string& source, const std::string& destination,
+                         const ConfirmReplace& confirm) {
     CopyResult copy = CopyFileSafely(source, destination, false);
     if (copy.outcome == CopyOutcome::DestinationExists) {
         if (!confirm(NamePart(destination)))
@@ -47,33 +71,93 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
     return Failure(copy.reason.empty() ? std::strerror(copy.error) : copy.reason, destination);
 }
 
-TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
-                                  const std::string& baseFolder, bool createFolders,
-                                  const ConfirmReplace& confirm) {
+}  // namespace
+
+TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
+                              const ConfirmReplace& confirm) {
+    // Only a folder itself is in the way; a link to one is replaced like any other link.
+    if (FolderExistsNoFollow(destination))
+        return Failure("a folder of that name is in the way", destination);
+    return CopyOrAsk(source, destination, confirm);
+}
+
+TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder,
+                                                   const std::string& bareName,
+                                                   const std::string& cacheFolder,
+                                                   bool createFolders) {
+    std::string key = baseFolder;
+    for (const std::string* part : {&bareName, &cacheFolder})
+        key.append(1, '\0').append(*part);
+    key.append(1, '\0').append(1, createFolders ? '+' : '-');
+    auto [it, added] = folders_.try_emplace(std::move(key));
+    ContentFolder& folder = it->second;
+    if (!added)
+        return folder;
+
+    // Checked before anything is made, so the cache does not even gain a folder.
+    if (IsInsideCacheFolder(baseFolder, cacheFolder)) {
+        folder.failure = kInsideCache;
+        return folder;
+    }
+    // "maps" finds the game's own "Maps"; a new folder gets the lower-case name. Messages name
+    // the folder as it stands, or would stand, on disk.
+    const auto existing = FindEntryNoCase(baseFolder, bareName);
+    const std::string name = existing ? *existing : bareName;
+    const std::string path = baseFolder + name + kPathSeparator;
+    if (!FolderExists(path)) {
+        if (existing && EntryExists(baseFolder + *existing)) {
+            folder.failure = "the content folder " + *existing + " is not a folder";
+        } else if (!createFolders) {
+            folder.failure = "the folder " + name + " does not exist";
+        } else if (!CreateFolder(path)) {
+            folder.failure =
+                "the folder " + name + " cannot be created (" + std::strerror(errno) + ")";
+        }
+        if (!folder.failure.empty())
+            return folder;
+    }
+    // A content folder that is (or links to) the cache folder or one inside it.
+    if (IsInsideCacheFolder(path, cacheFolder)) {
+        folder.failure = kInsideCache;
+        return folder;
+    }
+    folder.path = path;
+    return folder;
+}
+
+TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
+                                               const std::string& cachePath,
+                                               const std::string& baseFolder, bool createFolders,
+                                               const ConfirmReplace& confirm) {
     const std::string folderName = ContentFolderFor(fileName);
     if (folderName.empty())
         return {TransferStatus::NoContentFolder, "", ""};
     if (!IsPlainFileName(fileName))
         return Failure("not a plain file name");
 
-    // "maps/" finds the game's own "Maps/"; a new folder gets the lower-case name.
-    const std::string bareName = folderName.substr(0, folderName.size() - 1);
-    const auto existing = FindEntryNoCase(baseFolder, bareName);
-    const std::string folder = baseFolder + (existing ? *existing : bareName) + kPathSeparator;
-    if (!FolderExists(folder)) {
-        if (existing && EntryExists(baseFolder + *existing)) {
-            return Failure("the content folder " + *existing + " is not a folder");
-        }
-        if (!createFolders)
-            return Failure("the folder " + folderName + " does not exist");
-        if (!CreateFolder(folder)) {
-            return Failure("the folder " + folderName + " cannot be created (" +
-                           std::strerror(errno) + ")");
-        }
-    }
+    ContentFolder& folder = FolderFor(baseFolder, folderName.substr(0, folderName.size() - 1),
+                                      FolderOf(cachePath), createFolders);
+    if (!folder.failure.empty())
+        return Failure(folder.failure);
+    if (!folder.listing)
+        folder.listing.emplace(folder.path);
 
-    const auto existingFile = FindEntryNoCase(folder, fileName);
-    return CopyCachedFile(cachePath, folder + (existingFile ? *existingFile : fileName), confirm);
+    // A name the listing does not hold needs no look for a folder in the way; should one appear
+    // meanwhile, the copy refuses it all the same.
+    const std::optional<std::string> listed = ListedName(folder.path, *folder.listing, fileName);
+    const std::string name = listed.value_or(fileName);
+    TransferResult result = listed ? CopyCachedFile(cachePath, folder.path + name, confirm)
+                                   : CopyOrAsk(cachePath, folder.path + name, confirm);
+    if (result.status == TransferStatus::Copied || result.status == TransferStatus::Kept)
+        folder.listing->Add(name);
+    return result;
+}
+
+TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
+                                  const std::string& baseFolder, bool createFolders,
+                                  const ConfirmReplace& confirm) {
+    return TransferRun().TransferCachedFile(fileName, cachePath, baseFolder, createFolders,
+                                            confirm);
 }
 
 }  // namespace varnhold

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "file_system.h"
 
 namespace varnhold {
 
@@ -31,14 +35,45 @@ bool IsPlainFileName(std::string_view name);
 
 // Copies a stored file to `destination`. When something already stands there, asks `confirm`
 // and replaces it only on Yes. A copy never leaves the destination damaged or half-written.
+// A symbolic link in the way is replaced as a link, never written through; a folder is not
+// replaced.
 TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
                               const ConfirmReplace& confirm);
 
-// Copies one cached file to baseFolder + its content folder + its file name. The content folder
-// and an existing destination file are found without regard to letter case; a missing content
-// folder is created only when `createFolders` is set. `baseFolder` ends with "/".
+// One Install or Export: cached files copied one after the other into content folders. What
+// the run learns about each content folder (its name on disk, whether it may take files, the
+// names in it) is kept for the rest of the run, so each folder is looked at and listed once
+// however many files go into it; the listing is kept up to date with the files the run adds.
+// A file another program adds meanwhile under the same name is still never replaced unasked.
+class TransferRun {
+public:
+    // Copies one cached file to baseFolder + its content folder + its file name. The content
+    // folder and an existing destination file are found without regard to letter case; a
+    // missing content folder is created only when `createFolders` is set. Nothing is written
+    // inside the cache folder (the folder of `cachePath`). `baseFolder` ends with "/".
+    TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
+                                      const std::string& baseFolder, bool createFolders,
+                                      const ConfirmReplace& confirm);
+
+private:
+    struct ContentFolder {
+        std::string path;     // ends with "/"; "" when the folder cannot take files
+        std::string failure;  // why it cannot
+        std::optional<FolderListing> listing;  // made at the first file copied into it
+    };
+    ContentFolder& FolderFor(const std::string& baseFolder, const std::string& bareName,
+                             const std::string& cacheFolder, bool createFolders);
+
+    std::map<std::string, ContentFolder> folders_;
+};
+
+// One file on its own: a TransferRun of one file.
 TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
                                   const std::string& baseFolder, bool createFolders,
                                   const ConfirmReplace& confirm);
+
+// True when copies into `folder` (which need not exist yet) would land inside `cacheFolder`:
+// the folder itself, anything below it, or a link to either.
+bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFolder);
 
 }  // namespace varnhold

@@ -80,13 +80,14 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         return AskYesNo(ReplaceQuestion(Printable(name)));
     };
 
+    TransferRun run;
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);  // every report line is for a person
         progress.Show(i, shown);
         const TransferResult result =
-            TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                               baseFolder, createFolders, i < asked ? confirm : keep);
+            run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
+                                   baseFolder, createFolders, i < asked ? confirm : keep);
         progress.Clear();
         switch (result.status) {
             case TransferStatus::Copied:
@@ -125,6 +126,9 @@ int RunExport(const std::string& target, const TransferRequest& request) {
         throw CommandError("the export folder must not be empty", kExitUsage);
     const std::string gameFolder = GameFolderFor(request.game);
     const std::string base = IncludeTrailingSlash(target);
+    // Checked before TARGET is made: the cache gains nothing, not even a folder.
+    if (IsInsideCacheFolder(base, CacheFolderFor(gameFolder)))
+        throw CommandError(target + " is inside the game's cache folder", kExitUsage);
     // Export makes the folders it needs; the target itself is the first of them.
     if (!FolderExists(base)) {
         if (EntryExists(target))

@@ -17,15 +17,18 @@ struct CopyResult {
 };
 
 // Copies a file so that the destination is never seen damaged or half-written: the bytes go
-// into a hidden temporary file beside the destination, which then takes the destination's
-// name in one step. Without `replace`, that step fails when the destination exists (no test
-// followed by a rename). With `replace`, an existing file or symbolic link is replaced (the
-// link itself, never its target); a folder is never replaced. On any failure the destination
-// stays as it was and no temporary file is left. The copy keeps the source's modification time.
-// The source is opened read-only.
+// into a file of no name in the destination's folder (or, where the filesystem has no such
+// files, a hidden temporary file beside the destination), which takes the destination's name
+// in one step once it is whole. Without `replace`, that step fails when the destination exists
+// (no test followed by a rename). With `replace`, an existing file or symbolic link is replaced
+// (the link itself, never its target); a folder is never replaced. On any failure the
+// destination stays as it was and no temporary file is left; a stored file that changes while
+// it is read fails the copy. The copy keeps the source's modification time and takes its
+// permission bits less the umask, as cp does. The source is opened read-only.
 CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace);
 
-// Prefix of the temporary files CopyFileSafely makes; a leading "." hides them from the game.
+// Prefix of the named temporary files CopyFileSafely makes where the filesystem has no unnamed
+// ones, and for the moment before a replacing rename; a leading "." hides them from the game.
 inline constexpr const char* kTemporaryFilePrefix = ".varnhold-";
 
 }  // namespace varnhold

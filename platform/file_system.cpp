@@ -30,6 +30,13 @@ bool FolderExists(const std::string& path) {
     return StatFollowing(path, st) && S_ISDIR(st.st_mode);
 }
 
+bool FolderExistsNoFollow(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || path.find('\0') != std::string::npos)
+        return false;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 bool EntryExists(const std::string& path) {
     struct stat st {};
     if (path.empty() || path.find('\0') != std::string::npos)
@@ -79,6 +86,12 @@ std::optional<std::string> FolderListing::FindNoCase(std::string_view name) cons
     if (it == byFoldedName_.end())
         return std::nullopt;
     return it->second;
+}
+
+void FolderListing::Add(const std::string& name) {
+    auto [it, added] = byFoldedName_.try_emplace(FoldCase(name), name);
+    if (!added && name < it->second)
+        it->second = name;
 }
 
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name) {

@@ -24,6 +24,9 @@ bool FileExists(const std::string& path);
 // True for an existing folder, symbolic links followed.
 bool FolderExists(const std::string& path);
 
+// True when a folder itself stands at the path; a symbolic link, even to a folder, is not one.
+bool FolderExistsNoFollow(const std::string& path);
+
 // True when anything at all (even a dangling link) stands at the path.
 bool EntryExists(const std::string& path);
 
@@ -43,6 +46,9 @@ class FolderListing {
 public:
     explicit FolderListing(const std::string& folder);
     std::optional<std::string> FindNoCase(std::string_view name) const;
+    // Counts in a name just made in the folder, so the listing stays true without being made
+    // again.
+    void Add(const std::string& name);
 
 private:
     std::unordered_map<std::string, std::string> byFoldedName_;

@@ -333,7 +333,7 @@ TEST(CliInstallWithDeps, DependencyThatCannotBeCopiedIsAFailure) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + game.Folder() + "/Maps/DM-Deck.unr",
-                                 "failed DeckTex.utx: the folder textures/ does not exist"}));
+                                 "failed DeckTex.utx: the folder textures does not exist"}));
     EXPECT_FALSE(fs::exists(game.Folder() + "/Textures"));
 }
 

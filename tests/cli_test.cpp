@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,7 +82,26 @@ struct Invocation {
     std::string winePrefix = NoPrefix();
     std::string input;                      // standard input: a pipe, never a terminal
     std::optional<std::string> outputFile;  // standard output to this file instead of a pipe
+    std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE of the child (ulimit -f)
 };
+
+// posix_spawn cannot set a limit, so a child that needs one is forked and sets its own.
+pid_t ForkWithFileSizeLimit(const std::string& program, rlim_t limit, int in, int out, int err,
+                            char* const* argv, char* const* envp) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();  // no controlling terminal, as for every other child here
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        const rlimit fileSize{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv, envp);
+        ::_exit(127);
+    }
+    return pid;
+}
 
 // `home` is HOME for the child; "" for the Wine prefix's folder. `program` is varnhold-cli
 // unless a test names another.
@@ -120,8 +140,15 @@ Outcome CliWith(const Invocation& call, const std::string& home = "",
     ::posix_spawnattr_init(&attributes);
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes,
-                                      argvPointers.data(), envPointers.data());
+    int spawned = 0;
+    if (call.fileSizeLimit) {
+        pid = ForkWithFileSizeLimit(program, *call.fileSizeLimit, in[0], out[1], err[1],
+                                    argvPointers.data(), envPointers.data());
+        spawned = pid > 0 ? 0 : errno;
+    } else {
+        spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                                envPointers.data());
+    }
     ::posix_spawnattr_destroy(&attributes);
     ::posix_spawn_file_actions_destroy(&actions);
     ::close(in[0]);
@@ -168,7 +195,7 @@ Outcome CliWith(const Invocation& call, const std::string& home = "",
 }
 
 Outcome Cli(std::vector<std::string> args, std::string winePrefix = NoPrefix()) {
-    return CliWith(Invocation{std::move(args), std::move(winePrefix), "", std::nullopt});
+    return CliWith(Invocation{std::move(args), std::move(winePrefix), "", std::nullopt, {}});
 }
 
 // Runs the tool on a pseudo-terminal and answers each "[y/N]" question with the next of
@@ -260,6 +287,12 @@ private:
     test::TempFolder temp_;
     std::string cache_;
 };
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
 
 std::string Lines(const std::vector<std::string>& lines) {
     std::string text;
@@ -522,7 +555,7 @@ TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
 class CliNative : public ::testing::Test {
 protected:
     Outcome Run(std::vector<std::string> args, std::string prefix = NoPrefix()) {
-        return CliWith(Invocation{std::move(args), std::move(prefix), "", std::nullopt}, home_);
+        return CliWith(Invocation{std::move(args), std::move(prefix), "", std::nullopt, {}}, home_);
     }
     static std::string MakeGame(const std::string& folder) {
         test::MakeFolders(folder + "/System");
@@ -669,7 +702,7 @@ TEST(CliTransfer, OverwriteModes) {
             args.push_back(game.Temp("out"));
         args.insert(args.end(), {"--game", game.Folder(), "--all"});
         args.insert(args.end(), c.mode.begin(), c.mode.end());
-        const Outcome result = CliWith(Invocation{args, NoPrefix(), c.input, std::nullopt});
+        const Outcome result = CliWith(Invocation{args, NoPrefix(), c.input, std::nullopt, {}});
 
         const std::string textures = install ? "Textures/" : "textures/";
         EXPECT_EQ(result.status, 0);
@@ -691,8 +724,8 @@ TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
 
     const Outcome installed = Cli({"install", "--game", game.Folder(), "--all"});
     EXPECT_EQ(installed.status, 1);
-    EXPECT_EQ(installed.out, Lines({"failed DM-Deck.unr: the folder maps/ does not exist",
-                                    "failed Skins.utx: the folder textures/ does not exist",
+    EXPECT_EQ(installed.out, Lines({"failed DM-Deck.unr: the folder maps does not exist",
+                                    "failed Skins.utx: the folder textures does not exist",
                                     "skipped readme.txt: no content folder takes it"}));
     EXPECT_EQ(test::ListFolder(game.Folder()), "Cache");
 
@@ -706,6 +739,152 @@ TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
     EXPECT_EQ(test::ListFolder(target), "maps textures");
     EXPECT_EQ(test::ReadFile(target + "/maps/DM-Deck.unr"), "new map");
     test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+// Under a file-size limit (ulimit -f) a file too large fails with its reason instead of the
+// limit's signal ending the program; nothing is left of it, and the next file is copied.
+TEST(CliTransfer, AFileSizeLimitFailsTheLargeFileAndTheNextIsStillCopied) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing" : "new file");
+        Game game({{"K1", "Big.unr", std::string(1 << 20, 'b')}, {"K2", "Small.unr", "small"}});
+        const std::string maps = game.Folder() + "/Maps/";
+        if (existing)
+            test::WriteFile(maps + "Big.unr", "old big");
+        const test::FolderSnapshot cacheBefore(game.Cache());
+
+        const Outcome result = CliWith(
+            Invocation{{"install", "--game", game.Folder(), "--all", "--overwrite", "always"},
+                       NoPrefix(),
+                       "",
+                       std::nullopt,
+                       64 * 1024});
+
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, Lines({"failed Big.unr: the file is too large for the destination",
+                                     "copied Small.unr -> " + maps + "Small.unr"}));
+        EXPECT_EQ(test::ListFolder(maps), existing ? "Big.unr Small.unr" : "Small.unr");
+        if (existing) {
+            EXPECT_EQ(test::ReadFile(maps + "Big.unr"), "old big");
+        }
+        test::ExpectUnchanged(cacheBefore, game.Cache());
+    }
+}
+
+// A private stored file stays private: a copy takes the stored file's permissions less the
+// umask, as cp does, also when it replaces a file readable by all.
+TEST(CliTransfer, ACopyTakesTheStoredFilesPermissions) {
+    for (const bool existing : {false, true}) {
+        SCOPED_TRACE(existing ? "replacing" : "new file");
+        Game game({{"K1", "Private.unr", "mine"}, {"K2", "Shared.unr", "ours"}});
+        ASSERT_EQ(::chmod(game.Stored("K1").c_str(), 0600), 0);
+        ASSERT_EQ(::chmod(game.Stored("K2").c_str(), 0644), 0);
+        const std::string maps = game.Folder() + "/Maps/";
+        if (existing) {
+            test::WriteFile(maps + "Private.unr", "old");
+            ASSERT_EQ(::chmod((maps + "Private.unr").c_str(), 0644), 0);
+        }
+
+        const Outcome result =
+            Cli({"install", "--game", game.Folder(), "--all", "--overwrite", "always"});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        struct stat copy {};
+        ASSERT_EQ(::stat((maps + "Private.unr").c_str(), &copy), 0);
+        EXPECT_EQ(copy.st_mode & 0777, 0600u);
+        ASSERT_EQ(::stat((maps + "Shared.unr").c_str(), &copy), 0);
+        EXPECT_EQ(copy.st_mode & 0777, 0644u & ~static_cast<unsigned>(CurrentUmask()));
+    }
+}
+
+// A symbolic link to a folder where the file goes is replaced as a link under "always" and
+// kept under "never"; the folder it points to gains nothing.
+TEST(CliTransfer, ALinkToAFolderInTheWayIsReplacedAsALink) {
+    for (const std::string mode : {"always", "never"}) {
+        SCOPED_TRACE(mode);
+        Game game(kThreeFiles);
+        const std::string maps = game.Folder() + "/Maps/";
+        test::WriteFile(game.Temp("elsewhere/Inside.unr"), "inside");
+        fs::create_directory_symlink(game.Temp("elsewhere"), maps + "DM-Deck.unr");
+        const test::FolderSnapshot elsewhereBefore(game.Temp("elsewhere"));
+
+        const Outcome result =
+            Cli({"install", "--game", game.Folder(), "DM-Deck.unr", "--overwrite", mode});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        if (mode == "always") {
+            EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + maps + "DM-Deck.unr"}));
+            EXPECT_FALSE(fs::is_symlink(maps + "DM-Deck.unr"));
+            EXPECT_EQ(test::ReadFile(maps + "DM-Deck.unr"), "new map");
+        } else {
+            EXPECT_EQ(result.out, Lines({"kept DM-Deck.unr"}));
+            EXPECT_TRUE(fs::is_symlink(maps + "DM-Deck.unr"));
+        }
+        test::ExpectUnchanged(elsewhereBefore, game.Temp("elsewhere"));
+    }
+}
+
+// The cache gains nothing, whichever way a destination leads into it: an export TARGET inside
+// it is refused before anything is made; a content folder that leads there fails each file.
+TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
+    const struct {
+        const char* what;
+        std::function<std::vector<std::string>(const Game&)> prepare;  // gives the command
+        int status;
+        std::function<std::string(const Game&)> err;
+        std::string out;
+    } cases[] = {
+        {"export into the cache folder",
+         [](const Game& game) {
+             return std::vector<std::string>{"export", game.Folder() + "/Cache"};
+         },
+         2,
+         [](const Game& game) {
+             return "varnhold-cli: " + game.Folder() + "/Cache is inside the game's cache folder\n";
+         },
+         ""},
+        {"export into a new folder inside it",
+         [](const Game& game) {
+             return std::vector<std::string>{"export", game.Folder() + "/Cache/new"};
+         },
+         2,
+         [](const Game& game) {
+             return "varnhold-cli: " + game.Folder() +
+                    "/Cache/new is inside the game's cache folder\n";
+         },
+         ""},
+        {"export into a link to it",
+         [](const Game& game) {
+             fs::create_directory_symlink(game.Cache(), game.Temp("link"));
+             return std::vector<std::string>{"export", game.Temp("link")};
+         },
+         2,
+         [](const Game& game) {
+             return "varnhold-cli: " + game.Temp("link") + " is inside the game's cache folder\n";
+         },
+         ""},
+        {"install into Maps linked to it",
+         [](const Game& game) {
+             fs::remove(game.Folder() + "/Maps");
+             fs::create_directory_symlink(game.Cache(), game.Folder() + "/Maps");
+             return std::vector<std::string>{"install"};
+         },
+         1, [](const Game&) { return std::string(); },
+         Lines({"failed DM-Deck.unr: the destination is inside the cache folder"})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Game game({{"K1", "DM-Deck.unr", "new map"}});
+        std::vector<std::string> args = c.prepare(game);
+        const test::FolderSnapshot cacheBefore(game.Cache());
+        args.insert(args.end(), {"--game", game.Folder(), "--all", "--overwrite", "always"});
+
+        const Outcome result = Cli(args);
+
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err, c.err(game));
+        EXPECT_EQ(result.out, c.out);
+        test::ExpectUnchanged(cacheBefore, game.Cache());
+    }
 }
 
 TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {
@@ -988,7 +1167,7 @@ TEST(CliUsage, VersionOfBothPrograms) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args.back());
         const Outcome result =
-            CliWith(Invocation{c.args, NoPrefix(), "", std::nullopt}, "", c.program);
+            CliWith(Invocation{c.args, NoPrefix(), "", std::nullopt, {}}, "", c.program);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, c.expected);
         EXPECT_EQ(result.err, "");
@@ -998,7 +1177,7 @@ TEST(CliUsage, VersionOfBothPrograms) {
 TEST(CliUsage, OutputThatCannotBeWrittenIsAFailure) {
     Game game(kThreeFiles);
     const Outcome result =
-        CliWith(Invocation{{"list", "--game", game.Folder()}, NoPrefix(), "", "/dev/full"});
+        CliWith(Invocation{{"list", "--game", game.Folder()}, NoPrefix(), "", "/dev/full", {}});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "varnhold-cli: cannot write the output\n");
 }

@@ -1,5 +1,6 @@
 // varnhold-cli killed outright in the middle of a large copy: the destination is never left
-// half-written, and a second run finishes the job.
+// half-written, nothing of the copy is left behind where the filesystem has unnamed files, and
+// a second run finishes the job.
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -68,6 +71,35 @@ bool HasTemporaryFile(const std::string& folder) {
     return found;
 }
 
+// True when the process has a file open in `folder`: its copy under way, whether the file has
+// a (hidden) name yet or none at all.
+bool WritesInto(pid_t process, const std::string& folder) {
+    const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+    const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+    bool found = false;
+    if (DIR* dir = ::opendir(fds.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            char target[4096];
+            const std::string link = fds + "/" + entry->d_name;
+            const ssize_t size = ::readlink(link.c_str(), target, sizeof target);
+            found = found || (size > 0 &&
+                              std::string(target, static_cast<size_t>(size)).starts_with(prefix));
+        }
+        ::closedir(dir);
+    }
+    return found;
+}
+
+// True when the filesystem of `folder` makes files of no name, which a killed copy cannot
+// leave behind.
+bool HasUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
 off_t SizeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
@@ -93,13 +125,13 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     if (hadOldFile)
         test::WriteFile(destination, "the old map");
 
-    // Kill it the moment its temporary file shows up, so the copy is surely under way.
+    // Kill it the moment it opens its copy in maps/, so the copy is surely under way.
     const std::vector<std::string> args{"export", root / "export", "--game", game,
                                         "--all",  "--overwrite",   "always"};
     const pid_t child = StartCli(args);
     bool sawCopy = false;
     for (int i = 0; i < 20000 && !sawCopy; ++i) {
-        sawCopy = HasTemporaryFile(maps);
+        sawCopy = WritesInto(child, maps);
         if (!sawCopy)
             std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
@@ -108,6 +140,10 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     ASSERT_TRUE(sawCopy) << "the copy never started";
     ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before it could be killed";
 
+    // Where files can have no name, the copy had none: the killed run leaves nothing at all.
+    if (HasUnnamedFiles(maps)) {
+        EXPECT_FALSE(HasTemporaryFile(maps));
+    }
     if (hadOldFile) {
         EXPECT_EQ(test::ReadFile(destination), "the old map");
         EXPECT_EQ(VisibleNames(maps), std::vector<std::string>{"DM-Huge.unr"});

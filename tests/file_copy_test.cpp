@@ -238,10 +238,14 @@ ChildReport RunInChild(const std::function<CopyResult()>& body) {
 
 // A system-call filter for the child: each listed call is answered as `action` says
 // (SECCOMP_RET_ERRNO | e makes it fail with e without running; SECCOMP_RET_USER_NOTIF hands it
-// to a listener first). Returns the listener's descriptor when one was asked for, else -1.
+// to a listener first). A rule with `flags` set applies only when the call's argument number
+// `argument` has one of those bits. Returns the listener's descriptor when one was asked for,
+// else -1.
 struct SyscallRule {
     long number;
     std::uint32_t action;
+    int argument = 0;
+    std::uint32_t flags = 0;
 };
 
 int InstallSyscallFilter(const std::vector<SyscallRule>& rules, bool withListener) {
@@ -258,9 +262,21 @@ int InstallSyscallFilter(const std::vector<SyscallRule>& rules, bool withListene
         BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
     };
     for (const SyscallRule& rule : rules) {
-        program.push_back(
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(rule.number), 0, 1));
+        const auto number = static_cast<std::uint32_t>(rule.number);
+        if (rule.flags == 0) {
+            program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 1));
+            program.push_back(BPF_STMT(BPF_RET | BPF_K, rule.action));
+            continue;
+        }
+        // The argument's low 32 bits (both processors are little-endian); the call number is
+        // loaded again for the next rule when the bits are not set.
+        const auto low = static_cast<std::uint32_t>(offsetof(seccomp_data, args) +
+                                                    sizeof(std::uint64_t) * rule.argument);
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, number, 0, 4));
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, low));
+        program.push_back(BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, rule.flags, 0, 1));
         program.push_back(BPF_STMT(BPF_RET | BPF_K, rule.action));
+        program.push_back(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
     }
     program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
     const sock_fprog filter = {static_cast<unsigned short>(program.size()), program.data()};
@@ -282,19 +298,58 @@ std::uint32_t FailWith(int error) {
     return SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA);
 }
 
-// Answers the first call the listener hands over after running `meanwhile`, then lets the call
-// go ahead. Runs on its own thread; the child's _exit ends it if no call ever comes.
+// Runs `meanwhile` when the first call reaches the listener, then lets that call and every
+// later one go ahead. Runs on its own thread (which the filter covers too, so `meanwhile` must
+// not make a call the filter hands over); the child's _exit ends it.
 void ActBeforeCall(int listener, std::function<void()> meanwhile) {
     std::thread([listener, meanwhile = std::move(meanwhile)] {
-        seccomp_notif request{};
-        if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0)
-            return;
-        meanwhile();
-        seccomp_notif_resp response{};
-        response.id = request.id;
-        response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-        ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+        for (bool first = true;; first = false) {
+            seccomp_notif request{};
+            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) {
+                // ENOENT: the call was interrupted before it reached us; wait for the next.
+                if (errno == EINTR || errno == ENOENT)
+                    continue;
+                return;
+            }
+            if (first)
+                meanwhile();
+            seccomp_notif_resp response{};
+            response.id = request.id;
+            response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+        }
     }).detach();
+}
+
+// The two ways a copy is made: into a file of no name (O_TMPFILE) where the filesystem has
+// them, as the test folder's does; and into a hidden named file where it has not, as a filter
+// that refuses O_TMPFILE shows.
+struct CopyWay {
+    const char* name;
+    std::vector<SyscallRule> rules;
+};
+
+// The kernel's own O_TMPFILE bit; glibc's O_TMPFILE adds O_DIRECTORY to it.
+constexpr std::uint32_t kTmpFileBit = 020000000;
+
+std::vector<CopyWay> CopyWays() {
+    return {{"unnamed file", {}},
+            {"named temporary file", {{SYS_openat, FailWith(EOPNOTSUPP), 2, kTmpFileBit}}}};
+}
+
+std::vector<SyscallRule> Plus(std::vector<SyscallRule> rules,
+                              const std::vector<SyscallRule>& more) {
+    rules.insert(rules.end(), more.begin(), more.end());
+    return rules;
+}
+
+// True when the filesystem of `folder` makes files of no name.
+bool HasUnnamedFiles(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 // Takes away the capabilities that let root ignore file permissions, so permission tests mean
@@ -372,21 +427,50 @@ TEST(CopyFileSafely, CopiesALargeSparseFile) {
     ExpectSameModificationTime(f.game + "Big.umx", source);
 }
 
-TEST(CopyFileSafely, NewFilesGetTheUsualPermissions) {
+TEST(CopyFileSafely, ACopyTakesTheStoredFilesPermissionsLessTheUmask) {
+    // As cp gives them: a private stored file stays private, also when it replaces a file that
+    // was readable by all.
     struct Row {
+        mode_t stored;
         mode_t umask;
+        bool replacing;
         mode_t expected;
     };
-    for (const Row& row : {Row{022, 0644}, Row{027, 0640}, Row{077, 0600}}) {
-        SCOPED_TRACE(row.umask);
-        Folders f;
-        WriteFile(f.cache + "Map.unr", "map");
-        ::chmod((f.cache + "Map.unr").c_str(), 0600);
-        const mode_t saved = ::umask(row.umask);
-        const CopyResult result = Copy(f, f.cache + "Map.unr", f.game + "Map.unr", false);
-        ::umask(saved);
-        ExpectCopied(result);
-        EXPECT_EQ(LinkStat(f.game + "Map.unr").st_mode & 07777, row.expected);
+    const Row rows[] = {
+        {0600, 022, false, 0600}, {0644, 022, false, 0644}, {0755, 022, false, 0755},
+        {0666, 002, false, 0664}, {0644, 077, false, 0600}, {0444, 022, false, 0444},
+        {0600, 022, true, 0600},  {0755, 027, true, 0750},
+    };
+    for (const CopyWay& way : CopyWays()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(way.name) + ", stored " + std::to_string(row.stored) +
+                         ", umask " + std::to_string(row.umask) +
+                         (row.replacing ? ", replacing" : ""));
+            Folders f;
+            WriteFile(f.cache + "Map.unr", "map");
+            ASSERT_EQ(::chmod((f.cache + "Map.unr").c_str(), row.stored), 0);
+            if (row.replacing) {
+                WriteFile(f.game + "Map.unr", "old map");
+                ASSERT_EQ(::chmod((f.game + "Map.unr").c_str(), 0644), 0);
+            }
+            const FolderSnapshot cacheBefore(f.cache);
+
+            // The umask is the child's alone.
+            const ChildReport report = RunInChild([&] {
+                if (!way.rules.empty())
+                    InstallSyscallFilter(way.rules, false);
+                ::umask(row.umask);
+                return CopyFileSafely(f.cache + "Map.unr", f.game + "Map.unr", row.replacing);
+            });
+            if (!report.skipped.empty())
+                GTEST_SKIP() << report.skipped;
+
+            ExpectCopied(report.result);
+            EXPECT_EQ(ReadFile(f.game + "Map.unr"), "map");
+            EXPECT_EQ(LinkStat(f.game + "Map.unr").st_mode & 07777, row.expected);
+            EXPECT_EQ(ListFolder(f.game), "Map.unr");
+            test::ExpectUnchanged(cacheBefore, f.cache);
+        }
     }
 }
 
@@ -566,16 +650,19 @@ TEST(CopyFileSafely, ReplaceRefusesToCopyAFileOntoItself) {
 // --- Without replace, the final step alone decides --------------------------------------------
 
 TEST(CopyFileSafely, ADestinationAppearingDuringTheCopyIsNotReplaced) {
-    // The destination is made just before the file is moved into place, after every early look;
-    // both the no-replace rename and the hard-link way used where that rename is missing must
-    // still refuse.
+    // The destination is made just before the file takes its name, after every early look; the
+    // step that names it must still refuse: linking the unnamed file, the no-replace rename of
+    // a named one, and the hard link used where that rename is missing.
+    const std::vector<SyscallRule> named = CopyWays()[1].rules;
     struct Row {
         const char* way;
         std::vector<SyscallRule> rules;
     };
     const std::vector<Row> rows = {
-        {"rename", {{SYS_renameat2, SECCOMP_RET_USER_NOTIF}}},
-        {"hard link", {{SYS_renameat2, FailWith(EINVAL)}, {SYS_linkat, SECCOMP_RET_USER_NOTIF}}},
+        {"unnamed file", {{SYS_linkat, SECCOMP_RET_USER_NOTIF}}},
+        {"rename", Plus(named, {{SYS_renameat2, SECCOMP_RET_USER_NOTIF}})},
+        {"hard link",
+         Plus(named, {{SYS_renameat2, FailWith(EINVAL)}, {SYS_linkat, SECCOMP_RET_USER_NOTIF}})},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.way);
@@ -598,6 +685,30 @@ TEST(CopyFileSafely, ADestinationAppearingDuringTheCopyIsNotReplaced) {
     }
 }
 
+TEST(CopyFileSafely, ANewFileIsNotSeenInItsFolderUntilItIsWhole) {
+    // Just before the copy takes its name, the folder shows nothing of it: no temporary file a
+    // killed run could leave behind.
+    Folders f;
+    if (!HasUnnamedFiles(f.game))
+        GTEST_SKIP() << "the test folder's filesystem has no unnamed files";
+    WriteFile(f.cache + "Botpack.u", Pattern(kMiB));
+    const std::string seen = f.root / "seen";
+
+    const ChildReport report = RunInChild([&] {
+        const int listener = InstallSyscallFilter(
+            {{SYS_linkat, SECCOMP_RET_USER_NOTIF}, {SYS_renameat2, SECCOMP_RET_USER_NOTIF}}, true);
+        ActBeforeCall(listener, [&] { WriteFile(seen, "[" + ListFolder(f.game) + "]"); });
+        return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
+    });
+    if (!report.skipped.empty())
+        GTEST_SKIP() << report.skipped;
+
+    ExpectCopied(report.result);
+    EXPECT_EQ(ReadFile(seen), "[]");
+    EXPECT_TRUE(SameBytes(f.game + "Botpack.u", f.cache + "Botpack.u"));
+    EXPECT_EQ(ListFolder(f.game), "Botpack.u");
+}
+
 TEST(CopyFileSafely, UsesAHardLinkWhereTheFilesystemLacksTheNoReplaceRename) {
     for (const int error : {EINVAL, ENOSYS}) {
         SCOPED_TRACE(error);
@@ -606,7 +717,8 @@ TEST(CopyFileSafely, UsesAHardLinkWhereTheFilesystemLacksTheNoReplaceRename) {
         test::SetModificationTime(f.cache + "Botpack.u", 1600000000);
 
         const ChildReport report = RunInChild([&] {
-            InstallSyscallFilter({{SYS_renameat2, FailWith(error)}}, false);
+            InstallSyscallFilter(Plus(CopyWays()[1].rules, {{SYS_renameat2, FailWith(error)}}),
+                                 false);
             return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
         });
         if (!report.skipped.empty())
@@ -626,7 +738,8 @@ TEST(CopyFileSafely, FailsWhenTheFilesystemHasNeitherNoReplaceRenameNorHardLinks
     WriteFile(f.cache + "Botpack.u", "bytes");
 
     const ChildReport report = RunInChild([&] {
-        InstallSyscallFilter({{SYS_renameat2, FailWith(EINVAL)}, {SYS_linkat, FailWith(EPERM)}},
+        InstallSyscallFilter(Plus(CopyWays()[1].rules, {{SYS_renameat2, FailWith(EINVAL)},
+                                                        {SYS_linkat, FailWith(EPERM)}}),
                              false);
         return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
     });
@@ -708,33 +821,39 @@ TEST(CopyFileSafely, ReportsPermissionDenied) {
         {"replacing in a read-only folder", true, false, true},
         {"unreadable stored file", false, true, false},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        Folders f;
-        WriteFile(f.cache + "Botpack.u", "bytes");
-        if (row.sourceUnreadable)
-            ::chmod((f.cache + "Botpack.u").c_str(), 0);
-        if (row.destinationExists)
-            WriteFile(f.game + "Botpack.u", "old bytes");
-        if (!row.sourceUnreadable)
-            ::chmod(f.game.c_str(), 0555);
-        const FolderSnapshot gameBefore(f.game);
+    for (const CopyWay& way : CopyWays()) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(way.name) + ", " + row.what);
+            Folders f;
+            WriteFile(f.cache + "Botpack.u", "bytes");
+            if (row.sourceUnreadable)
+                ::chmod((f.cache + "Botpack.u").c_str(), 0);
+            if (row.destinationExists)
+                WriteFile(f.game + "Botpack.u", "old bytes");
+            if (!row.sourceUnreadable)
+                ::chmod(f.game.c_str(), 0555);
+            const FolderSnapshot gameBefore(f.game);
 
-        const ChildReport report = RunInChild([&] {
-            DropPrivileges(f.root / "scratch/");
-            return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
-        });
-        if (!report.skipped.empty())
-            GTEST_SKIP() << report.skipped;
+            const ChildReport report = RunInChild([&] {
+                DropPrivileges(f.root / "scratch/");
+                if (!way.rules.empty())
+                    InstallSyscallFilter(way.rules, false);
+                return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
+            });
+            if (!report.skipped.empty())
+                GTEST_SKIP() << report.skipped;
 
-        ExpectFailed(report.result, EACCES, "permission denied");
-        test::ExpectUnchanged(gameBefore, f.game);
+            ExpectFailed(report.result, EACCES, "permission denied");
+            test::ExpectUnchanged(gameBefore, f.game);
+        }
     }
 }
 
-TEST(CopyFileSafely, AWriteFailingMidwayLeavesTheDestinationAsItWas) {
-    // A file-size limit below the source's size stops the copy after part of it is written,
-    // in either way of copying.
+TEST(CopyFileSafely, AFileSizeLimitFailsThatFileAloneAndLeavesTheDestinationAsItWas) {
+    // A file-size limit (ulimit -f) below the source's size stops the copy after part of it is
+    // written, in either way of copying bytes and either kind of temporary file. The kernel
+    // then also sends SIGXFSZ, whose default is to end the program: the copy must fail alone,
+    // and the next one go ahead.
     struct Row {
         const char* what;
         bool replace;
@@ -747,31 +866,114 @@ TEST(CopyFileSafely, AWriteFailingMidwayLeavesTheDestinationAsItWas) {
         {"replacing, plain copy", true, true, false},
         {"new name, plain copy", false, false, false},
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.what);
-        Folders f;
-        WriteFile(f.cache + "Botpack.u", Pattern(kMiB, 8));
-        if (row.destinationExists)
-            WriteFile(f.game + "Botpack.u", Pattern(5000, 9));
-        const FolderSnapshot cacheBefore(f.cache);
-        const FolderSnapshot gameBefore(f.game);
+    for (const CopyWay& way : CopyWays()) {
+        for (const auto disposition : {SIG_DFL, SIG_IGN}) {
+            for (const Row& row : rows) {
+                SCOPED_TRACE(std::string(way.name) + ", " + row.what +
+                             (disposition == SIG_IGN ? ", SIGXFSZ ignored" : ", SIGXFSZ default"));
+                Folders f;
+                WriteFile(f.cache + "Botpack.u", Pattern(kMiB, 8));
+                WriteFile(f.cache + "Small.u", "small");
+                if (row.destinationExists)
+                    WriteFile(f.game + "Botpack.u", Pattern(5000, 9));
+                const FolderSnapshot cacheBefore(f.cache);
+                const FolderSnapshot gameBefore(f.game);
+                const std::string next = f.root / "next/";
+                MakeFolders(next);
 
-        const ChildReport report = RunInChild([&] {
-            if (!row.kernelCopy)
-                InstallSyscallFilter({{SYS_copy_file_range, FailWith(ENOSYS)}}, false);
-            const rlimit limit{64 * 1024, 64 * 1024};
-            if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                throw ChildSkip{"setrlimit failed"};
-            // Otherwise the limit kills the process instead of failing the write.
-            ::signal(SIGXFSZ, SIG_IGN);
-            return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
-        });
-        if (!report.skipped.empty())
-            GTEST_SKIP() << report.skipped;
+                const ChildReport report = RunInChild([&] {
+                    std::vector<SyscallRule> rules = way.rules;
+                    if (!row.kernelCopy)
+                        rules.push_back({SYS_copy_file_range, FailWith(ENOSYS)});
+                    if (!rules.empty())
+                        InstallSyscallFilter(rules, false);
+                    const rlimit limit{64 * 1024, 64 * 1024};
+                    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                        throw ChildSkip{"setrlimit failed"};
+                    ::signal(SIGXFSZ, disposition);
+                    const CopyResult result =
+                        CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
+                    CopyFileSafely(f.cache + "Small.u", next + "Small.u", false);
+                    return result;
+                });
+                if (!report.skipped.empty())
+                    GTEST_SKIP() << report.skipped;
 
-        ExpectFailed(report.result, EFBIG, "the file is too large for the destination");
-        test::ExpectUnchanged(gameBefore, f.game);
-        test::ExpectUnchanged(cacheBefore, f.cache);
+                ExpectFailed(report.result, EFBIG, "the file is too large for the destination");
+                test::ExpectUnchanged(gameBefore, f.game);
+                test::ExpectUnchanged(cacheBefore, f.cache);
+                EXPECT_EQ(ListFolder(next), "Small.u");
+                EXPECT_EQ(ReadFile(next + "Small.u"), "small");
+            }
+        }
+    }
+}
+
+// Rewrites a file in place while it stays open elsewhere: new bytes, optionally of another
+// size, and a modification time of its own. Only pwrite, ftruncate and futimens, which the
+// filters below never hand over.
+void Rewrite(const std::string& path, const std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    (void)!::ftruncate(fd, static_cast<off_t>(bytes.size()));
+    (void)!::pwrite(fd, bytes.data(), bytes.size(), 0);
+    const timespec times[2] = {{1700000000, 0}, {1700000000, 0}};
+    ::futimens(fd, times);
+    ::close(fd);
+}
+
+TEST(CopyFileSafely, AStoredFileChangingDuringTheCopyFailsItAndChangesNothing) {
+    // The stored file is rewritten while it is copied: by the kernel's copy just as it starts,
+    // or by the plain copy after its first piece is read, so that the copy would hold the start
+    // of one version and the rest of the other.
+#if defined(__SANITIZE_ADDRESS__)
+    // Under AddressSanitizer the child's listener thread is gone by the time the copy makes the
+    // call handed to it, and the child waits for ever; not yet understood.
+    GTEST_SKIP() << "hangs under AddressSanitizer";
+#endif
+    struct Row {
+        const char* what;
+        bool kernelCopy;
+        size_t newSize;
+    };
+    const Row rows[] = {
+        {"kernel copy, another size", true, kMiB / 2},
+        {"plain copy, another size", false, kMiB + 4096},
+        {"plain copy, same size, new time", false, kMiB},
+    };
+    for (const CopyWay& way : CopyWays()) {
+        for (const Row& row : rows) {
+            for (const bool replace : {false, true}) {
+                SCOPED_TRACE(std::string(way.name) + ", " + row.what +
+                             (replace ? ", replacing" : ", new file"));
+                Folders f;
+                WriteFile(f.cache + "Botpack.u", Pattern(kMiB, 10));
+                if (replace)
+                    WriteFile(f.game + "Botpack.u", "the old file");
+                const FolderSnapshot gameBefore(f.game);
+
+                const ChildReport report = RunInChild([&] {
+                    std::vector<SyscallRule> rules = way.rules;
+                    if (row.kernelCopy) {
+                        rules.push_back({SYS_copy_file_range, SECCOMP_RET_USER_NOTIF});
+                    } else {
+                        rules.push_back({SYS_copy_file_range, FailWith(ENOSYS)});
+                        rules.push_back({SYS_write, SECCOMP_RET_USER_NOTIF});
+                    }
+                    const int listener = InstallSyscallFilter(rules, true);
+                    ActBeforeCall(listener, [&] {
+                        Rewrite(f.cache + "Botpack.u", Pattern(row.newSize, 11));
+                    });
+                    return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", replace);
+                });
+                if (!report.skipped.empty())
+                    GTEST_SKIP() << report.skipped;
+
+                ExpectFailed(report.result, EAGAIN, "the stored file changed while it was copied");
+                test::ExpectUnchanged(gameBefore, f.game);
+            }
+        }
     }
 }
 

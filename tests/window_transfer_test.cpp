@@ -92,7 +92,7 @@ private slots:
             << "DM-Deck.unr"
             << "nofolder" << false << ""
             << ""
-            << "Some files could not be copied:\nDM-Deck.unr: the folder maps/ does not exist"
+            << "Some files could not be copied:\nDM-Deck.unr: the folder maps does not exist"
             << "maps/DM-Deck.unr=";
         QTest::newRow("no content folder, export") << "DM-Deck.unr"
                                                    << "nofolder" << true << ""
@@ -257,7 +257,7 @@ private slots:
         f.Transfer(f.base, false);
         QCOMPARE(f.Errors(), std::string("Some files could not be copied:\n"
                                          "Gone.unr: the stored file is missing\n"
-                                         "Sound.uax: the folder sounds/ does not exist"));
+                                         "Sound.uax: the folder sounds does not exist"));
         QCOMPARE(test::ReadFile(f.base + "Maps/Fine.unr"), std::string("2"));
         const MessageRequest& box = f.dialogs->Messages().back();
         QCOMPARE(box.title, std::string("Varnhold"));

@@ -174,14 +174,15 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
         return Confirm(*dialogs_, ReplaceQuestion(name));
     };
     std::vector<std::string> failures;
+    TransferRun run;  // lists each destination folder once, however many files go there
     for (size_t i = 0; i < chosen.size(); ++i) {
         const std::string& name = chosen[i].name;
         const std::string step = "Copying " + name + " (" + std::to_string(i + 1) + " of " +
                                  std::to_string(chosen.size()) + ")";
         if (!progress->Step(step, static_cast<int>(i)))
             break;
-        const TransferResult result =
-            TransferCachedFile(name, chosen[i].data.CachePath, baseFolder, createFolders, confirm);
+        const TransferResult result = run.TransferCachedFile(name, chosen[i].data.CachePath,
+                                                             baseFolder, createFolders, confirm);
         if (result.status == TransferStatus::Failed)
             failures.push_back(name + ": " + result.reason);
     }

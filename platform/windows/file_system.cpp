@@ -73,6 +73,12 @@ bool FolderExists(const std::string& path) {
     return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
+bool FolderExistsNoFollow(const std::string& path) {
+    const std::optional<DWORD> attributes = AttributesOf(path);
+    return attributes && (*attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+           (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
 bool EntryExists(const std::string& path) {
     return AttributesOf(path).has_value();
 }
@@ -124,6 +130,12 @@ std::optional<std::string> FolderListing::FindNoCase(std::string_view name) cons
     if (it == byFoldedName_.end())
         return std::nullopt;
     return it->second;
+}
+
+void FolderListing::Add(const std::string& name) {
+    auto [it, added] = byFoldedName_.try_emplace(FileSystemCaseKey(name), name);
+    if (!added && name < it->second)
+        it->second = name;
 }
 
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name) {
