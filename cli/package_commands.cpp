@@ -12,6 +12,7 @@
 #include "package_dependencies.h"
 #include "package_files.h"
 #include "package_header.h"
+#include "printable.h"
 
 namespace varnhold {
 
@@ -49,7 +50,7 @@ Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::str
 
 bool ReportUnmatched(const Selection& selection) {
     for (const std::string& pattern : selection.unmatched)
-        std::cerr << "varnhold-cli: no cached file matches " << pattern << '\n';
+        std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern) << '\n';
     return !selection.unmatched.empty();
 }
 
@@ -80,7 +81,7 @@ void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading, bool 
 }
 
 void WriteInfoText(const CacheEntry& entry, const PackageReading& reading) {
-    std::cout << entry.FileName << "\n  stored: " << entry.StoredPath << '\n';
+    std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
     if (!reading.header) {
         std::cout << "  problem: " << reading.problem << '\n';
         return;
@@ -95,7 +96,7 @@ void WriteInfoText(const CacheEntry& entry, const PackageReading& reading) {
     }
     std::cout << (header.generations.empty() ? "" : ")") << "\n  imports:";
     for (size_t i = 0; i < header.imports.size(); ++i)
-        std::cout << (i == 0 ? " " : ", ") << header.imports[i];
+        std::cout << (i == 0 ? " " : ", ") << Printable(header.imports[i]);
     std::cout << '\n';
 }
 
@@ -113,7 +114,7 @@ const char* SourceText(PackageSource source) {
 
 void WarnUnread(const std::vector<UnreadPackage>& unread) {
     for (const UnreadPackage& package : unread) {
-        std::cerr << "varnhold-cli: cannot tell what " << package.entry->FileName
+        std::cerr << "varnhold-cli: cannot tell what " << Printable(package.entry->FileName)
                   << " needs: " << package.problem << '\n';
     }
 }
@@ -157,9 +158,9 @@ int RunCheck(const std::optional<std::string>& game, bool json) {
                       << ", \"stored\": " << JsonString(entry.StoredPath)
                       << ", \"problem\": " << JsonOrNull(problem, problem.empty()) << "}";
         } else if (problem.empty()) {
-            std::cout << "ok " << entry.FileName << '\n';
+            std::cout << "ok " << Printable(entry.FileName) << '\n';
         } else {
-            std::cout << "problem " << entry.FileName << ": " << problem << '\n';
+            std::cout << "problem " << Printable(entry.FileName) << ": " << problem << '\n';
         }
     }
     if (json)
@@ -178,6 +179,7 @@ int RunDeps(const std::optional<std::string>& game, const std::string& name, boo
         FindPackageNeeds(catalog, selection.entries, InstalledPackages(gameFolder));
     WarnUnread(result.unread);
     bool anyMissing = !result.unread.empty();
+    const bool onTerminal = !json && StandardOutputIsTerminal();
     if (json)
         std::cout << "{\"name\": " << JsonString(name) << ", \"needs\": [";
     for (size_t i = 0; i < result.needs.size(); ++i) {
@@ -189,8 +191,12 @@ int RunDeps(const std::optional<std::string>& game, const std::string& name, boo
                       << ", \"found\": \"" << SourceText(need.found)
                       << "\", \"file\": " << JsonOrNull(need.file, missing) << "}";
         } else {
-            std::cout << need.package << '\t' << SourceText(need.found) << '\t'
-                      << (missing ? "-" : need.file) << '\n';
+            // Tab-separated like list: exact for scripts, escaped on a terminal.
+            const auto shown = [&](const std::string& text) {
+                return onTerminal ? Printable(text) : text;
+            };
+            std::cout << shown(need.package) << '\t' << SourceText(need.found) << '\t'
+                      << (missing ? "-" : shown(need.file)) << '\n';
         }
     }
     if (json)

@@ -109,7 +109,8 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         std::cout.flush();
     }
     for (const std::string& package : plan.missing)
-        std::cout << "missing " << package << ": needed, but neither cached nor installed\n";
+        std::cout << "missing " << Printable(package)
+                  << ": needed, but neither cached nor installed\n";
     return anyFailed ? kExitFailure : kExitSuccess;
 }
 

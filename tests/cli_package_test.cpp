@@ -213,6 +213,21 @@ TEST(CliCheck, SoundCacheExitsZero) {
     EXPECT_EQ(ParseJson(json.out)["entries"].toArray().size(), 0);
 }
 
+// Names from the index and from packages reach the report lines escaped, so a name cannot move
+// the cursor or forge a line; --json keeps them exact.
+TEST(CliCheck, NamesInReportLinesAreEscaped) {
+    Game game({Cached("\x1b[2KEvil.u", {"\x1b]0;t\aCore"})});
+    const test::CliOutcome check = Cli({"check", "--game", game.Folder()});
+    EXPECT_EQ(check.out, Lines({"ok \\x1b[2KEvil.u"}));
+    const test::CliOutcome info = Cli({"info", "--game", game.Folder(), "*Evil.u"});
+    EXPECT_NE(info.out.find("\\x1b[2KEvil.u\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\\x1b]0;t\\x07Core"), std::string::npos) << info.out;
+    EXPECT_EQ(info.out.find('\x1b'), std::string::npos) << info.out;
+    const test::CliOutcome json = Cli({"check", "--json", "--game", game.Folder()});
+    EXPECT_EQ(Text(ParseJson(json.out)["entries"].toArray()[0].toObject()["name"]),
+              "\x1b[2KEvil.u");
+}
+
 // ---------------------------------------------------------------------------------------------
 // deps
 
