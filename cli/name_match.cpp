@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "package_files.h"
 #include "text_case.h"
 #include "utf8.h"
 
@@ -156,13 +157,21 @@ bool MatchesName(std::string_view pattern, std::string_view name) {
     return t == tokens.size();
 }
 
-Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns) {
+Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns,
+                        NameKinds kinds) {
+    // True when `test` holds for a name the entry goes by: its file name, and for info and deps
+    // its package name too (made only when the file name did not already answer).
+    const auto goesBy = [kinds](const CacheEntry& entry, const auto& test) {
+        return test(entry.FileName) ||
+               (kinds == NameKinds::FileOrPackageName && test(PackageNameOf(entry.FileName)));
+    };
     // A NAME that is a cached file's name (in any case) means that file as it is written, even
     // when it holds "[", "*" or "?": "DM-[1].unr" finds itself, not "DM-1.unr".
     std::vector<bool> literal(patterns.size(), false);
     for (const CacheEntry& entry : catalog) {
         for (size_t p = 0; p < patterns.size(); ++p) {
-            if (!literal[p] && EqualsNoCase(patterns[p], entry.FileName))
+            if (!literal[p] &&
+                goesBy(entry, [&](std::string_view n) { return EqualsNoCase(patterns[p], n); }))
                 literal[p] = true;
         }
     }
@@ -171,8 +180,9 @@ Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::stri
     for (const CacheEntry& entry : catalog) {
         bool chosen = false;
         for (size_t p = 0; p < patterns.size(); ++p) {
-            const bool matches = literal[p] ? EqualsNoCase(patterns[p], entry.FileName)
-                                            : MatchesName(patterns[p], entry.FileName);
+            const bool matches = goesBy(entry, [&](std::string_view n) {
+                return literal[p] ? EqualsNoCase(patterns[p], n) : MatchesName(patterns[p], n);
+            });
             if (matches) {
                 used[p] = true;
                 chosen = true;

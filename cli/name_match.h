@@ -19,8 +19,13 @@ struct Selection {
     std::vector<std::string> unmatched;      // patterns that matched no entry, in given order
 };
 
-// The catalog entries whose file names match any of `patterns`. A pattern equal to some entry's
-// file name (without regard to case) is taken as that name, not as a pattern.
-Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns);
+// What a NAME may stand for: a cached file's name, or also its package's name ("CTF-Face.unr"
+// or "CTF-Face"), as info and deps take it.
+enum class NameKinds { FileName, FileOrPackageName };
+
+// The catalog entries whose names match any of `patterns`. A pattern equal to some entry's name
+// (without regard to case) is taken as that name, not as a pattern.
+Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns,
+                        NameKinds kinds = NameKinds::FileName);
 
 }  // namespace varnhold

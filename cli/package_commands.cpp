@@ -27,25 +27,7 @@ CacheCatalog CatalogOf(const std::string& gameFolder) {
 // A NAME given to info or deps is a cached file's name or its package's name ("CTF-Face.unr"
 // or "CTF-Face"), with the wildcards and case rules of install.
 Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::string>& patterns) {
-    Selection selection;
-    std::vector<bool> used(patterns.size(), false);
-    for (const CacheEntry& entry : catalog) {
-        bool chosen = false;
-        for (size_t p = 0; p < patterns.size(); ++p) {
-            if (MatchesName(patterns[p], entry.FileName) ||
-                MatchesName(patterns[p], PackageNameOf(entry.FileName))) {
-                used[p] = true;
-                chosen = true;
-            }
-        }
-        if (chosen)
-            selection.entries.push_back(&entry);
-    }
-    for (size_t p = 0; p < patterns.size(); ++p) {
-        if (!used[p])
-            selection.unmatched.push_back(patterns[p]);
-    }
-    return selection;
+    return SelectEntries(catalog, patterns, NameKinds::FileOrPackageName);
 }
 
 bool ReportUnmatched(const Selection& selection) {

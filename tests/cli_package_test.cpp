@@ -228,6 +228,21 @@ TEST(CliCheck, NamesInReportLinesAreEscaped) {
               "\x1b[2KEvil.u");
 }
 
+// A NAME equal to a cached name means that name, before any wildcard meaning, for info and deps
+// as for install: "DM-[1].unr" finds itself, not "DM-1.unr".
+TEST(CliInfo, ANameEqualToACachedNameMatchesItAsItIs) {
+    Game game({Cached("DM-[1].unr", {}), Cached("DM-1.unr", {})});
+    for (const std::string name : {"dm-[1].UNR", "DM-[1]"}) {
+        const test::CliOutcome json = Cli({"info", "--json", "--game", game.Folder(), name});
+        EXPECT_EQ(json.status, 0) << name << json.err;
+        const QJsonArray packages = ParseJson(json.out)["packages"].toArray();
+        ASSERT_EQ(packages.size(), 1) << name << json.out;
+        EXPECT_EQ(Text(packages[0].toObject()["name"]), "DM-[1].unr") << name;
+    }
+    const test::CliOutcome deps = Cli({"deps", "--game", game.Folder(), "DM-[1].unr"});
+    EXPECT_EQ(deps.status, 0) << deps.err;
+}
+
 // ---------------------------------------------------------------------------------------------
 // deps
 
