@@ -21,6 +21,18 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kContentF
     {".u", "system"},
 }};
 
+// The table's extensions are ASCII, so ASCII letters are all that can differ in case.
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] + 32) : a[i];
+        if (x != b[i])
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string ExtensionOf(std::string_view name) {
@@ -33,13 +45,23 @@ std::string ExtensionOf(std::string_view name) {
     return std::string(name.substr(dot));
 }
 
-std::string ContentFolderFor(std::string_view name) {
-    const std::string extension = AsciiLower(ExtensionOf(name));
+std::string_view ContentFolderNameFor(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const std::string_view extension = name.substr(dot);
+    if (extension.find_first_of("/\\:") != std::string_view::npos)
+        return {};  // the "." is in a folder's name, not the file's
     for (const auto& [ext, folder] : kContentFolders) {
-        if (extension == ext)
-            return std::string(folder) + kPathSeparator;
+        if (EqualsAsciiNoCase(extension, ext))
+            return folder;
     }
-    return "";
+    return {};
+}
+
+std::string ContentFolderFor(std::string_view name) {
+    const std::string_view folder = ContentFolderNameFor(name);
+    return folder.empty() ? std::string() : std::string(folder) + kPathSeparator;
 }
 
 }  // namespace varnhold

@@ -109,10 +109,21 @@ int RunList(const std::optional<std::string>& game, bool json) {
         // Names go out as they are, tabs included, unless a person reads them on a terminal:
         // --json is the form to parse exactly.
         write = [&](const CacheEntry& entry) {
-            const std::string folder = ContentFolderFor(entry.FileName);
-            line.assign(forPerson ? Printable(entry.FileName) : std::string(entry.FileName));
-            line.append(1, '\t').append(folder.empty() ? "-" : folder).append(1, '\t');
-            line.append(forPerson ? Printable(entry.StoredPath) : std::string(entry.StoredPath));
+            const std::string_view folder = ContentFolderNameFor(entry.FileName);
+            if (forPerson)
+                line.assign(Printable(entry.FileName));
+            else
+                line.assign(entry.FileName);
+            line.append(1, '\t');
+            if (folder.empty())
+                line.append(1, '-');
+            else
+                line.append(folder).append(1, kPathSeparator);
+            line.append(1, '\t');
+            if (forPerson)
+                line.append(Printable(entry.StoredPath));
+            else
+                line.append(entry.StoredPath);
             line.append(1, '\n');
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         };

@@ -87,6 +87,18 @@ uint32_t FolderFiles::FindExact(std::string_view name) const {
     return kNone;
 }
 
+void FolderFiles::PrefetchSlot(std::string_view name) const {
+    if (!exact_.empty())
+        __builtin_prefetch(&exact_[HashOf(name) & (exact_.size() - 1)]);
+}
+
+void FolderFiles::PrefetchEntry(std::string_view name) const {
+    if (exact_.empty())
+        return;
+    if (const uint32_t at = exact_[HashOf(name) & (exact_.size() - 1)]; at != kNone)
+        __builtin_prefetch(names_.data() + at - 1);
+}
+
 void FolderFiles::IndexFoldedNames() {
     folded_.assign(TableSizeFor(count_), FoldedSlot{});
     const size_t mask = folded_.size() - 1;

@@ -25,6 +25,12 @@ public:
     // answers for `name` itself only. The view lasts until the next call.
     std::optional<std::string_view> FindFile(std::string_view name);
 
+    // Hints that `name` is to be found soon, so that a caller answering many names can have
+    // the memory each lookup reads on its way while it answers earlier ones: first the slot
+    // of the name's table, some names later the entry that slot leads to.
+    void PrefetchSlot(std::string_view name) const;
+    void PrefetchEntry(std::string_view name) const;
+
 private:
     enum class Kind : uint8_t { File, Other, Unknown };  // Unknown: a link, or not told
 

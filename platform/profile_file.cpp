@@ -13,6 +13,7 @@
 #include "profile_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -172,7 +173,12 @@ public:
     // `candidate` and returns it.
     template <typename NameOf>
     size_t FindOrAdd(std::string_view name, size_t candidate, const NameOf& nameOf) {
-        const uint32_t hash = FoldedHash(name);
+        return FindOrAdd(name, FoldedHash(name), candidate, nameOf);
+    }
+
+    // The same, for a name whose FoldedHash is known.
+    template <typename NameOf>
+    size_t FindOrAdd(std::string_view name, uint32_t hash, size_t candidate, const NameOf& nameOf) {
         if ((count_ + 1) * 2 > slots_.size())
             Grow(std::max<size_t>(16, slots_.size() * 2));
         const size_t mask = slots_.size() - 1;
@@ -186,6 +192,12 @@ public:
             if (slot.hash == hash && EqualsNoCase(nameOf(slot.index), name))
                 return slot.index;
         }
+    }
+
+    // Hints that a name of this FoldedHash is to be looked up soon.
+    void Prefetch(uint32_t hash) const {
+        if (!slots_.empty())
+            __builtin_prefetch(&slots_[hash & (slots_.size() - 1)]);
     }
 
     template <typename NameOf>
@@ -257,13 +269,47 @@ struct ProfileFile::Section {
     }
 
     // Adds the entry unless its key (in any case) is already there: the first line wins.
+    // Entries wait a few lines before they are added, so that the key table's slot for each is
+    // fetched from memory meanwhile: in a large index nearly every key misses the cache there.
     void Add(std::string_view key, std::string_view value) {
-        const size_t next = entries.size();
-        const size_t at = keys.FindOrAdd(
-            key, next, [this](size_t i) -> std::string_view { return entries[i].key; });
-        if (at == next)
-            entries.push_back({key, value});
+        const uint32_t hash = FoldedHash(key);
+        keys.Prefetch(hash);
+        if (waiting_ == kWaiting) {
+            Commit(pending_[first_]);
+            pending_[first_] = {key, value, hash};
+            first_ = (first_ + 1) % kWaiting;
+        } else {
+            pending_[(first_ + waiting_++) % kWaiting] = {key, value, hash};
+        }
     }
+
+    // Adds every entry still waiting; the section is complete afterwards.
+    void Flush() {
+        for (; waiting_ > 0; --waiting_, first_ = (first_ + 1) % kWaiting)
+            Commit(pending_[first_]);
+        first_ = 0;
+    }
+
+private:
+    struct Pending {
+        std::string_view key;
+        std::string_view value;
+        uint32_t hash = 0;
+    };
+    static constexpr size_t kWaiting = 8;
+
+    void Commit(const Pending& line) {
+        const size_t next = entries.size();
+        const size_t at =
+            keys.FindOrAdd(line.key, line.hash, next,
+                           [this](size_t i) -> std::string_view { return entries[i].key; });
+        if (at == next)
+            entries.push_back({line.key, line.value});
+    }
+
+    std::array<Pending, kWaiting> pending_;
+    size_t first_ = 0;
+    size_t waiting_ = 0;
 };
 
 struct ProfileFile::Sections {
@@ -347,6 +393,8 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
             const size_t close = line.rfind(']');
             if (close == std::string_view::npos)
                 continue;  // no "]": not a header
+            if (current != nullptr)
+                current->Flush();
             current = file.sections_->Open(TrimRight(TrimLeft(line.substr(1, close - 1))));
             if (current != nullptr && !reserved && lines * kBytesPerEntry <= 2 * all.size()) {
                 current->Reserve(lines);
@@ -367,6 +415,8 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
         }
         current->Add(key, value);
     }
+    if (current != nullptr)
+        current->Flush();
     return file;
 }
 

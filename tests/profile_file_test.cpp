@@ -94,6 +94,24 @@ TEST(ProfileFileTest, ManyKeysAllComeThroughInOrder) {
     EXPECT_EQ(file.ReadString("Cache", "k123456", ""), "F123456.unr");
 }
 
+// Keys are matched against those before them some lines late (the key table is read ahead):
+// a repeat is caught however near or far it comes, and the order of the rest stays.
+TEST(ProfileFileTest, ARepeatedKeyCountsOnceAtAnyDistance) {
+    for (const int distance : {1, 2, 7, 8, 9, 16, 17, 100}) {
+        std::string text = "[Cache]\nRepeated=first\n";
+        std::vector<std::string> expected{"Repeated"};
+        for (int i = 1; i < distance; ++i) {
+            text += "K" + std::to_string(i) + "=v\n";
+            expected.push_back("K" + std::to_string(i));
+        }
+        text += "rEPEATED=second\nLast=v\n";
+        expected.push_back("Last");
+        const ProfileFile file = ProfileFile::Parse(text);
+        EXPECT_EQ(file.ReadSection("Cache"), expected) << "repeated " << distance << " lines on";
+        EXPECT_EQ(file.ReadString("Cache", "REPEATED", ""), "first") << distance;
+    }
+}
+
 TEST(ProfileFileTest, AHugeLineIsOneValue) {
     const std::string value(10 * 1024 * 1024, 'v');
     const ProfileFile file = ProfileFile::Parse("[Cache]\nKEY=" + value + "\nNEXT=n\n");
