@@ -95,10 +95,8 @@ int main(int argc, char** argv) {
         QApplication application(argc, argv);
         return RunMemoryProbe(argc, argv);
     }
-    if (argc > 1 && std::strcmp(argv[1], kVisibleProbeFlag) == 0) {
-        QApplication application(argc, argv);
-        return RunVisibleProbe();
-    }
+    if (argc > 1 && std::strcmp(argv[1], kVisibleProbeFlag) == 0)
+        return RunVisibleProbe(argc, argv);
 
     std::vector<char*> args = WithDefaultFlags(argc, argv);
     int count = static_cast<int>(args.size()) - 1;

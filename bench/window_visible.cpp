@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <sstream>
 
 #include "app_icon.h"
@@ -113,11 +114,14 @@ std::optional<TimeToVisible> MeasureTimeToVisible(const std::string& self,
     return times;
 }
 
-int RunVisibleProbe() {
+int RunVisibleProbe(int argc, char** argv) {
     // As the program starts (app/main.cpp).
+    auto startupRead = std::make_unique<StartupCacheRead>();
+    QApplication application(argc, argv);
     QCoreApplication::setApplicationName("Varnhold");
     QApplication::setWindowIcon(AppIcon());
     TForm1 form;
+    form.UseStartupRead(std::move(startupRead));
     PaintWatch watch;
     form.FileList->viewport()->installEventFilter(&watch);
     form.show();

@@ -26,9 +26,9 @@ inline constexpr const char* kVisibleProbeFlag = "--window-visible-probe";
 std::optional<TimeToVisible> MeasureTimeToVisible(const std::string& self,
                                                   const GeneratedCache& large, int pairs);
 
-// The probe's side: starts as the program does (application, window, show) and prints the
-// monotonic clock's time when the window has been drawn, then the number of items listed.
-// Needs the QApplication made.
-int RunVisibleProbe();
+// The probe's side: starts as the program does (the cache read begun, then the application,
+// the window, show) and prints the monotonic clock's time when the window has been drawn, then
+// the number of items listed. Makes the QApplication itself.
+int RunVisibleProbe(int argc, char** argv);
 
 }  // namespace varnhold::bench

@@ -72,4 +72,16 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
                        const std::function<void(const CacheEntry&)>& visit,
                        UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
+// What a caller keeping every entry can make room for before the first one comes: no more
+// entries than this, and no more bytes of file names.
+struct CacheEntryBounds {
+    size_t entries = 0;
+    size_t fileNameBytes = 0;
+};
+// ForEachCachedFile, telling `expect` the bounds once, before the first entry.
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const std::function<void(const CacheEntryBounds&)>& expect,
+                       const std::function<void(const CacheEntry&)>& visit,
+                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
+
 }  // namespace varnhold

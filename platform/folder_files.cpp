@@ -76,27 +76,42 @@ bool FolderFiles::IsFile(uint32_t at) const {
     return FileExists(folder_ + std::string(NameAt(at)));
 }
 
-uint32_t FolderFiles::FindExact(std::string_view name) const {
+uint32_t FolderFiles::FindExact(std::string_view name, uint32_t hash) const {
     if (exact_.empty())
         return kNone;
     const size_t mask = exact_.size() - 1;
-    for (size_t slot = HashOf(name) & mask; exact_[slot] != kNone; slot = (slot + 1) & mask) {
+    for (size_t slot = hash & mask; exact_[slot] != kNone; slot = (slot + 1) & mask) {
         if (NameAt(exact_[slot]) == name)
             return exact_[slot];
     }
     return kNone;
 }
 
-void FolderFiles::PrefetchSlot(std::string_view name) const {
-    if (!exact_.empty())
-        __builtin_prefetch(&exact_[HashOf(name) & (exact_.size() - 1)]);
+uint32_t FolderFiles::NameHash(std::string_view name) {
+    return HashOf(name);
 }
 
-void FolderFiles::PrefetchEntry(std::string_view name) const {
+void FolderFiles::PrefetchSlot(uint32_t hash) const {
+    if (!exact_.empty())
+        __builtin_prefetch(&exact_[hash & (exact_.size() - 1)]);
+}
+
+void FolderFiles::PrefetchEntry(uint32_t hash) const {
     if (exact_.empty())
         return;
-    if (const uint32_t at = exact_[HashOf(name) & (exact_.size() - 1)]; at != kNone)
+    if (const uint32_t at = exact_[hash & (exact_.size() - 1)]; at != kNone)
         __builtin_prefetch(names_.data() + at - 1);
+}
+
+FolderFiles::Id FolderFiles::FindExactFile(std::string_view name, uint32_t hash) const {
+    if (!listed_)
+        return kNone;
+    const uint32_t exact = FindExact(name, hash);
+    return exact != kNone && IsFile(exact) ? exact : kNone;
+}
+
+std::string_view FolderFiles::NameOf(Id id) const {
+    return NameAt(id);
 }
 
 void FolderFiles::IndexFoldedNames() {
@@ -148,7 +163,7 @@ std::optional<std::string_view> FolderFiles::FindFile(std::string_view name) {
             return std::nullopt;
         return std::string_view(scratch_[0]);
     }
-    if (const uint32_t exact = FindExact(name); exact != kNone && IsFile(exact))
+    if (const Id exact = FindExactFile(name, HashOf(name)); exact != kNone)
         return NameAt(exact);
     const uint32_t folded = FindFolded(name);
     if (folded != kNone && IsFile(folded))

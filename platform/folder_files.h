@@ -25,11 +25,22 @@ public:
     // answers for `name` itself only. The view lasts until the next call.
     std::optional<std::string_view> FindFile(std::string_view name);
 
-    // Hints that `name` is to be found soon, so that a caller answering many names can have
-    // the memory each lookup reads on its way while it answers earlier ones: first the slot
-    // of the name's table, some names later the entry that slot leads to.
-    void PrefetchSlot(std::string_view name) const;
-    void PrefetchEntry(std::string_view name) const;
+    // The exact part of FindFile on its own, for callers that look up many names from more than
+    // one thread: it only reads what the listing holds, so any number of threads may ask at
+    // once, also while one thread asks FindFile. A name is found through its NameHash, worked
+    // out once by the caller, and comes back as an id (kNone: no regular file of exactly that
+    // name; FindFile may still find one in another letter case) that NameOf turns into the name.
+    using Id = uint32_t;
+    static constexpr Id kNone = 0;
+    static uint32_t NameHash(std::string_view name);
+    Id FindExactFile(std::string_view name, uint32_t hash) const;
+    std::string_view NameOf(Id id) const;
+
+    // Hints that a name of this hash is to be found soon, so that a caller answering many names
+    // can have the memory each lookup reads on its way while it answers earlier ones: first the
+    // slot of the name's table, some names later the entry that slot leads to.
+    void PrefetchSlot(uint32_t hash) const;
+    void PrefetchEntry(uint32_t hash) const;
 
 private:
     enum class Kind : uint8_t { File, Other, Unknown };  // Unknown: a link, or not told
@@ -38,12 +49,10 @@ private:
     std::string_view NameAt(uint32_t at) const;
     Kind KindAt(uint32_t at) const;
     bool IsFile(uint32_t at) const;
-    uint32_t FindExact(std::string_view name) const;
+    uint32_t FindExact(std::string_view name, uint32_t hash) const;
     uint32_t FindFolded(std::string_view name);
     void IndexFoldedNames();
     void Add(std::string_view name, Kind kind);
-
-    static constexpr uint32_t kNone = 0;
 
     std::string folder_;  // ending in the path separator
     bool listed_ = false;

@@ -3,16 +3,67 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace varnhold {
 
+namespace {
+
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+
+// Below this a block comes from the heap: the rounding to whole pages would waste more than
+// huge pages save.
+constexpr size_t kLargeBlock = kHugePage;
+
+size_t MappedSize(size_t bytes) {
+    const size_t page = 4096;
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
 void PreferHugePages(const void* block, size_t bytes) {
-    constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
     const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
     if (end > first)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void* AllocateLargeBlock(size_t bytes) {
+    if (bytes < kLargeBlock) {
+        if (void* block = std::malloc(bytes == 0 ? 1 : bytes))
+            return block;
+        throw std::bad_alloc();
+    }
+    // Mapped with room to spare, then cut down to a block that starts on a 2 MiB boundary.
+    const size_t size = MappedSize(bytes);
+    if (size > SIZE_MAX - kHugePage)
+        throw std::bad_alloc();
+    void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED)
+        throw std::bad_alloc();
+    const auto start = reinterpret_cast<uintptr_t>(mapped);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~(kHugePage - 1);
+    if (aligned > start)
+        ::munmap(mapped, aligned - start);
+    if (const uintptr_t end = start + size + kHugePage; end > aligned + size)
+        ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
+    // Only the whole huge pages: a tail used in part stays in small pages, so a block filled
+    // to its end never holds more than it uses.
+    if (const size_t whole = size & ~(kHugePage - 1); whole > 0)
+        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(aligned);
+}
+
+void FreeLargeBlock(void* block, size_t bytes) noexcept {
+    if (block == nullptr)
+        return;
+    if (bytes < kLargeBlock)
+        std::free(block);
+    else
+        ::munmap(block, MappedSize(bytes));
 }
 
 }  // namespace varnhold

@@ -96,6 +96,36 @@ TEST_F(CacheCatalogTest, FoldersAndBrokenLinksAreNotStoredFiles) {
     EXPECT_EQ(Names(), std::vector<std::string>{"L.unr"});
 }
 
+// Keys are looked up on a second thread and handed over in batches; a large index mixes every
+// kind of answer across the batches, and each entry keeps its place and its own stored file.
+TEST_F(CacheCatalogTest, ALargeIndexGivesEveryAnswerInIndexOrder) {
+    std::string index = "[Cache]\n";
+    std::vector<std::string> expected;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 7000; ++i) {
+        const std::string key = "K" + std::to_string(i);
+        const std::string name = "F" + std::to_string(i) + ".unr";
+        if (i % 1000 == 999) {
+            index += "sub/" + key + "=" + name + "\n";  // names no stored file
+            continue;
+        }
+        index += key + "=" + name + "\n";
+        if (i % 7 == 0)
+            continue;  // no stored file
+        const std::string stored = i % 11 == 3 ? "k" + std::to_string(i) + ".UXX" : key + ".uxx";
+        test::WriteFile(cache_ + stored, key);
+        expected.push_back(name);
+        paths.push_back(cache_ + stored);
+    }
+    Index(index);
+    const auto entries = ReadCacheCatalog(index_, cache_);
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < entries.size(); ++i) {
+        ASSERT_EQ(entries[i].FileName, expected[i]) << i;
+        ASSERT_EQ(entries[i].StoredPath, paths[i]) << i;
+    }
+}
+
 TEST_F(CacheCatalogTest, ReadingLeavesTheCacheUntouched) {
     Store("AAA");
     Index("[Cache]\nAAA=A.unr\nBBB=B.unr\n");

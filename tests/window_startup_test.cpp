@@ -1,5 +1,7 @@
 // Start-up: the game folder from the Wine prefix's registry or a native install, and the list
-// it fills.
+// it fills. Every case runs twice: the window finding the game as it is shown, and the window
+// handed a read started before it (and before Qt), as the program starts.
+#include <QApplication>
 #include <QTest>
 #include <filesystem>
 
@@ -14,6 +16,11 @@ namespace fs = std::filesystem;
 
 class WindowStartupTest : public QObject {
     Q_OBJECT
+public:
+    explicit WindowStartupTest(bool startupRead) { startupRead_ = startupRead; }
+
+private:
+    static inline bool startupRead_ = false;
 
     // A drive with a game folder in it, a prefix whose c: leads to the drive, and a home.
     struct Setup {
@@ -41,7 +48,12 @@ class WindowStartupTest : public QObject {
         test::ScopedWinePrefix scoped(setup.prefix);
         test::ScopedEnvironment home("HOME", setup.home.c_str());
         Shown shown;
+        std::unique_ptr<StartupCacheRead> read;
+        if (startupRead_)
+            read = std::make_unique<StartupCacheRead>();
         shown.form = std::make_unique<TForm1>(shown.dialogs);
+        if (read)
+            shown.form->UseStartupRead(std::move(read));
         shown.form->show();
         return shown;
     }
@@ -284,5 +296,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(WindowStartupTest)
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    int failed = 0;
+    for (const bool startupRead : {false, true}) {
+        WindowStartupTest test(startupRead);
+        failed += QTest::qExec(&test, argc, argv);
+    }
+    return failed;
+}
 #include "window_startup_test.moc"

@@ -9,6 +9,7 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <algorithm>
+#include <utility>
 
 namespace varnhold {
 
@@ -113,12 +114,16 @@ std::vector<int> TFileList::SelectedRows() const {
     return rows;
 }
 
+void TFileList::Take(FileListItems items) {
+    model_->Take(std::move(items));
+}
+
 void TFileList::Append(const QString& text, const UTDataRec& data) {
     model_->Append(text.toStdString(), data.CachePath);
 }
 
 void TFileList::Clear() {
-    model_->Replace([] {});
+    model_->Take(FileListItems());
 }
 
 // Nothing of a replaced list may steer the next one: not the anchor, not the item selected

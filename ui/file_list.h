@@ -44,16 +44,8 @@ public:
     // reach the item; the highlight covers it.
     QRect ItemRect(int row) const;
 
-    // Replaces all items by those `fill` hands to `add(fileName, storedPath)`; storedPath is
-    // kept relative to `folder` where it lies in it.
-    template <typename Fill>
-    void Replace(std::string_view folder, Fill&& fill) {
-        model_->Replace([&] {
-            fill([&](std::string_view fileName, std::string_view storedPath) {
-                model_->AddLoaded(fileName, storedPath, folder);
-            });
-        });
-    }
+    // Replaces all items by `items`, read beforehand.
+    void Take(FileListItems items);
     // Appends one item.
     void Append(const QString& text, const UTDataRec& data);
     void Clear();

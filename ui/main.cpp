@@ -9,11 +9,12 @@
 #include <malloc.h>
 #endif
 #include <exception>
+#include <utility>
 
 #include "app_icon.h"
-#include "cache_catalog.h"
 #include "cache_folder.h"
 #include "content_folder.h"
+#include "file_list_read.h"
 #include "file_system.h"
 #include "game_folder.h"
 #include "qt_dialogs.h"
@@ -132,7 +133,26 @@ void TForm1::ShowFolder(const std::string& folder) {
     Edit1->setCursorPosition(0);  // a long path shows from its start
 }
 
+void TForm1::UseStartupRead(std::unique_ptr<StartupCacheRead> read) {
+    startupRead_ = std::move(read);
+}
+
 void TForm1::FormShow() {
+    if (startupRead_) {
+        StartupCache cache = std::exchange(startupRead_, nullptr)->Take();
+        if (cache.findError)
+            std::rethrow_exception(cache.findError);
+        if (!cache.gameFolder)
+            return;
+        UTDir = *cache.gameFolder;
+        CacheDir = cache.cacheDir;
+        ShowFolder(UTDir);
+        FileList->Take(std::move(cache.items));
+        ReturnFreedMemory();
+        if (cache.readError)
+            std::rethrow_exception(cache.readError);
+        return;
+    }
     const std::optional<std::string> folder = LocateGameFolder();
     if (!folder)
         return;
@@ -144,14 +164,20 @@ void TForm1::FormShow() {
 }
 
 void TForm1::LoadCacheIndex(const std::string& indexPath) {
-    // Items are kept as the entries are found, so a large cache is never held twice over; the
-    // list keeps each one as its name and its stored file's name.
-    FileList->Replace(CacheDir, [&](const auto& add) {
-        ForEachCachedFile(indexPath, CacheDir, [&add](const CacheEntry& entry) {
-            add(entry.FileName, entry.StoredPath);
-        });
-    });
+    // The old list goes first, so a large cache is never held twice over; should the reading
+    // fail, what it found so far is listed and the error shown.
+    FileList->Clear();
+    FileListItems items;
+    std::exception_ptr error;
+    try {
+        ReadFileListItems(indexPath, CacheDir, items);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    FileList->Take(std::move(items));
     ReturnFreedMemory();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders) {

@@ -10,6 +10,7 @@
 
 #include "dialogs.h"
 #include "file_list.h"
+#include "startup_cache_read.h"
 
 namespace varnhold {
 
@@ -33,8 +34,12 @@ public:
     QPushButton* ExportBtn;
     TFileList* FileList;
 
-    // Finds the game folder and lists its cache; runs when the window is first shown.
+    // Finds the game folder and lists its cache; runs when the window is first shown. With a
+    // read started beforehand (UseStartupRead), takes what that read found instead.
     void FormShow();
+    // Has the first FormShow take the game folder and list from `read`, started before the
+    // window (and usually before the application) so that it runs beside their start.
+    void UseStartupRead(std::unique_ptr<StartupCacheRead> read);
     // Replaces the list by the cached files of the index at indexPath (stored files in CacheDir).
     void LoadCacheIndex(const std::string& indexPath);
     // Copies the selected items to baseFolder + content folder + file name.
@@ -54,6 +59,7 @@ private:
     void ShowFolder(const std::string& folder);
 
     std::shared_ptr<Dialogs> dialogs_;
+    std::unique_ptr<StartupCacheRead> startupRead_;
     bool shown_ = false;
 };
 

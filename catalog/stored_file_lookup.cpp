@@ -1,0 +1,170 @@
+#include "stored_file_lookup.h"
+
+#include <array>
+#include <system_error>
+#include <utility>
+
+#include "file_system.h"
+
+namespace varnhold {
+
+namespace {
+
+constexpr std::string_view kStoredExtension = ".uxx";
+
+// A key is joined to the cache folder as it stands, so one that could step out of that folder
+// (a path separator in it) names no stored file.
+bool CanNameStoredFile(std::string_view key) {
+    return key.find_first_of(kPathSeparators) == std::string_view::npos &&
+           key.find('\0') == std::string_view::npos;
+}
+
+// Lookups are handed to the caller in batches of this many: a lock per batch, not per key.
+constexpr size_t kBatch = 2048;
+
+}  // namespace
+
+StoredFileLookup::StoredFileLookup(std::string folder, std::string namePrefix)
+    : folder_(std::move(folder)), namePrefix_(std::move(namePrefix)) {
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+        error_ = List();  // no thread: everything on the caller's, the lookups in Start
+    }
+}
+
+StoredFileLookup::~StoredFileLookup() {
+    if (!thread_.joinable())
+        return;
+    {
+        // Keys never handed over (the index could not be read): the thread ends unasked.
+        const std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+}
+
+std::exception_ptr StoredFileLookup::List() {
+    try {
+        files_ = std::make_unique<FolderFiles>(folder_.empty() ? "./" : folder_);
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
+void StoredFileLookup::Start(const std::vector<ProfileFile::Entry>& entries) {
+    if (!thread_.joinable()) {
+        entries_ = &entries;
+        started_ = true;
+        if (!error_)
+            LookUpAll();
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        entries_ = &entries;
+        started_ = true;
+    }
+    changed_.notify_all();
+}
+
+void StoredFileLookup::Run() {
+    const std::exception_ptr listError = List();
+    {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return started_; });
+        if (listError || entries_ == nullptr) {
+            error_ = listError;
+            done_ = entries_ ? entries_->size() : 0;
+            changed_.notify_all();
+            return;
+        }
+    }
+    try {
+        LookUpAll();
+    } catch (...) {
+        const std::lock_guard lock(mutex_);
+        error_ = std::current_exception();
+        changed_.notify_all();
+    }
+}
+
+void StoredFileLookup::Publish(size_t done) {
+    if (!thread_.joinable()) {
+        done_ = done;
+        return;
+    }
+    {
+        const std::lock_guard lock(mutex_);
+        done_ = done;
+    }
+    changed_.notify_all();
+}
+
+// A lookup reads two places in memory far apart (a slot of the listing's table, then the entry
+// it leads to); each is asked for some keys ahead, so that a large cache waits for memory once
+// per batch of keys rather than twice per key.
+void StoredFileLookup::LookUpAll() {
+    const std::vector<ProfileFile::Entry>& entries = *entries_;
+    const FolderFiles& files = *files_;
+    found_.assign(entries.size(), FolderFiles::kNone);
+    constexpr size_t kAhead = 16;  // a power of two; entries are prefetched half of it apart
+    struct Pending {
+        std::string name;  // empty: a key that names no stored file
+        uint32_t hash = 0;
+    };
+    std::array<Pending, kAhead> pending;
+    for (size_t i = 0; i < entries.size() + kAhead; ++i) {
+        if (i >= kAhead) {
+            const size_t at = i - kAhead;
+            if (const Pending& key = pending[at % kAhead]; !key.name.empty())
+                found_[at] = files.FindExactFile(key.name, key.hash);
+            if ((at + 1) % kBatch == 0)
+                Publish(at + 1);
+        }
+        if (i < entries.size()) {
+            Pending& key = pending[i % kAhead];
+            key.name.clear();
+            if (CanNameStoredFile(entries[i].key)) {
+                key.name.assign(namePrefix_).append(entries[i].key).append(kStoredExtension);
+                key.hash = FolderFiles::NameHash(key.name);
+                files.PrefetchSlot(key.hash);
+            }
+        }
+        if (i >= kAhead / 2 && i - kAhead / 2 < entries.size()) {
+            if (const Pending& key = pending[(i - kAhead / 2) % kAhead]; !key.name.empty())
+                files.PrefetchEntry(key.hash);
+        }
+    }
+    Publish(entries.size());
+}
+
+std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
+    if (i >= seen_) {
+        std::exception_ptr error;
+        if (thread_.joinable()) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return done_ > i || error_; });
+            seen_ = done_;
+            error = error_;
+        } else {
+            seen_ = done_;
+            error = error_;
+        }
+        if (error)
+            std::rethrow_exception(error);
+    }
+    if (const FolderFiles::Id id = found_[i]; id != FolderFiles::kNone)
+        return files_->NameOf(id);
+    // Not under its exact name: in another letter case, or the folder could not be listed.
+    // Only the lookups of exact names run beside this, and they change nothing.
+    const std::string_view key = (*entries_)[i].key;
+    if (!CanNameStoredFile(key))
+        return std::nullopt;
+    name_.assign(namePrefix_).append(key).append(kStoredExtension);
+    return files_->FindFile(name_);
+}
+
+}  // namespace varnhold

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "folder_files.h"
+#include "profile_file.h"
+
+namespace varnhold {
+
+// Finds the stored file of each key of an index (the folder's prefix + key + ".uxx"), on a
+// thread of its own: it lists the cache folder while the caller reads the index, then looks up
+// the keys in index order while the caller hands over the entries found so far. The listing,
+// the index and the lookups are about a third of the work each for a large cache, and the
+// machine has more than one core. Where no thread can be started, all of it is done on the
+// caller's.
+class StoredFileLookup {
+public:
+    // Starts listing `folder` (ending in a path separator; "" for the current folder).
+    StoredFileLookup(std::string folder, std::string namePrefix);
+    ~StoredFileLookup();
+    StoredFileLookup(const StoredFileLookup&) = delete;
+    StoredFileLookup& operator=(const StoredFileLookup&) = delete;
+
+    // Hands over the keys to look up, once; they must outlive the lookup.
+    void Start(const std::vector<ProfileFile::Entry>& entries);
+    // The name (in the folder) of the stored file of entry i, or nullopt when it has none:
+    // exactly the key's name first, then without regard to case, as FolderFiles::FindFile.
+    // Asked for i = 0, 1, 2, ... in turn; waits for the thread where it is behind. Raises what
+    // the thread raised.
+    std::optional<std::string_view> Find(size_t i);
+
+private:
+    void Run();  // the thread: lists the folder, waits for the keys, looks them up
+    std::exception_ptr List();
+    void LookUpAll();
+    void Publish(size_t done);
+
+    const std::string folder_;
+    const std::string namePrefix_;
+    std::unique_ptr<FolderFiles> files_;
+    const std::vector<ProfileFile::Entry>* entries_ = nullptr;
+    std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
+
+    std::mutex mutex_;  // guards what follows, up to the thread
+    std::condition_variable changed_;
+    bool started_ = false;
+    size_t done_ = 0;  // entries looked up so far
+    std::exception_ptr error_;
+
+    size_t seen_ = 0;   // done_ as the caller last saw it
+    std::string name_;  // the caller's scratch
+    std::thread thread_;
+};
+
+}  // namespace varnhold

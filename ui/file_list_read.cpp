@@ -1,0 +1,20 @@
+#include "file_list_read.h"
+
+#include "cache_catalog.h"
+
+namespace varnhold {
+
+void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir,
+                       FileListItems& items) {
+    // Growing the blocks step by step would copy them and touch their memory twice over.
+    ForEachCachedFile(
+        indexPath, cacheDir,
+        [&items](const CacheEntryBounds& bounds) {
+            items.Reserve(bounds.entries, bounds.fileNameBytes);
+        },
+        [&](const CacheEntry& entry) {
+            items.AddLoaded(entry.FileName, entry.StoredPath, cacheDir);
+        });
+}
+
+}  // namespace varnhold
