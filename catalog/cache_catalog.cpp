@@ -37,7 +37,7 @@ struct StoredFilePlace {
 void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
                       StoredFileLookup& lookup,
                       const std::function<void(const CacheEntry&)>& visit) {
-    const std::vector<ProfileFile::Entry>& entries = index.SectionEntries("Cache");
+    const ProfileFile::Entries& entries = index.SectionEntries("Cache");
     lookup.Start(entries);
     std::string path;
     for (size_t i = 0; i < entries.size(); ++i) {

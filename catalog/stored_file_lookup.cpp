@@ -54,7 +54,7 @@ std::exception_ptr StoredFileLookup::List() {
     return nullptr;
 }
 
-void StoredFileLookup::Start(const std::vector<ProfileFile::Entry>& entries) {
+void StoredFileLookup::Start(const ProfileFile::Entries& entries) {
     if (!thread_.joinable()) {
         entries_ = &entries;
         started_ = true;
@@ -107,7 +107,7 @@ void StoredFileLookup::Publish(size_t done) {
 // it leads to); each is asked for some keys ahead, so that a large cache waits for memory once
 // per batch of keys rather than twice per key.
 void StoredFileLookup::LookUpAll() {
-    const std::vector<ProfileFile::Entry>& entries = *entries_;
+    const ProfileFile::Entries& entries = *entries_;
     const FolderFiles& files = *files_;
     found_.assign(entries.size(), FolderFiles::kNone);
     constexpr size_t kAhead = 16;  // a power of two; entries are prefetched half of it apart

@@ -31,7 +31,7 @@ public:
     StoredFileLookup& operator=(const StoredFileLookup&) = delete;
 
     // Hands over the keys to look up, once; they must outlive the lookup.
-    void Start(const std::vector<ProfileFile::Entry>& entries);
+    void Start(const ProfileFile::Entries& entries);
     // The name (in the folder) of the stored file of entry i, or nullopt when it has none:
     // exactly the key's name first, then without regard to case, as FolderFiles::FindFile.
     // Asked for i = 0, 1, 2, ... in turn; waits for the thread where it is behind. Raises what
@@ -47,7 +47,7 @@ private:
     const std::string folder_;
     const std::string namePrefix_;
     std::unique_ptr<FolderFiles> files_;
-    const std::vector<ProfileFile::Entry>* entries_ = nullptr;
+    const ProfileFile::Entries* entries_ = nullptr;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
 
     std::mutex mutex_;  // guards what follows, up to the thread

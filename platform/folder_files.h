@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_pages.h"
+
 namespace varnhold {
 
 // The entries of one folder, read in one pass, for answering "which regular file is called
@@ -58,9 +60,10 @@ private:
     bool listed_ = false;
     // Per entry: its kind (one byte), its length (one byte: names are at most 255 bytes), its
     // name. Entries are named by their offset in this block, plus one, so that 0 is none.
-    std::string names_;
+    std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> names_;
     uint32_t count_ = 0;
-    std::vector<uint32_t> exact_;  // open addressing by the hash of the name
+    std::vector<uint32_t, LargeBlockAllocator<uint32_t>>
+        exact_;  // open addressing by the hash of the name
     struct FoldedSlot {
         uint32_t at = kNone;
         uint32_t hash = 0;

@@ -5,8 +5,6 @@
 
 #include <memory>
 
-#include "huge_pages.h"
-
 namespace varnhold {
 
 // One pass of readdir; the entry's type, where the file system tells it, spares a stat.
@@ -15,12 +13,10 @@ bool FolderFiles::ListFolder() {
     if (!dir)
         return false;
     // The folder's own size bounds the bytes of its names on most file systems: room for them
-    // up front saves copying the block as it grows, and what stays unused is never touched.
+    // up front saves copying the block as it grows.
     struct stat st {};
-    if (::fstat(::dirfd(dir.get()), &st) == 0 && st.st_size > 0) {
+    if (::fstat(::dirfd(dir.get()), &st) == 0 && st.st_size > 0)
         names_.reserve(static_cast<size_t>(st.st_size));
-        PreferHugePages(names_.data(), names_.capacity());
-    }
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string_view name = entry->d_name;
         if (name == "." || name == "..")

@@ -237,7 +237,7 @@ public:
 
 private:
     void Grow(size_t size) {
-        std::vector<Slot> old(size);
+        std::vector<Slot, LargeBlockAllocator<Slot>> old(size);
         old.swap(slots_);
         const size_t mask = slots_.size() - 1;
         for (const Slot& slot : old) {
@@ -250,7 +250,7 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
+    std::vector<Slot, LargeBlockAllocator<Slot>> slots_;
     size_t count_ = 0;
 };
 
@@ -259,12 +259,11 @@ constexpr size_t kBytesPerEntry = sizeof(ProfileFile::Entry) + 16;
 
 struct ProfileFile::Section {
     std::string_view name;
-    std::vector<Entry> entries;
+    Entries entries;
     FoldedNameIndex keys;
 
     void Reserve(size_t count) {
         entries.reserve(count);
-        PreferHugePages(entries.data(), entries.capacity() * sizeof(Entry));
         keys.Reserve(count);
     }
 
@@ -424,8 +423,8 @@ const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {
     return sections_->Find(section);
 }
 
-const std::vector<ProfileFile::Entry>& ProfileFile::SectionEntries(std::string_view section) const {
-    static const std::vector<Entry> kNone;
+const ProfileFile::Entries& ProfileFile::SectionEntries(std::string_view section) const {
+    static const Entries kNone;
     const Section* found = Find(section);
     return found ? found->entries : kNone;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "huge_pages.h"
+
 namespace varnhold {
 
 // A Windows profile (.ini) file, read and parsed once; sections, keys and values then come
@@ -20,6 +22,8 @@ public:
         std::string_view key;
         std::string_view value;
     };
+    // A section's entries: for a large index, one block in huge pages where they can be had.
+    using Entries = std::vector<Entry, LargeBlockAllocator<Entry>>;
 
     // A missing, unreadable or empty file reads as a file without sections.
     static ProfileFile Read(const std::string& path);
@@ -31,7 +35,7 @@ public:
 
     // The entries of the first section of that name (any case), one per key (any case), in
     // file order, each with the value of its first line. Empty when there is no such section.
-    const std::vector<Entry>& SectionEntries(std::string_view section) const;
+    const Entries& SectionEntries(std::string_view section) const;
     // The key names of that section, in file order.
     std::vector<std::string> ReadSection(std::string_view section) const;
     // The value of a key (any case) in that section, or `fallback` when it has none.

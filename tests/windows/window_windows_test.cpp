@@ -69,10 +69,8 @@ private slots:
         QTest::keyClick(form.FileList, Qt::Key_Down);
         QTest::keyClick(form.FileList, Qt::Key_Down, Qt::ShiftModifier);
         QStringList selected;
-        for (int i = 0; i < form.FileList->Count(); ++i) {
-            if (form.FileList->Item(i)->isSelected())
-                selected << form.FileList->Item(i)->text(0);
-        }
+        for (const int row : form.FileList->SelectedRows())
+            selected << form.FileList->Text(row);
         QCOMPARE(selected.size(), 2);
         QTest::keyClick(form.FileList, Qt::Key_I, Qt::AltModifier);
 
