@@ -86,8 +86,9 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
                        const std::function<void(const CacheEntry&)>& visit,
                        UnreadableIndex unreadable) {
     const StoredFilePlace place(cacheDir);
+    ProfileFile index;  // outlives the lookup, which reads its keys until it is ended
     StoredFileLookup lookup(place.folder, place.namePrefix);
-    const ProfileFile index = ReadIndex(indexPath, unreadable);
+    index = ReadIndex(indexPath, unreadable);
     if (expect) {
         CacheEntryBounds bounds;
         for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {

@@ -26,20 +26,24 @@ constexpr size_t kBatch = 2048;
 
 StoredFileLookup::StoredFileLookup(std::string folder, std::string namePrefix)
     : folder_(std::move(folder)), namePrefix_(std::move(namePrefix)) {
+    threaded_ = true;  // before the thread starts: it reads this too
     try {
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
+        threaded_ = false;
         error_ = List();  // no thread: everything on the caller's, the lookups in Start
     }
 }
 
 StoredFileLookup::~StoredFileLookup() {
-    if (!thread_.joinable())
+    if (!threaded_)
         return;
     {
-        // Keys never handed over (the index could not be read): the thread ends unasked.
+        // Keys never handed over (the index could not be read): the thread ends unasked. Keys
+        // no longer wanted (the caller stopped early): it ends at its next batch.
         const std::lock_guard lock(mutex_);
         started_ = true;
+        stopping_ = true;
     }
     changed_.notify_all();
     thread_.join();
@@ -55,7 +59,7 @@ std::exception_ptr StoredFileLookup::List() {
 }
 
 void StoredFileLookup::Start(const ProfileFile::Entries& entries) {
-    if (!thread_.joinable()) {
+    if (!threaded_) {
         entries_ = &entries;
         started_ = true;
         if (!error_)
@@ -91,16 +95,19 @@ void StoredFileLookup::Run() {
     }
 }
 
-void StoredFileLookup::Publish(size_t done) {
-    if (!thread_.joinable()) {
+bool StoredFileLookup::Publish(size_t done) {
+    if (!threaded_) {
         done_ = done;
-        return;
+        return true;
     }
+    bool wanted = true;
     {
         const std::lock_guard lock(mutex_);
         done_ = done;
+        wanted = !stopping_;
     }
     changed_.notify_all();
+    return wanted;
 }
 
 // A lookup reads two places in memory far apart (a slot of the listing's table, then the entry
@@ -121,8 +128,8 @@ void StoredFileLookup::LookUpAll() {
             const size_t at = i - kAhead;
             if (const Pending& key = pending[at % kAhead]; !key.name.empty())
                 found_[at] = files.FindExactFile(key.name, key.hash);
-            if ((at + 1) % kBatch == 0)
-                Publish(at + 1);
+            if ((at + 1) % kBatch == 0 && !Publish(at + 1))
+                return;
         }
         if (i < entries.size()) {
             Pending& key = pending[i % kAhead];
@@ -144,7 +151,7 @@ void StoredFileLookup::LookUpAll() {
 std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
     if (i >= seen_) {
         std::exception_ptr error;
-        if (thread_.joinable()) {
+        if (threaded_) {
             std::unique_lock lock(mutex_);
             changed_.wait(lock, [&] { return done_ > i || error_; });
             seen_ = done_;

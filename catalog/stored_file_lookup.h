@@ -42,7 +42,7 @@ private:
     void Run();  // the thread: lists the folder, waits for the keys, looks them up
     std::exception_ptr List();
     void LookUpAll();
-    void Publish(size_t done);
+    bool Publish(size_t done);  // false: the caller wants no more
 
     const std::string folder_;
     const std::string namePrefix_;
@@ -50,9 +50,11 @@ private:
     const ProfileFile::Entries* entries_ = nullptr;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
 
-    std::mutex mutex_;  // guards what follows, up to the thread
+    bool threaded_ = false;  // set before the thread starts, then never changed
+    std::mutex mutex_;       // guards what follows, up to the thread
     std::condition_variable changed_;
     bool started_ = false;
+    bool stopping_ = false;
     size_t done_ = 0;  // entries looked up so far
     std::exception_ptr error_;
 

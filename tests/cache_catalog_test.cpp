@@ -126,6 +126,26 @@ TEST_F(CacheCatalogTest, ALargeIndexGivesEveryAnswerInIndexOrder) {
     }
 }
 
+// A caller that stops at an error (the window's list out of room) gets its error back at once,
+// and no lookup is left running behind it.
+TEST_F(CacheCatalogTest, AnErrorWhileVisitingEndsTheRead) {
+    std::string index = "[Cache]\n";
+    for (int i = 0; i < 20000; ++i) {
+        index += "K" + std::to_string(i) + "=F.unr\n";
+        if (i < 10)
+            Store("K" + std::to_string(i));
+    }
+    Index(index);
+    int visited = 0;
+    EXPECT_THROW(ForEachCachedFile(index_, cache_,
+                                   [&](const CacheEntry&) {
+                                       if (++visited == 3)
+                                           throw std::runtime_error("Unable to insert an item");
+                                   }),
+                 std::runtime_error);
+    EXPECT_EQ(visited, 3);
+}
+
 TEST_F(CacheCatalogTest, ReadingLeavesTheCacheUntouched) {
     Store("AAA");
     Index("[Cache]\nAAA=A.unr\nBBB=B.unr\n");
