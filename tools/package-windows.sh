@@ -10,7 +10,7 @@ bin=$build/bin
 objdump=x86_64-w64-mingw32-objdump
 # Windows' own DLLs (and the API sets that stand for them); anything else would have to be
 # shipped beside the program.
-own='^(kernel32|user32|gdi32|advapi32|shell32|ole32|oleaut32|comdlg32|comctl32|imm32|winmm|ws2_32|uxtheme|dwmapi|version|shcore|setupapi|winspool\.drv|opengl32|netapi32|userenv|wtsapi32|d3d9|d3d11|dxgi|dwrite|d2d1|authz|msvcrt|ucrtbase|bcrypt|api-ms-win-.*)\.dll$'
+own='^(kernel32|user32|gdi32|advapi32|shell32|shlwapi|ole32|oleaut32|comdlg32|comctl32|imm32|winmm|ws2_32|uxtheme|dwmapi|version|shcore|setupapi|winspool\.drv|opengl32|netapi32|userenv|wtsapi32|d3d9|d3d11|dxgi|dwrite|d2d1|authz|msvcrt|ucrtbase|bcrypt|api-ms-win-.*)\.dll$'
 for exe in "$bin/varnhold.exe" "$bin/varnhold-cli.exe"; do
     "$objdump" -p "$exe" | sed -n 's/^\tDLL Name: //p' | tr 'A-Z' 'a-z' | while read -r dll; do
         if ! echo "$dll" | grep -Eq "$own"; then
