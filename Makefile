@@ -86,7 +86,7 @@ windows: qt-mingw
 test-windows: qt-mingw
 	$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)-all-tests,-DCMAKE_TOOLCHAIN_FILE=$(QT_MINGW)/lib/cmake/Qt6/qt.toolchain.cmake -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake)
 	cmake --build $(WINDOWS_BUILD)-all-tests -j $(JOBS)
-	QT_QPA_PLATFORM=offscreen tools/run-wine-tests.sh $(WINDOWS_BUILD)-all-tests -j $(JOBS)
+	tools/run-wine-tests.sh $(WINDOWS_BUILD)-all-tests -j $(JOBS)
 
 # A demo game folder and Wine prefix under build/demo, and Varnhold started on it.
 demo: build

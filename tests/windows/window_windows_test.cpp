@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QTest>
+#include <memory>
 #include <string>
 
 #include "main.h"
@@ -74,16 +75,41 @@ private slots:
         QCOMPARE(selected.size(), 2);
         QTest::keyClick(form.FileList, Qt::Key_I, Qt::AltModifier);
 
+        // The mnemonic presses the button as a click does: shown pressed a moment, then clicked.
         const std::pair<QString, std::string> places[] = {{"DM-Deck.unr", "Maps\\DM-Deck.unr"},
                                                           {"Skins.utx", "Textures\\Skins.utx"},
                                                           {"Song.umx", "Music\\Song.umx"},
                                                           {"Mod.u", "System\\Mod.u"}};
-        for (const auto& [name, place] : places) {
-            const bool there =
-                ::GetFileAttributesW(Wide(game / place).c_str()) != INVALID_FILE_ATTRIBUTES;
-            QVERIFY2(there == selected.contains(name), qPrintable(name));
-        }
+        const auto there = [&](const std::string& place) {
+            return ::GetFileAttributesW(Wide(game / place).c_str()) != INVALID_FILE_ATTRIBUTES;
+        };
+        const auto selectedThere = [&] {
+            for (const auto& [name, place] : places) {
+                if (selected.contains(name) && !there(place))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(selectedThere(), 5000);
+        for (const auto& [name, place] : places)
+            QVERIFY2(there(place) == selected.contains(name), qPrintable(name));
         QVERIFY(dialogs->Messages().empty());
+    }
+
+    // As the program starts: the cache read begun before the window, which takes what it found.
+    void theStartupReadShowsTheSameFolderAndList() {
+        test::TempFolder game;
+        test::WriteFile(game / "Cache\\cache.ini", "[Cache]\r\nK1=DM-Deck.unr\r\nK2=Gone.utx\r\n");
+        test::WriteFile(game / "Cache\\K1.uxx", "K1");
+        SetGameFolder(game.Path());
+        auto read = std::make_unique<StartupCacheRead>();
+        TForm1 form(std::make_shared<ScriptedDialogs>());
+        form.UseStartupRead(std::move(read));
+        form.show();
+        QCOMPARE(form.Edit1->text(), QString::fromStdString(game.Path()));
+        QCOMPARE(form.FileList->Count(), 1);
+        QCOMPARE(form.FileList->Text(0), QString("DM-Deck.unr"));
+        QCOMPARE(form.FileList->Data(0).CachePath, game / "Cache\\K1.uxx");
     }
 };
 
