@@ -11,13 +11,12 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-// Below this a block comes from the heap: the rounding to whole pages would waste more than
-// huge pages save.
-constexpr size_t kLargeBlock = kHugePage;
+// Below this a block comes from the heap. From here on a block is rounded up to whole huge
+// pages: at most one huge page is partly used, which costs less than filling it 4 KiB at a time.
+constexpr size_t kLargeBlock = kHugePage / 2;
 
 size_t MappedSize(size_t bytes) {
-    const size_t page = 4096;
-    return (bytes + page - 1) / page * page;
+    return (bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
 
 }  // namespace
@@ -36,10 +35,10 @@ void* AllocateLargeBlock(size_t bytes) {
             return block;
         throw std::bad_alloc();
     }
-    // Mapped with room to spare, then cut down to a block that starts on a 2 MiB boundary.
-    const size_t size = MappedSize(bytes);
-    if (size > SIZE_MAX - kHugePage)
+    // Mapped with room to spare, then cut down to whole huge pages starting on a 2 MiB boundary.
+    if (bytes > SIZE_MAX - 2 * kHugePage)
         throw std::bad_alloc();
+    const size_t size = MappedSize(bytes);
     void* mapped = ::mmap(nullptr, size + kHugePage, PROT_READ | PROT_WRITE,
                           MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapped == MAP_FAILED)
@@ -50,10 +49,7 @@ void* AllocateLargeBlock(size_t bytes) {
         ::munmap(mapped, aligned - start);
     if (const uintptr_t end = start + size + kHugePage; end > aligned + size)
         ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    // Only the whole huge pages: a tail used in part stays in small pages, so a block filled
-    // to its end never holds more than it uses.
-    if (const size_t whole = size & ~(kHugePage - 1); whole > 0)
-        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
