@@ -21,37 +21,26 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kContentF
     {".u", "system"},
 }};
 
-// The table's extensions are ASCII, so ASCII letters are all that can differ in case.
-bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const char x = (a[i] >= 'A' && a[i] <= 'Z') ? static_cast<char>(a[i] + 32) : a[i];
-        if (x != b[i])
-            return false;
-    }
-    return true;
+// ExtensionOf as a view into `name`.
+std::string_view ExtensionIn(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const size_t separator = name.find_last_of("/\\:");
+    if (separator != std::string_view::npos && separator > dot)
+        return {};  // the "." is in a folder's name, not the file's
+    return name.substr(dot);
 }
 
 }  // namespace
 
 std::string ExtensionOf(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return "";
-    const size_t separator = name.find_last_of("/\\:");
-    if (separator != std::string_view::npos && separator > dot)
-        return "";
-    return std::string(name.substr(dot));
+    return std::string(ExtensionIn(name));
 }
 
 std::string_view ContentFolderNameFor(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return {};
-    const std::string_view extension = name.substr(dot);
-    if (extension.find_first_of("/\\:") != std::string_view::npos)
-        return {};  // the "." is in a folder's name, not the file's
+    const std::string_view extension = ExtensionIn(name);
+    // The table's extensions are ASCII, so ASCII letters are all that can differ in case.
     for (const auto& [ext, folder] : kContentFolders) {
         if (EqualsAsciiNoCase(extension, ext))
             return folder;

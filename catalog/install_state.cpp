@@ -24,11 +24,10 @@ std::string_view InstallStateText(InstallState state) {
 InstallDestinations::InstallDestinations(const std::string& gameFolder)
     : gameFolder_(IncludeTrailingSlash(gameFolder)) {}
 
-InstallDestinations::Folder& InstallDestinations::FolderFor(const std::string& contentFolder) {
-    const auto [it, added] = folders_.try_emplace(contentFolder);
+InstallDestinations::Folder& InstallDestinations::FolderFor(std::string_view name) {
+    const auto [it, added] = folders_.try_emplace(std::string(name));
     if (added) {
-        const std::string bare = contentFolder.substr(0, contentFolder.size() - 1);
-        const auto found = FindEntryNoCase(gameFolder_, bare);
+        const auto found = FindEntryNoCase(gameFolder_, name);
         if (found && FolderExists(gameFolder_ + *found)) {
             it->second.path = gameFolder_ + *found + "/";
             it->second.listing.emplace(*it->second.path);
@@ -38,7 +37,7 @@ InstallDestinations::Folder& InstallDestinations::FolderFor(const std::string& c
 }
 
 std::optional<std::string> InstallDestinations::Existing(std::string_view fileName) {
-    const std::string contentFolder = ContentFolderFor(fileName);
+    const std::string_view contentFolder = ContentFolderNameFor(fileName);
     if (contentFolder.empty() || !IsPlainFileName(fileName))
         return std::nullopt;
     const Folder& folder = FolderFor(contentFolder);

@@ -33,7 +33,7 @@ private:
         std::optional<std::string> path;  // ends with "/"; none when the game lacks it
         std::optional<FolderListing> listing;
     };
-    Folder& FolderFor(const std::string& contentFolder);
+    Folder& FolderFor(std::string_view name);  // by the content folder's name ("maps")
 
     std::string gameFolder_;
     std::map<std::string, Folder> folders_;

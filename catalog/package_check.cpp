@@ -11,7 +11,7 @@ std::string CachedPackageProblem(const CacheEntry& entry) {
         return reading.problem;
     // The cache itself finds stored files without regard to case; so does this check.
     const std::string guid = GuidText(reading.header->guid);
-    if (AsciiLower(guid) != AsciiLower(entry.StoredName))
+    if (!EqualsAsciiNoCase(guid, entry.StoredName))
         return "its GUID " + guid + " is not its key";
     return "";
 }

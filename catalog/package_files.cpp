@@ -11,7 +11,7 @@ namespace varnhold {
 
 bool HasPackageExtension(std::string_view fileName) {
     // Every content folder holds packages, and only packages.
-    return !ContentFolderFor(fileName).empty();
+    return !ContentFolderNameFor(fileName).empty();
 }
 
 std::string PackageNameOf(std::string_view fileName) {

@@ -246,7 +246,7 @@ std::vector<std::string> ReadPackageImports(const PackageBytes& bytes, const Tab
             Damaged("object reference " + std::to_string(outer) +
                     " out of range in the import table");
         }
-        if (outer == 0 && AsciiLower(className) == "package" &&
+        if (outer == 0 && EqualsAsciiNoCase(className, "package") &&
             seen.insert(AsciiLower(objectName)).second) {
             needed.emplace_back(objectName);
         }

@@ -129,14 +129,14 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
                                                const std::string& cachePath,
                                                const std::string& baseFolder, bool createFolders,
                                                const ConfirmReplace& confirm) {
-    const std::string folderName = ContentFolderFor(fileName);
+    const std::string_view folderName = ContentFolderNameFor(fileName);
     if (folderName.empty())
         return {TransferStatus::NoContentFolder, "", ""};
     if (!IsPlainFileName(fileName))
         return Failure("not a plain file name");
 
-    ContentFolder& folder = FolderFor(baseFolder, folderName.substr(0, folderName.size() - 1),
-                                      FolderOf(cachePath), createFolders);
+    ContentFolder& folder =
+        FolderFor(baseFolder, std::string(folderName), FolderOf(cachePath), createFolders);
     if (!folder.failure.empty())
         return Failure(folder.failure);
     if (!folder.listing)

@@ -69,16 +69,19 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
     };
     // Only when both are ASCII can they be compared byte by byte: some other letters fold to
     // ASCII ones (the Kelvin sign to "k").
-    if (ascii(a) && ascii(b)) {
-        if (a.size() != b.size())
-            return false;
-        for (size_t i = 0; i < a.size(); ++i) {
-            if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i]))
-                return false;
-        }
-        return true;
-    }
+    if (ascii(a) && ascii(b))
+        return EqualsAsciiNoCase(a, b);
     return FoldCase(a) == FoldCase(b);
+}
+
+bool EqualsAsciiNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (AsciiLowerChar(a[i]) != AsciiLowerChar(b[i]))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace varnhold
