@@ -16,7 +16,6 @@
 #include "content_folder.h"
 #include "file_list_read.h"
 #include "file_system.h"
-#include "game_folder.h"
 #include "qt_dialogs.h"
 #include "transfer.h"
 
@@ -138,34 +137,22 @@ void TForm1::UseStartupRead(std::unique_ptr<StartupCacheRead> read) {
 }
 
 void TForm1::FormShow() {
-    if (startupRead_) {
-        StartupCache cache = std::exchange(startupRead_, nullptr)->Take();
-        if (cache.findError)
-            std::rethrow_exception(cache.findError);
-        if (!cache.gameFolder)
-            return;
-        UTDir = *cache.gameFolder;
-        CacheDir = cache.cacheDir;
-        ShowFolder(UTDir);
-        FileList->Take(std::move(cache.items));
-        ReturnFreedMemory();
-        if (cache.readError)
-            std::rethrow_exception(cache.readError);
+    // Without a read started beforehand, the same read, waited for here.
+    const std::unique_ptr<StartupCacheRead> read =
+        startupRead_ ? std::move(startupRead_) : std::make_unique<StartupCacheRead>();
+    StartupCache cache = read->Take();
+    if (cache.findError)
+        std::rethrow_exception(cache.findError);
+    if (!cache.gameFolder)
         return;
-    }
-    const std::optional<std::string> folder = LocateGameFolder();
-    if (!folder)
-        return;
-    const std::string& f = *folder;
-    UTDir = f;
-    CacheDir = CacheFolderFor(f);
-    ShowFolder(f);
-    LoadCacheIndex(CacheIndexOf(CacheDir));
+    UTDir = *cache.gameFolder;
+    CacheDir = cache.cacheDir;
+    ShowFolder(UTDir);
+    ShowItems(std::move(cache.items), cache.readError);
 }
 
 void TForm1::LoadCacheIndex(const std::string& indexPath) {
-    // The old list goes first, so a large cache is never held twice over; should the reading
-    // fail, what it found so far is listed and the error shown.
+    // The old list goes first, so a large cache is never held twice over.
     FileList->Clear();
     FileListItems items;
     std::exception_ptr error;
@@ -174,6 +161,10 @@ void TForm1::LoadCacheIndex(const std::string& indexPath) {
     } catch (...) {
         error = std::current_exception();
     }
+    ShowItems(std::move(items), error);
+}
+
+void TForm1::ShowItems(FileListItems items, const std::exception_ptr& error) {
     FileList->Take(std::move(items));
     ReturnFreedMemory();
     if (error)
@@ -189,7 +180,7 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
     std::vector<Chosen> chosen;
     for (int row : FileList->SelectedRows()) {
         std::string name = FileList->Text(row).toStdString();
-        if (!ContentFolderFor(name).empty())
+        if (!ContentFolderNameFor(name).empty())
             chosen.push_back({std::move(name), FileList->Data(row)});
     }
     if (chosen.empty())

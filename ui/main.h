@@ -4,6 +4,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,7 +36,7 @@ public:
     TFileList* FileList;
 
     // Finds the game folder and lists its cache; runs when the window is first shown. With a
-    // read started beforehand (UseStartupRead), takes what that read found instead.
+    // read started beforehand (UseStartupRead), takes what that read found.
     void FormShow();
     // Has the first FormShow take the game folder and list from `read`, started before the
     // window (and usually before the application) so that it runs beside their start.
@@ -57,6 +58,9 @@ private:
     // Runs a handler; an error it raises is shown in the error box and ends only the handler.
     void Guard(const std::function<void()>& handler);
     void ShowFolder(const std::string& folder);
+    // Lists `items`, read from the current cache folder; then raises `error`, if any, from
+    // the reading that ended them early: what was found so far is listed and the error shown.
+    void ShowItems(FileListItems items, const std::exception_ptr& error);
 
     std::shared_ptr<Dialogs> dialogs_;
     std::unique_ptr<StartupCacheRead> startupRead_;
