@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 namespace varnhold {
 
@@ -31,22 +30,9 @@ std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
     return RandomAccessFile(fd, static_cast<uint64_t>(st.st_size));
 }
 
-RandomAccessFile::RandomAccessFile(RandomAccessFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
-
-RandomAccessFile& RandomAccessFile::operator=(RandomAccessFile&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = std::exchange(other.fd_, -1);
-        size_ = other.size_;
-    }
-    return *this;
-}
-
-RandomAccessFile::~RandomAccessFile() {
-    if (fd_ >= 0)
-        ::close(fd_);
+void RandomAccessFile::Close(int fd) {
+    if (fd >= 0)
+        ::close(fd);
 }
 
 long long RandomAccessFile::ReadAt(uint64_t offset, char* out, size_t length) const {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace varnhold {
 
@@ -15,11 +16,19 @@ public:
     // The file at `path`, or nullopt with `error` set to the reason in plain words.
     static std::optional<RandomAccessFile> Open(const std::string& path, std::string& error);
 
-    RandomAccessFile(RandomAccessFile&& other) noexcept;
-    RandomAccessFile& operator=(RandomAccessFile&& other) noexcept;
+    RandomAccessFile(RandomAccessFile&& other) noexcept
+        : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    RandomAccessFile& operator=(RandomAccessFile&& other) noexcept {
+        if (this != &other) {
+            Close(fd_);
+            fd_ = std::exchange(other.fd_, -1);
+            size_ = other.size_;
+        }
+        return *this;
+    }
     RandomAccessFile(const RandomAccessFile&) = delete;
     RandomAccessFile& operator=(const RandomAccessFile&) = delete;
-    ~RandomAccessFile();
+    ~RandomAccessFile() { Close(fd_); }
 
     // The size when the file was opened.
     uint64_t Size() const { return size_; }
@@ -28,6 +37,7 @@ public:
 
 private:
     RandomAccessFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    static void Close(int fd);  // the system's own close of a descriptor; nothing for -1
     int fd_ = -1;
     uint64_t size_ = 0;
 };
