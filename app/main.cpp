@@ -5,9 +5,9 @@
 #include <memory>
 #include <utility>
 
-#include "app_icon.h"
-#include "command_line.h"
-#include "main.h"
+#include "app/command_line.h"
+#include "ui/app_icon.h"
+#include "ui/main.h"
 
 int main(int argc, char* argv[]) {
     if (const std::optional<int> status = varnhold::AnswerCommandLine(argc, argv, std::cout))

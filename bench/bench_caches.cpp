@@ -1,4 +1,4 @@
-#include "bench_caches.h"
+#include "bench/bench_caches.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <iostream>
 #include <map>
 
-#include "run_folder.h"
+#include "bench/run_folder.h"
 
 namespace varnhold::bench {
 

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "cache_generator.h"
+#include "bench/cache_generator.h"
 
 namespace varnhold::bench {
 

@@ -1,4 +1,4 @@
-#include "cache_generator.h"
+#include "bench/cache_generator.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

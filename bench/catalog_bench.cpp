@@ -1,11 +1,11 @@
-#include "catalog_bench.h"
+#include "bench/catalog_bench.h"
 
 #include <string>
 
-#include "bench_caches.h"
-#include "cache_catalog.h"
-#include "index_floor.h"
-#include "paired_timing.h"
+#include "bench/bench_caches.h"
+#include "bench/index_floor.h"
+#include "bench/paired_timing.h"
+#include "catalog/cache_catalog.h"
 
 namespace varnhold::bench {
 

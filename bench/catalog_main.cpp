@@ -4,10 +4,10 @@
 
 #include <iostream>
 
-#include "bench_setup.h"
-#include "catalog_bench.h"
-#include "list_process_bench.h"
-#include "ratio_report.h"
+#include "bench/bench_setup.h"
+#include "bench/catalog_bench.h"
+#include "bench/list_process_bench.h"
+#include "bench/ratio_report.h"
 
 using namespace varnhold::bench;
 

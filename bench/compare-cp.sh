@@ -10,23 +10,15 @@
 #   ROUNDS        runs of each tool (default: 10)
 # The files go in a temporary folder under $TMPDIR (or /tmp), removed at the end; it needs
 # about 3 GiB free.
-set -euo pipefail
+# shellcheck source=bench/compare-lib.sh
+. "$(dirname "$0")/compare-lib.sh"
 
 cli=$(realpath "${1:-build-bench/bin/varnhold-cli}")
 rounds=${2:-10}
 files=200
 total=$((1 << 30))
 
-for tool in hyperfine python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "compare-cp.sh: $tool is missing (make deps installs it)" >&2
-        exit 1
-    fi
-done
-[ -x "$cli" ] || { echo "compare-cp.sh: no varnhold-cli at $cli" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/varnhold-compare-cp-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+compare_start compare-cp.sh "$cli"
 free_kb=$(df -Pk "$work" | awk 'NR == 2 { print $4 }')
 if [ "$free_kb" -lt $((3 * 1024 * 1024 + 65536)) ]; then
     echo "compare-cp.sh: $work has $((free_kb / 1024)) MiB free, 3 GiB needed" >&2
@@ -59,15 +51,15 @@ cat "$cache"/*.uxx >/dev/null
 
 out_varnhold=$work/out-varnhold
 out_cp=$work/out-cp
-varnhold_cmd="'$cli' export '$out_varnhold' --game '$game' --all --overwrite always"
-cp_cmd="cp -- '$cache'/*.uxx '$out_cp'/"
+declare -A command prepare
+command[varnhold]="'$cli' export '$out_varnhold' --game '$game' --all --overwrite always"
+command[cp]="cp -- '$cache'/*.uxx '$out_cp'/"
 # Each run starts from an empty target with the previous run's writes already on disk.
-varnhold_prepare="rm -rf '$out_varnhold' && sync"
-cp_prepare="rm -rf '$out_cp' && mkdir '$out_cp' && sync"
+prepare[varnhold]="rm -rf '$out_varnhold' && sync"
+prepare[cp]="rm -rf '$out_cp' && mkdir '$out_cp' && sync"
 
 # One untimed run of each: both copy the same bytes in the same way.
-eval "$varnhold_prepare" && eval "$varnhold_cmd" >/dev/null
-eval "$cp_prepare" && eval "$cp_cmd"
+run_each_once varnhold cp
 copied=$(find "$out_varnhold" -type f | wc -l)
 bytes_varnhold=$(find "$out_varnhold" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 bytes_cp=$(find "$out_cp" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
@@ -79,22 +71,7 @@ if [ "$copied" -ne "$files" ] || [ "$bytes_varnhold" -ne "$total" ] ||
 fi
 
 echo "Timing $rounds runs of each, alternately ..."
-for ((round = 1; round <= rounds; round++)); do
-    if ((round % 2)); then
-        order=(varnhold cp)
-    else
-        order=(cp varnhold)
-    fi
-    for tool in "${order[@]}"; do
-        if [ "$tool" = varnhold ]; then
-            prepare=$varnhold_prepare command=$varnhold_cmd
-        else
-            prepare=$cp_prepare command=$cp_cmd
-        fi
-        hyperfine --runs 1 --style none --prepare "$prepare" --command-name "$tool" \
-            --export-json "$work/$tool-$round.json" "$command" >/dev/null
-    done
-done
+time_alternately "$rounds" "" varnhold cp
 
 python3 - "$work" "$rounds" "$(nproc)" <<'EOF'
 import json, statistics, sys

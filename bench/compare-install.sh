@@ -10,22 +10,14 @@
 #   ROUNDS        runs of each tool at each size (default: 7)
 #   $VARNHOLD_INSTALL_SIZES  the numbers of files, in rising order (default: "1000 5000 20000")
 # The files go in a temporary folder under $TMPDIR (or /tmp), removed at the end.
-set -euo pipefail
+# shellcheck source=bench/compare-lib.sh
+. "$(dirname "$0")/compare-lib.sh"
 
 cli=$(realpath "${1:-build-bench/bin/varnhold-cli}")
 rounds=${2:-7}
 read -r -a sizes <<<"${VARNHOLD_INSTALL_SIZES:-1000 5000 20000}"
 
-for tool in hyperfine python3; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "compare-install.sh: $tool is missing (make deps installs it)" >&2
-        exit 1
-    fi
-done
-[ -x "$cli" ] || { echo "compare-install.sh: no varnhold-cli at $cli" >&2; exit 1; }
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/varnhold-compare-install-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+compare_start compare-install.sh "$cli"
 
 # A game folder per size: its cache holds the files under 32-hex-digit keys, as the game stores
 # them, each 1,024 random bytes and each a map, so both tools copy the same files into one
@@ -57,15 +49,15 @@ for count in "${sizes[@]}"; do
     # Both tools then read their sources from the page cache.
     cat "$game"/Cache/*.uxx >/dev/null
 
-    varnhold_cmd="'$cli' install --game '$game' --all --overwrite never"
-    cp_cmd="cp -- '$game'/Cache/*.uxx '$out_cp'/"
+    declare -A command prepare
+    command[varnhold]="'$cli' install --game '$game' --all --overwrite never"
+    command[cp]="cp -- '$game'/Cache/*.uxx '$out_cp'/"
     # Each run starts from an empty folder with the previous run's writes already on disk.
-    varnhold_prepare="rm -rf '$game/Maps' && mkdir '$game/Maps' && sync"
-    cp_prepare="rm -rf '$out_cp' && mkdir '$out_cp' && sync"
+    prepare[varnhold]="rm -rf '$game/Maps' && mkdir '$game/Maps' && sync"
+    prepare[cp]="rm -rf '$out_cp' && mkdir '$out_cp' && sync"
 
     # One untimed run of each: both copy the same files.
-    eval "$varnhold_prepare" && eval "$varnhold_cmd" >/dev/null
-    eval "$cp_prepare" && eval "$cp_cmd"
+    run_each_once varnhold cp
     copied=$(find "$game/Maps" -type f | wc -l)
     copied_cp=$(find "$out_cp" -type f | wc -l)
     if [ "$copied" -ne "$count" ] || [ "$copied_cp" -ne "$count" ]; then
@@ -75,22 +67,7 @@ for count in "${sizes[@]}"; do
     fi
 
     echo "Timing $rounds runs of each at $count files, alternately ..."
-    for ((round = 1; round <= rounds; round++)); do
-        if ((round % 2)); then
-            order=(varnhold cp)
-        else
-            order=(cp varnhold)
-        fi
-        for tool in "${order[@]}"; do
-            if [ "$tool" = varnhold ]; then
-                prepare=$varnhold_prepare command=$varnhold_cmd
-            else
-                prepare=$cp_prepare command=$cp_cmd
-            fi
-            hyperfine --runs 1 --style none --prepare "$prepare" --command-name "$tool" \
-                --export-json "$work/$tool-$count-$round.json" "$command" >/dev/null
-        done
-    done
+    time_alternately "$rounds" "$count-" varnhold cp
     rm -rf "$game" "$out_cp"
 done
 

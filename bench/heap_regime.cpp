@@ -1,4 +1,4 @@
-#include "heap_regime.h"
+#include "bench/heap_regime.h"
 
 #include <malloc.h>
 

@@ -1,4 +1,4 @@
-#include "index_floor.h"
+#include "bench/index_floor.h"
 
 #include <dirent.h>
 #include <fcntl.h>

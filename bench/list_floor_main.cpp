@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "index_floor.h"
+#include "bench/index_floor.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -1,4 +1,4 @@
-#include "list_process_bench.h"
+#include "bench/list_process_bench.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "bench_caches.h"
-#include "paired_timing.h"
+#include "bench/bench_caches.h"
+#include "bench/paired_timing.h"
 
 extern char** environ;
 

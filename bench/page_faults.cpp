@@ -1,4 +1,4 @@
-#include "page_faults.h"
+#include "bench/page_faults.h"
 
 #include <sys/resource.h>
 

@@ -8,8 +8,8 @@
 #include <utility>
 #include <vector>
 
-#include "heap_regime.h"
-#include "page_faults.h"
+#include "bench/heap_regime.h"
+#include "bench/page_faults.h"
 
 namespace varnhold::bench {
 

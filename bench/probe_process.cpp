@@ -1,4 +1,4 @@
-#include "probe_process.h"
+#include "bench/probe_process.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

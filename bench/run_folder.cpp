@@ -1,4 +1,4 @@
-#include "run_folder.h"
+#include "bench/run_folder.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "window_bench.h"
+#include "bench/window_bench.h"
 
 #include <QCoreApplication>
 #include <cstdlib>
@@ -6,12 +6,12 @@
 #include <memory>
 #include <string>
 
-#include "bench_caches.h"
-#include "cache_catalog.h"
-#include "main.h"
-#include "paired_timing.h"
-#include "run_folder.h"
-#include "scripted_dialogs.h"
+#include "bench/bench_caches.h"
+#include "bench/paired_timing.h"
+#include "bench/run_folder.h"
+#include "catalog/cache_catalog.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/main.h"
 
 namespace varnhold::bench {
 

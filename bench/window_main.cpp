@@ -15,12 +15,12 @@
 #include <sstream>
 #include <string>
 
-#include "bench_caches.h"
-#include "bench_setup.h"
-#include "ratio_report.h"
-#include "window_bench.h"
-#include "window_memory.h"
-#include "window_visible.h"
+#include "bench/bench_caches.h"
+#include "bench/bench_setup.h"
+#include "bench/ratio_report.h"
+#include "bench/window_bench.h"
+#include "bench/window_memory.h"
+#include "bench/window_visible.h"
 
 using namespace varnhold::bench;
 

@@ -1,14 +1,14 @@
-#include "window_memory.h"
+#include "bench/window_memory.h"
 
 #include <QCoreApplication>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
-#include "main.h"
-#include "probe_process.h"
-#include "process_memory.h"
-#include "scripted_dialogs.h"
+#include "bench/probe_process.h"
+#include "bench/process_memory.h"
+#include "tests/support/scripted_dialogs.h"
+#include "ui/main.h"
 
 namespace varnhold::bench {
 

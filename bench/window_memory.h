@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "cache_generator.h"
+#include "bench/cache_generator.h"
 
 namespace varnhold::bench {
 

@@ -1,4 +1,4 @@
-#include "window_visible.h"
+#include "bench/window_visible.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -14,10 +14,10 @@
 #include <memory>
 #include <sstream>
 
-#include "app_icon.h"
-#include "main.h"
-#include "probe_process.h"
-#include "run_folder.h"
+#include "bench/probe_process.h"
+#include "bench/run_folder.h"
+#include "ui/app_icon.h"
+#include "ui/main.h"
 
 namespace varnhold::bench {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "cache_generator.h"
+#include "bench/cache_generator.h"
 
 namespace varnhold::bench {
 

@@ -1,10 +1,10 @@
-#include "cache_catalog.h"
+#include "catalog/cache_catalog.h"
 
 #include <optional>
 
-#include "file_system.h"
-#include "profile_file.h"
-#include "stored_file_lookup.h"
+#include "catalog/stored_file_lookup.h"
+#include "platform/files/file_system.h"
+#include "platform/profile/profile_file.h"
 
 namespace varnhold {
 

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cache_folder.h"
-#include "profile_file.h"
+#include "game/cache_folder.h"
+#include "platform/profile/profile_file.h"
 
 namespace varnhold {
 

@@ -1,24 +1,31 @@
-#include "content_folder.h"
+#include "catalog/content_folder.h"
 
 #include <array>
 #include <utility>
 
-#include "file_system.h"
-#include "text_case.h"
+#include "platform/files/file_system.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 
 namespace {
 
+// The folders as the game ships them, and the same names as routing gives them (and Export
+// creates them): lower case.
+constexpr std::array<std::string_view, 5> kShippedFolders = {"Maps", "Textures", "Music", "Sounds",
+                                                             "System"};
+constexpr std::array<std::string_view, 5> kFolderNames = {"maps", "textures", "music", "sounds",
+                                                          "system"};
+
 // First matching row wins. ".umx" is what the game's music packages are really called;
 // ".umr" stays for anything that relies on it.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 6> kContentFolders{{
-    {".unr", "maps"},
-    {".utx", "textures"},
-    {".umr", "music"},
-    {".umx", "music"},
-    {".uax", "sounds"},
-    {".u", "system"},
+constexpr std::array<std::pair<std::string_view, size_t>, 6> kContentFolders{{
+    {".unr", 0},
+    {".utx", 1},
+    {".umr", 2},
+    {".umx", 2},
+    {".uax", 3},
+    {".u", 4},
 }};
 
 // ExtensionOf as a view into `name`.
@@ -43,9 +50,13 @@ std::string_view ContentFolderNameFor(std::string_view name) {
     // The table's extensions are ASCII, so ASCII letters are all that can differ in case.
     for (const auto& [ext, folder] : kContentFolders) {
         if (EqualsAsciiNoCase(extension, ext))
-            return folder;
+            return kFolderNames[folder];
     }
     return {};
+}
+
+std::span<const std::string_view> ShippedContentFolders() {
+    return kShippedFolders;
 }
 
 std::string ContentFolderFor(std::string_view name) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -15,5 +16,9 @@ std::string ContentFolderFor(std::string_view name);
 // The same folder's name alone ("maps", ...), or "": nothing is allocated, for a caller that
 // routes many names.
 std::string_view ContentFolderNameFor(std::string_view name);
+
+// The content folders as the game ships them, in the order above: "Maps", "Textures", "Music",
+// "Sounds", "System". Routing finds them on disk in any letter case.
+std::span<const std::string_view> ShippedContentFolders();
 
 }  // namespace varnhold

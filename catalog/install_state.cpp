@@ -1,11 +1,11 @@
-#include "install_state.h"
+#include "catalog/install_state.h"
 
 #include <vector>
 
-#include "content_folder.h"
-#include "package_header.h"
-#include "random_access_file.h"
-#include "transfer.h"
+#include "catalog/content_folder.h"
+#include "catalog/package_header.h"
+#include "catalog/transfer.h"
+#include "platform/files/random_access_file.h"
 
 namespace varnhold {
 

@@ -1,7 +1,7 @@
-#include "package_check.h"
+#include "catalog/package_check.h"
 
-#include "package_header.h"
-#include "text_case.h"
+#include "catalog/package_header.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 

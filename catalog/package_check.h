@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "cache_catalog.h"
+#include "catalog/cache_catalog.h"
 
 namespace varnhold {
 

@@ -1,11 +1,11 @@
-#include "package_dependencies.h"
+#include "catalog/package_dependencies.h"
 
 #include <deque>
 #include <unordered_map>
 #include <unordered_set>
 
-#include "package_header.h"
-#include "text_case.h"
+#include "catalog/package_header.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 

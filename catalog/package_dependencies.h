@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cache_catalog.h"
-#include "package_files.h"
+#include "catalog/cache_catalog.h"
+#include "catalog/package_files.h"
 
 namespace varnhold {
 

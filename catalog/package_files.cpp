@@ -1,11 +1,9 @@
-#include "package_files.h"
+#include "catalog/package_files.h"
 
-#include <array>
-
-#include "content_folder.h"
-#include "file_system.h"
-#include "folder_entries.h"
-#include "text_case.h"
+#include "catalog/content_folder.h"
+#include "platform/files/file_system.h"
+#include "platform/files/folder_entries.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 
@@ -21,9 +19,7 @@ std::string PackageNameOf(std::string_view fileName) {
 
 InstalledPackages::InstalledPackages(const std::string& gameFolder) {
     const std::string base = IncludeTrailingSlash(gameFolder);
-    constexpr std::array<const char*, 5> kFolders = {"Maps", "Textures", "Music", "Sounds",
-                                                     "System"};
-    for (const char* name : kFolders) {
+    for (const std::string_view name : ShippedContentFolders()) {
         const std::optional<std::string> found = FindEntryNoCase(base, name);
         if (!found)
             continue;

@@ -1,4 +1,4 @@
-#include "package_header.h"
+#include "catalog/package_header.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,8 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
-#include "random_access_file.h"
-#include "text_case.h"
+#include "platform/files/random_access_file.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 

@@ -1,10 +1,10 @@
-#include "stored_file_lookup.h"
+#include "catalog/stored_file_lookup.h"
 
 #include <array>
 #include <system_error>
 #include <utility>
 
-#include "file_system.h"
+#include "platform/files/file_system.h"
 
 namespace varnhold {
 

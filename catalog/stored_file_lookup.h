@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "folder_files.h"
-#include "profile_file.h"
+#include "platform/files/folder_files.h"
+#include "platform/profile/profile_file.h"
 
 namespace varnhold {
 

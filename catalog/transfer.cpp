@@ -1,11 +1,11 @@
-#include "transfer.h"
+#include "catalog/transfer.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "content_folder.h"
-#include "file_copy.h"
-#include "folder_containment.h"
+#include "catalog/content_folder.h"
+#include "platform/files/file_copy.h"
+#include "platform/files/folder_containment.h"
 
 namespace varnhold {
 

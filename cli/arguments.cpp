@@ -1,10 +1,10 @@
-#include "arguments.h"
+#include "cli/arguments.h"
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <vector>
 
-#include "file_system.h"
+#include "platform/files/file_system.h"
 
 namespace varnhold {
 

@@ -1,17 +1,17 @@
-#include "commands.h"
+#include "cli/commands.h"
 
 #include <cstdio>
 #include <functional>
 #include <iostream>
 
-#include "cache_catalog.h"
-#include "content_folder.h"
-#include "file_system.h"
-#include "game_folder.h"
-#include "install_state.h"
-#include "json_writer.h"
-#include "platform_error.h"
-#include "printable.h"
+#include "catalog/cache_catalog.h"
+#include "catalog/content_folder.h"
+#include "catalog/install_state.h"
+#include "cli/json_writer.h"
+#include "cli/printable.h"
+#include "game/game_folder.h"
+#include "platform/files/file_system.h"
+#include "platform/registry/registry_error.h"
 
 namespace varnhold {
 
@@ -23,7 +23,7 @@ constexpr const char* kNoGameFolder = "no game folder found";
 std::optional<std::string> LookUpGameFolder() {
     try {
         return LocateGameFolder();
-    } catch (const PlatformError& error) {
+    } catch (const RegistryError& error) {
         throw CommandError(error.what(), kExitUsage);
     }
 }

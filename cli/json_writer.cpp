@@ -1,8 +1,8 @@
-#include "json_writer.h"
+#include "cli/json_writer.h"
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "platform/text/utf8.h"
 
 namespace varnhold {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "arguments.h"
-#include "commands.h"
-#include "package_commands.h"
-#include "printable.h"
-#include "program_arguments.h"
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/package_commands.h"
+#include "cli/printable.h"
+#include "platform/terminal/program_arguments.h"
 
 namespace {
 

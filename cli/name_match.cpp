@@ -1,11 +1,11 @@
-#include "name_match.h"
+#include "cli/name_match.h"
 
 #include <cstdint>
 #include <utility>
 
-#include "package_files.h"
-#include "text_case.h"
-#include "utf8.h"
+#include "catalog/package_files.h"
+#include "platform/text/text_case.h"
+#include "platform/text/utf8.h"
 
 namespace varnhold {
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cache_catalog.h"
+#include "catalog/cache_catalog.h"
 
 namespace varnhold {
 

@@ -1,18 +1,18 @@
 // info, check and deps, and the plan of install --with-deps.
-#include "package_commands.h"
+#include "cli/package_commands.h"
 
 #include <algorithm>
 #include <iostream>
 
-#include "cache_folder.h"
-#include "commands.h"
-#include "json_writer.h"
-#include "name_match.h"
-#include "package_check.h"
-#include "package_dependencies.h"
-#include "package_files.h"
-#include "package_header.h"
-#include "printable.h"
+#include "catalog/package_check.h"
+#include "catalog/package_dependencies.h"
+#include "catalog/package_files.h"
+#include "catalog/package_header.h"
+#include "cli/commands.h"
+#include "cli/json_writer.h"
+#include "cli/name_match.h"
+#include "cli/printable.h"
+#include "game/cache_folder.h"
 
 namespace varnhold {
 

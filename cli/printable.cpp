@@ -1,10 +1,9 @@
-#include "printable.h"
-
-#include <unistd.h>
+#include "cli/printable.h"
 
 #include <cstdio>
 
-#include "utf8.h"
+#include "platform/terminal/terminal_check.h"
+#include "platform/text/utf8.h"
 
 namespace varnhold {
 
@@ -57,7 +56,7 @@ std::string Printable(std::string_view text) {
 }
 
 bool StandardOutputIsTerminal() {
-    return ::isatty(STDOUT_FILENO) == 1;
+    return IsTerminal(1);
 }
 
 }  // namespace varnhold

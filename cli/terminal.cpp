@@ -1,11 +1,11 @@
-#include "terminal.h"
+#include "cli/terminal.h"
 
 #include <iostream>
 
-#include "printable.h"
-#include "terminal_check.h"
-#include "terminal_question.h"
-#include "text_case.h"
+#include "cli/printable.h"
+#include "platform/terminal/terminal_check.h"
+#include "platform/terminal/terminal_question.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "terminal_question.h"  // CanAskOnTerminal
+#include "platform/terminal/terminal_question.h"  // CanAskOnTerminal
 
 namespace varnhold {
 

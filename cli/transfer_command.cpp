@@ -3,14 +3,14 @@
 #include <cstring>
 #include <iostream>
 
-#include "cache_catalog.h"
-#include "commands.h"
-#include "file_system.h"
-#include "name_match.h"
-#include "package_commands.h"
-#include "printable.h"
-#include "terminal.h"
-#include "transfer.h"
+#include "catalog/cache_catalog.h"
+#include "catalog/transfer.h"
+#include "cli/commands.h"
+#include "cli/name_match.h"
+#include "cli/package_commands.h"
+#include "cli/printable.h"
+#include "cli/terminal.h"
+#include "platform/files/file_system.h"
 
 namespace varnhold {
 

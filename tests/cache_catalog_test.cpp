@@ -1,10 +1,10 @@
-#include "cache_catalog.h"
+#include "catalog/cache_catalog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "support/cache_snapshot.h"
-#include "support/temp_folder.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

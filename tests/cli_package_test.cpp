@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "support/cache_snapshot.h"
-#include "support/cli_process.h"
-#include "support/fixture_game.h"
-#include "support/package_writer.h"
-#include "support/temp_folder.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/cli_output.h"
+#include "tests/support/cli_process.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
@@ -27,23 +28,9 @@ test::CliOutcome Cli(const std::vector<std::string>& args) {
     return test::RunProgram(VARNHOLD_CLI, args, kNoPrefix);
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-QJsonObject ParseJson(const std::string& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError) << text;
-    return document.object();
-}
-
-std::string Text(const QJsonValue& value) {
-    return value.toString().toStdString();
-}
+using test::Lines;
+using test::ParseJson;
+using test::Text;
 
 // A cached package: the key is its GUID, the bytes a package needing `needs`.
 test::CachedFile Cached(const std::string& fileName, std::vector<std::string> needs) {

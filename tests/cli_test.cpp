@@ -25,10 +25,12 @@
 #include <utility>
 #include <vector>
 
-#include "support/cache_snapshot.h"
-#include "support/conformance.h"
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/cli_output.h"
+#include "tests/support/cli_process.h"
+#include "tests/support/conformance.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
@@ -38,164 +40,33 @@ namespace fs = std::filesystem;
 const std::string kCli = VARNHOLD_CLI;
 const std::string& kIndexDir = test::ConformanceIndexFolder();
 
-struct Outcome {
-    int status = -1;  // exit status, or 128 + signal
-    std::string out;
-    std::string err;
-};
-
-// The child's whole environment: a Wine prefix and a home chosen by the test, never the
-// developer's own ~/.wine or native game, plus the sanitizer settings of the run.
-std::vector<std::string> ChildEnvironment(const std::string& winePrefix,
-                                          const std::string& home = "") {
-    std::vector<std::string> env = {"WINEPREFIX=" + winePrefix,
-                                    "HOME=" + (home.empty() ? winePrefix : home),
-                                    "PATH=/usr/bin:/bin"};
-    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-        if (const char* value = std::getenv(name))
-            env.push_back(std::string(name) + "=" + value);
-    }
-    return env;
-}
-
-std::vector<char*> Pointers(std::vector<std::string>& texts) {
-    std::vector<char*> pointers;
-    for (std::string& text : texts)
-        pointers.push_back(text.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-int StatusOf(int waitStatus) {
-    if (WIFEXITED(waitStatus))
-        return WEXITSTATUS(waitStatus);
-    return 128 + WTERMSIG(waitStatus);
-}
+using Outcome = test::CliOutcome;
 
 // A folder that does not exist, so the lookup finds no game unless a test makes a prefix.
 std::string NoPrefix() {
     return "/nonexistent/varnhold-test-prefix";
 }
 
-struct Invocation {
-    std::vector<std::string> args;
-    std::string winePrefix = NoPrefix();
-    std::string input;                      // standard input: a pipe, never a terminal
-    std::optional<std::string> outputFile;  // standard output to this file instead of a pipe
-    std::optional<rlim_t> fileSizeLimit;    // RLIMIT_FSIZE of the child (ulimit -f)
-};
+using Invocation = test::ProgramRun;
 
-// posix_spawn cannot set a limit, so a child that needs one is forked and sets its own.
-pid_t ForkWithFileSizeLimit(const std::string& program, rlim_t limit, int in, int out, int err,
-                            char* const* argv, char* const* envp) {
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::setsid();  // no controlling terminal, as for every other child here
-        ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
-        ::dup2(err, STDERR_FILENO);
-        const rlimit fileSize{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            ::_exit(126);
-        ::execve(program.c_str(), argv, envp);
-        ::_exit(127);
-    }
-    return pid;
+// A run of `args` with everything else as ProgramRun has it.
+Invocation Call(std::vector<std::string> args) {
+    Invocation call;
+    call.args = std::move(args);
+    return call;
 }
 
 // `home` is HOME for the child; "" for the Wine prefix's folder. `program` is varnhold-cli
 // unless a test names another.
-Outcome CliWith(const Invocation& call, const std::string& home = "",
-                const std::string& program = kCli) {
-    std::vector<std::string> argv = {program};
-    argv.insert(argv.end(), call.args.begin(), call.args.end());
-    std::vector<std::string> env = ChildEnvironment(call.winePrefix, home);
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
-
-    int in[2], out[2], err[2];
-    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
-    // The input is a few bytes, well under what a pipe holds. It is written before the child
-    // starts: a child that never reads it may end before a later write, which would then
-    // raise SIGPIPE here.
-    if (!call.input.empty()) {
-        EXPECT_EQ(::write(in[1], call.input.data(), call.input.size()),
-                  static_cast<ssize_t>(call.input.size()));
-    }
-    posix_spawn_file_actions_t actions;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    if (call.outputFile) {
-        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, call.outputFile->c_str(),
-                                           O_WRONLY, 0);
-    } else {
-        ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    }
-    ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
-    // A session of its own: the child has no controlling terminal, as under cron or CI, even
-    // when the tests run from one.
-    posix_spawnattr_t attributes;
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    pid_t pid = 0;
-    int spawned = 0;
-    if (call.fileSizeLimit) {
-        pid = ForkWithFileSizeLimit(program, *call.fileSizeLimit, in[0], out[1], err[1],
-                                    argvPointers.data(), envPointers.data());
-        spawned = pid > 0 ? 0 : errno;
-    } else {
-        spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
-                                envPointers.data());
-    }
-    ::posix_spawnattr_destroy(&attributes);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
-    Outcome outcome;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << program;
-        for (int fd : {in[1], out[0], err[0]})
-            ::close(fd);
-        return outcome;
-    }
-
-    ::close(in[1]);
-
-    // Both pipes at once, so a child that fills one is never stuck while we wait on the other.
-    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
-    std::array<std::string*, 2> sinks = {&outcome.out, &outcome.err};
-    int open = 2;
-    while (open > 0) {
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        for (size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || fds[i].revents == 0)
-                continue;
-            char buffer[4096];
-            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (got > 0) {
-                sinks[i]->append(buffer, static_cast<size_t>(got));
-            } else if (got == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    int waitStatus = 0;
-    ::waitpid(pid, &waitStatus, 0);
-    outcome.status = StatusOf(waitStatus);
-    return outcome;
+Outcome CliWith(Invocation call, const std::string& home = "", const std::string& program = kCli) {
+    call.home = home;
+    return test::RunProgram(program, call);
 }
 
 Outcome Cli(std::vector<std::string> args, std::string winePrefix = NoPrefix()) {
-    return CliWith(Invocation{std::move(args), std::move(winePrefix), "", std::nullopt, {}});
+    Invocation call = Call(std::move(args));
+    call.winePrefix = std::move(winePrefix);
+    return test::RunProgram(kCli, call);
 }
 
 // Runs the tool on a pseudo-terminal and answers each "[y/N]" question with the next of
@@ -203,72 +74,7 @@ Outcome Cli(std::vector<std::string> args, std::string winePrefix = NoPrefix()) 
 // `errorFile`, standard error goes to that file instead of the terminal.
 Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::string>& answers,
                       const std::optional<std::string>& errorFile = std::nullopt) {
-    std::vector<std::string> argv = {kCli};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> env = ChildEnvironment(NoPrefix());
-    std::vector<char*> argvPointers = Pointers(argv);
-    std::vector<char*> envPointers = Pointers(env);
-
-    int master = -1;
-    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
-    if (pid == 0) {
-        if (errorFile) {
-            const int fd = ::open(errorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0)
-                ::_exit(126);
-        }
-        ::execve(kCli.c_str(), argvPointers.data(), envPointers.data());
-        ::_exit(127);
-    }
-    Outcome outcome;
-    if (pid < 0) {
-        ADD_FAILURE() << "forkpty failed";
-        return outcome;
-    }
-
-    size_t answered = 0;
-    std::string shown;
-    for (;;) {
-        pollfd fd{master, POLLIN, 0};
-        // Only a guard against a hang should a question never come; no timing is measured.
-        const int ready = ::poll(&fd, 1, 60'000);
-        if (ready == 0) {
-            ADD_FAILURE() << "no progress from the child; it showed:\n" << shown;
-            ::kill(pid, SIGKILL);
-            break;
-        }
-        if (ready < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        char buffer[4096];
-        const ssize_t got = ::read(master, buffer, sizeof buffer);
-        if (got <= 0)
-            break;  // EIO once the child has closed the terminal
-        shown.append(buffer, static_cast<size_t>(got));
-
-        size_t questions = 0;
-        for (size_t at = shown.find("[y/N]"); at != std::string::npos;
-             at = shown.find("[y/N]", at + 1)) {
-            ++questions;
-        }
-        while (answered < questions) {
-            const std::string answer = answered < answers.size() ? answers[answered] : "\n";
-            if (answered >= answers.size())
-                ADD_FAILURE() << "an unexpected question";
-            EXPECT_EQ(::write(master, answer.data(), answer.size()),
-                      static_cast<ssize_t>(answer.size()));
-            ++answered;
-        }
-    }
-    ::close(master);
-    int waitStatus = 0;
-    ::waitpid(pid, &waitStatus, 0);
-    outcome.status = StatusOf(waitStatus);
-    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
-    outcome.out = shown;
-    return outcome;
+    return test::RunOnTerminal(kCli, Call(std::move(args)), answers, errorFile);
 }
 
 // A fixture game folder under a temporary folder. Folder() has no trailing "/", as a user
@@ -294,25 +100,9 @@ mode_t CurrentUmask() {
     return mask;
 }
 
-std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines)
-        text += line + "\n";
-    return text;
-}
-
-QJsonObject ParseJson(const std::string& text) {
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(text), &error);
-    EXPECT_EQ(error.error, QJsonParseError::NoError)
-        << error.errorString().toStdString() << " in:\n"
-        << text;
-    return document.object();
-}
-
-std::string Text(const QJsonValue& value) {
-    return value.toString().toStdString();
-}
+using test::Lines;
+using test::ParseJson;
+using test::Text;
 
 // ---------------------------------------------------------------------------------------------
 // list
@@ -555,7 +345,9 @@ TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
 class CliNative : public ::testing::Test {
 protected:
     Outcome Run(std::vector<std::string> args, std::string prefix = NoPrefix()) {
-        return CliWith(Invocation{std::move(args), std::move(prefix), "", std::nullopt, {}}, home_);
+        Invocation call = Call(std::move(args));
+        call.winePrefix = std::move(prefix);
+        return CliWith(call, home_);
     }
     static std::string MakeGame(const std::string& folder) {
         test::MakeFolders(folder + "/System");
@@ -702,7 +494,9 @@ TEST(CliTransfer, OverwriteModes) {
             args.push_back(game.Temp("out"));
         args.insert(args.end(), {"--game", game.Folder(), "--all"});
         args.insert(args.end(), c.mode.begin(), c.mode.end());
-        const Outcome result = CliWith(Invocation{args, NoPrefix(), c.input, std::nullopt, {}});
+        Invocation call = Call(args);
+        call.input = c.input;
+        const Outcome result = CliWith(call);
 
         const std::string textures = install ? "Textures/" : "textures/";
         EXPECT_EQ(result.status, 0);
@@ -752,12 +546,10 @@ TEST(CliTransfer, AFileSizeLimitFailsTheLargeFileAndTheNextIsStillCopied) {
             test::WriteFile(maps + "Big.unr", "old big");
         const test::FolderSnapshot cacheBefore(game.Cache());
 
-        const Outcome result = CliWith(
-            Invocation{{"install", "--game", game.Folder(), "--all", "--overwrite", "always"},
-                       NoPrefix(),
-                       "",
-                       std::nullopt,
-                       64 * 1024});
+        Invocation call =
+            Call({"install", "--game", game.Folder(), "--all", "--overwrite", "always"});
+        call.fileSizeLimit = 64 * 1024;
+        const Outcome result = CliWith(call);
 
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_EQ(result.out, Lines({"failed Big.unr: the file is too large for the destination",
@@ -1166,8 +958,7 @@ TEST(CliUsage, VersionOfBothPrograms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args.back());
-        const Outcome result =
-            CliWith(Invocation{c.args, NoPrefix(), "", std::nullopt, {}}, "", c.program);
+        const Outcome result = CliWith(Call(c.args), "", c.program);
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.out, c.expected);
         EXPECT_EQ(result.err, "");
@@ -1176,8 +967,11 @@ TEST(CliUsage, VersionOfBothPrograms) {
 
 TEST(CliUsage, OutputThatCannotBeWrittenIsAFailure) {
     Game game(kThreeFiles);
-    const Outcome result =
-        CliWith(Invocation{{"list", "--game", game.Folder()}, NoPrefix(), "", "/dev/full", {}});
+    const Outcome result = CliWith([&] {
+        Invocation call = Call({"list", "--game", game.Folder()});
+        call.outputFile = "/dev/full";
+        return call;
+    }());
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "varnhold-cli: cannot write the output\n");
 }

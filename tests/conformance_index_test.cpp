@@ -9,10 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "cache_catalog.h"
-#include "profile_file.h"
-#include "support/conformance.h"
-#include "support/temp_folder.h"
+#include "catalog/cache_catalog.h"
+#include "platform/profile/profile_file.h"
+#include "tests/support/conformance.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

@@ -1,11 +1,11 @@
-#include "content_folder.h"
+#include "catalog/content_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
-#include "file_system.h"
+#include "platform/files/file_system.h"
 
 namespace varnhold {
 namespace {

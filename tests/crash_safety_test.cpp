@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

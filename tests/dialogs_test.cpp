@@ -1,8 +1,8 @@
-#include "dialogs.h"
+#include "platform/dialogs/dialogs.h"
 
 #include <gtest/gtest.h>
 
-#include "scripted_dialogs.h"
+#include "tests/support/scripted_dialogs.h"
 
 namespace varnhold {
 namespace {

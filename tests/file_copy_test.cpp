@@ -1,4 +1,4 @@
-#include "file_copy.h"
+#include "platform/files/file_copy.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -30,8 +30,8 @@
 #include <thread>
 #include <vector>
 
-#include "support/cache_snapshot.h"
-#include "support/temp_folder.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 

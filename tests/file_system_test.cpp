@@ -1,10 +1,10 @@
-#include "file_system.h"
+#include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "support/temp_folder.h"
-#include "text_case.h"
+#include "platform/text/text_case.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

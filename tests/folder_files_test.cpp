@@ -1,10 +1,10 @@
-#include "folder_files.h"
+#include "platform/files/folder_files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

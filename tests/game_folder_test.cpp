@@ -1,4 +1,5 @@
-#include "game_folder.h"
+#include "game/game_folder.h"
+#include "game/wine_prefix.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,8 +7,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform_error.h"
-#include "support/temp_folder.h"
+#include "platform/registry/registry_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
@@ -196,12 +197,12 @@ TEST(GameFolderRegistryValue, MissingOrBadRegistry) {
         {
             try {
                 GameFolderRegistryValue();
-            } catch (const PlatformError& e) {
+            } catch (const RegistryError& e) {
                 EXPECT_STREQ(e.what(), "Invalid data type for 'Folder'");
                 throw;
             }
         },
-        PlatformError);
+        RegistryError);
 }
 
 // End to end: WINEPREFIX, system.reg, dosdevices link, folder match without regard to case.
@@ -231,7 +232,7 @@ TEST_F(WinePrefix, LocateGameFolderEndToEnd) {
     }
 
     test::WriteFile(prefix_ / "system.reg", header + "hex:43,3a\n");
-    EXPECT_THROW(LocateGameFolder(), PlatformError);
+    EXPECT_THROW(LocateGameFolder(), RegistryError);
 
     std::filesystem::remove(prefix_ / "system.reg");
     EXPECT_EQ(LocateGameFolder(), std::nullopt);

@@ -15,11 +15,11 @@
 #include <random>
 #include <sstream>
 
-#include "cache_catalog.h"
-#include "game_folder.h"
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
-#include "wine_registry.h"
+#include "catalog/cache_catalog.h"
+#include "game/game_folder.h"
+#include "platform/registry/wine_registry.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

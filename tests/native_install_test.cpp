@@ -7,13 +7,13 @@
 #include <filesystem>
 #include <functional>
 
-#include "cache_folder.h"
-#include "game_folder.h"
-#include "native_install.h"
-#include "platform_error.h"
-#include "support/cache_snapshot.h"
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
+#include "game/cache_folder.h"
+#include "game/game_folder.h"
+#include "game/native_install.h"
+#include "platform/registry/registry_error.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
@@ -151,7 +151,7 @@ TEST_F(NativeHome, TheWineRegistryComesFirst) {
                     "WINE REGISTRY Version 2\n"
                     "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1\n"
                     "\"Folder\"=dword:00000001\n");
-    EXPECT_THROW(LocateGameFolder(), PlatformError);
+    EXPECT_THROW(LocateGameFolder(), RegistryError);
 }
 
 TEST_F(NativeHome, AHomeThatIsALinkIsFollowed) {

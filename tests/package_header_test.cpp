@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "package_header.h"
-#include "support/package_writer.h"
-#include "support/temp_folder.h"
+#include "catalog/package_header.h"
+#include "tests/support/package_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

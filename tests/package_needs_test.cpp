@@ -6,14 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "cache_catalog.h"
-#include "install_state.h"
-#include "package_check.h"
-#include "package_dependencies.h"
-#include "package_files.h"
-#include "support/fixture_game.h"
-#include "support/package_writer.h"
-#include "support/temp_folder.h"
+#include "catalog/cache_catalog.h"
+#include "catalog/install_state.h"
+#include "catalog/package_check.h"
+#include "catalog/package_dependencies.h"
+#include "catalog/package_files.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

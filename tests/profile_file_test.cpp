@@ -1,8 +1,8 @@
-#include "profile_file.h"
+#include "platform/profile/profile_file.h"
 
 #include <gtest/gtest.h>
 
-#include "support/temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

@@ -14,11 +14,11 @@
 #include <filesystem>
 #include <functional>
 
-#include "main.h"
-#include "qt_dialogs.h"
-#include "qt_dialogs_folder_picker.h"
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
+#include "platform/dialogs/qt_dialogs.h"
+#include "platform/dialogs/qt_folder_picker.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/temp_folder.h"
+#include "ui/main.h"
 
 using namespace varnhold;
 

@@ -1,4 +1,4 @@
-#include "transfer.h"
+#include "catalog/transfer.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "support/cache_snapshot.h"
-#include "support/temp_folder.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

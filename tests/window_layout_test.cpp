@@ -6,11 +6,11 @@
 #include <QToolTip>
 #include <set>
 
-#include "app_icon.h"
-#include "main.h"
-#include "scripted_dialogs.h"
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "ui/app_icon.h"
+#include "ui/main.h"
 
 using varnhold::TForm1;
 

@@ -5,11 +5,11 @@
 #include <QTest>
 #include <filesystem>
 
-#include "main.h"
-#include "scripted_dialogs.h"
-#include "support/cache_snapshot.h"
-#include "support/fixture_game.h"
-#include "support/temp_folder.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "ui/main.h"
 
 using namespace varnhold;
 namespace fs = std::filesystem;

@@ -1,4 +1,5 @@
-#include "wine_registry.h"
+#include "platform/registry/wine_registry.h"
+#include "game/game_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,8 @@
 #include <set>
 #include <stdexcept>
 
-#include "platform_error.h"
-#include "support/temp_folder.h"
+#include "platform/registry/registry_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
@@ -96,7 +97,7 @@ private:
 std::string FolderOrError(const WineRegistryFile& file) {
     try {
         return GameFolderValueFrom(file);
-    } catch (const PlatformError& e) {
+    } catch (const RegistryError& e) {
         return std::string("error: ") + e.what();
     }
 }

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "file_list_model.h"
-#include "ut_data_rec.h"
+#include "catalog/ut_data_rec.h"
+#include "ui/file_list_model.h"
 
 namespace varnhold {
 

@@ -1,4 +1,4 @@
-#include "file_list_items.h"
+#include "ui/file_list_items.h"
 
 #include <array>
 #include <cstdint>

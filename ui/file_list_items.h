@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "huge_pages.h"
-#include "ut_data_rec.h"
+#include "catalog/ut_data_rec.h"
+#include "platform/files/huge_pages.h"
 
 namespace varnhold {
 

@@ -1,4 +1,4 @@
-#include "file_list_model.h"
+#include "ui/file_list_model.h"
 
 #include <utility>
 

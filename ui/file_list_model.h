@@ -4,8 +4,8 @@
 #include <string>
 #include <string_view>
 
-#include "file_list_items.h"
-#include "ut_data_rec.h"
+#include "catalog/ut_data_rec.h"
+#include "ui/file_list_items.h"
 
 namespace varnhold {
 

@@ -1,6 +1,6 @@
-#include "file_list_read.h"
+#include "ui/file_list_read.h"
 
-#include "cache_catalog.h"
+#include "catalog/cache_catalog.h"
 
 namespace varnhold {
 

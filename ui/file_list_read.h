@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "file_list_items.h"
+#include "ui/file_list_items.h"
 
 namespace varnhold {
 

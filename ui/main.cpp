@@ -1,4 +1,4 @@
-#include "main.h"
+#include "ui/main.h"
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -11,13 +11,13 @@
 #include <exception>
 #include <utility>
 
-#include "app_icon.h"
-#include "cache_folder.h"
-#include "content_folder.h"
-#include "file_list_read.h"
-#include "file_system.h"
-#include "qt_dialogs.h"
-#include "transfer.h"
+#include "catalog/content_folder.h"
+#include "catalog/transfer.h"
+#include "game/cache_folder.h"
+#include "platform/dialogs/qt_dialogs.h"
+#include "platform/files/file_system.h"
+#include "ui/app_icon.h"
+#include "ui/file_list_read.h"
 
 namespace varnhold {
 

@@ -9,9 +9,9 @@
 #include <memory>
 #include <string>
 
-#include "dialogs.h"
-#include "file_list.h"
-#include "startup_cache_read.h"
+#include "platform/dialogs/dialogs.h"
+#include "ui/file_list.h"
+#include "ui/startup_cache_read.h"
 
 namespace varnhold {
 

@@ -1,12 +1,12 @@
-#include "startup_cache_read.h"
+#include "ui/startup_cache_read.h"
 
 #include <future>
 #include <system_error>
 #include <utility>
 
-#include "cache_folder.h"
-#include "file_list_read.h"
-#include "game_folder.h"
+#include "game/cache_folder.h"
+#include "game/game_folder.h"
+#include "ui/file_list_read.h"
 
 namespace varnhold {
 

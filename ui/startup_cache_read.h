@@ -5,7 +5,7 @@
 #include <string>
 #include <thread>
 
-#include "file_list_items.h"
+#include "ui/file_list_items.h"
 
 namespace varnhold {
 

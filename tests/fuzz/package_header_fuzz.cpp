@@ -6,8 +6,8 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "package_header.h"
-#include "text_case.h"
+#include "catalog/package_header.h"
+#include "platform/text/text_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "support/package_writer.h"
+#include "tests/support/package_writer.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "cache_snapshot.h"
+#include "tests/support/cache_snapshot.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold::test {
 

@@ -1,4 +1,4 @@
-#include "conformance.h"
+#include "tests/support/conformance.h"
 
 #include <algorithm>
 #include <filesystem>

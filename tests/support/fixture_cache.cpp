@@ -1,6 +1,7 @@
 // The fixture game folder alone, which the Windows build of the tests shares.
-#include "fixture_game.h"
-#include "temp_folder.h"
+#include "catalog/content_folder.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold::test {
 
@@ -15,9 +16,8 @@ std::string MakeGameFolder(const std::string& gameFolder, const std::vector<Cach
     }
     WriteFile(cache + "cache.ini", index);
     if (withContentFolders) {
-        for (const char* folder : {"Maps", "Textures", "Music", "Sounds", "System"}) {
-            MakeFolders(gameFolder + "/" + folder);
-        }
+        for (const std::string_view folder : ShippedContentFolders())
+            MakeFolders(gameFolder + "/" + std::string(folder));
     }
     return cache;
 }

@@ -1,4 +1,4 @@
-#include "fixture_game.h"
+#include "tests/support/fixture_game.h"
 
 #include <unistd.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <stdexcept>
 
-#include "temp_folder.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold::test {
 

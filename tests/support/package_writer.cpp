@@ -1,4 +1,4 @@
-#include "package_writer.h"
+#include "tests/support/package_writer.h"
 
 #include <cstdio>
 #include <unordered_map>

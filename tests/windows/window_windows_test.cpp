@@ -7,9 +7,9 @@
 #include <memory>
 #include <string>
 
-#include "main.h"
-#include "scripted_dialogs.h"
-#include "support/temp_folder.h"
+#include "tests/support/scripted_dialogs.h"
+#include "tests/support/temp_folder.h"
+#include "ui/main.h"
 
 using namespace varnhold;
 

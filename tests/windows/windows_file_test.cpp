@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "cache_catalog.h"
-#include "content_folder.h"
-#include "file_copy.h"
-#include "file_system.h"
-#include "support/temp_folder.h"
-#include "transfer.h"
+#include "catalog/cache_catalog.h"
+#include "catalog/content_folder.h"
+#include "catalog/transfer.h"
+#include "platform/files/file_copy.h"
+#include "platform/files/file_system.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "file_system.h"
-#include "game_folder.h"
-#include "platform_error.h"
-#include "support/temp_folder.h"
+#include "game/game_folder.h"
+#include "platform/files/file_system.h"
+#include "platform/registry/registry_error.h"
+#include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
@@ -86,7 +86,7 @@ TEST_P(GameFolderRegistryValueTest, ReadsAsTheGamesInstallerWrote) {
         try {
             GameFolderRegistryValue();
             ADD_FAILURE() << GetParam().what << ": no error raised";
-        } catch (const PlatformError& error) {
+        } catch (const RegistryError& error) {
             EXPECT_STREQ(error.what(), GetParam().expected) << GetParam().what;
         }
     } else {

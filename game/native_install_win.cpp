@@ -1,0 +1,10 @@
+// The native Linux game has no homes on Windows: its caches are the game folders' own.
+#include "game/native_install.h"
+
+namespace varnhold {
+
+std::vector<std::string> NativeHomeFolders() {
+    return {};
+}
+
+}  // namespace varnhold

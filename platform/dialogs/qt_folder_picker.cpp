@@ -1,0 +1,61 @@
+#include "platform/dialogs/qt_folder_picker.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace varnhold {
+
+FolderPicker::FolderPicker(QWidget* parent, const QString& prompt)
+    : QDialog(parent),
+      folders_(new QFileSystemModel(this)),
+      tree_(new QTreeView(this)),
+      buttons_(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)) {
+    setWindowTitle(prompt);
+    setModal(true);
+
+    auto* label = new QLabel(prompt, this);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+
+    // Folders only, hidden ones too: a Wine prefix, where the game usually is, is hidden.
+    folders_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::Drives);
+    folders_->setReadOnly(true);
+    folders_->setRootPath(QDir::rootPath());
+    tree_->setModel(folders_);
+    for (int column = 1; column < folders_->columnCount(); ++column)
+        tree_->hideColumn(column);
+    tree_->setHeaderHidden(true);
+    tree_->setSelectionMode(QAbstractItemView::SingleSelection);
+    tree_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The tree opens down to the home folder, so it is in sight; nothing is chosen yet.
+    for (QModelIndex folder = folders_->index(QDir::homePath()).parent(); folder.isValid();
+         folder = folder.parent()) {
+        tree_->expand(folder);
+    }
+
+    QPushButton* ok = buttons_->button(QDialogButtonBox::Ok);
+    ok->setEnabled(false);
+    connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this, ok] { ok->setEnabled(!ChosenFolder().isEmpty()); });
+    connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(tree_);
+    layout->addWidget(buttons_);
+    resize(360, 420);
+}
+
+QString FolderPicker::ChosenFolder() const {
+    const QModelIndexList chosen = tree_->selectionModel()->selectedRows();
+    return chosen.isEmpty() ? QString() : folders_->filePath(chosen.front());
+}
+
+}  // namespace varnhold

@@ -1,0 +1,39 @@
+#include "platform/files/file_system.h"
+
+#include "platform/files/folder_entries.h"
+
+namespace varnhold {
+
+std::string IncludeTrailingSlash(std::string path) {
+    // "/" ends a folder on Windows too.
+    if (path.empty() || (path.back() != kPathSeparator && path.back() != '/'))
+        path += kPathSeparator;
+    return path;
+}
+
+std::string NamePart(std::string_view path) {
+    const size_t cut = path.find_last_of("/\\:");
+    return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
+}
+
+FolderListing::FolderListing(const std::string& folder) {
+    for (const std::string& name : FolderEntryNames(folder))
+        Add(name);
+}
+
+std::optional<std::string> FolderListing::FindNoCase(std::string_view name) const {
+    const auto it = byFoldedName_.find(FileSystemCaseKey(name));
+    if (it == byFoldedName_.end())
+        return std::nullopt;
+    return it->second;
+}
+
+void FolderListing::Add(const std::string& name) {
+    // Among names that differ only in case (a case-sensitive folder, or Wine on a Linux file
+    // system), keep the smallest, whatever order the folder lists them in.
+    auto [it, added] = byFoldedName_.try_emplace(FileSystemCaseKey(name), name);
+    if (!added && name < it->second)
+        it->second = name;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace varnhold {
+
+// What joins a folder and a name: "/" on Linux, "\" on Windows. kPathSeparators also holds
+// what else ends a name there: "/", and ":" (a drive, or another stream of a file).
+#ifdef _WIN32
+inline constexpr char kPathSeparator = '\\';
+inline constexpr std::string_view kPathSeparators = "\\/:";
+#else
+inline constexpr char kPathSeparator = '/';
+inline constexpr std::string_view kPathSeparators = "/";
+#endif
+
+// True for an existing regular file, symbolic links followed. The path is taken literally:
+// no wildcards, and a path holding a NUL character names nothing.
+bool FileExists(const std::string& path);
+
+// True for an existing folder, symbolic links followed.
+bool FolderExists(const std::string& path);
+
+// True when a folder itself stands at the path; a symbolic link, even to a folder, is not one.
+bool FolderExistsNoFollow(const std::string& path);
+
+// True when anything at all (even a dangling link) stands at the path.
+bool EntryExists(const std::string& path);
+
+// Appends the path separator unless the text already ends with one; the empty text becomes
+// the separator alone.
+std::string IncludeTrailingSlash(std::string path);
+
+// The text after the last "/", "\" or ":".
+std::string NamePart(std::string_view path);
+
+// Creates one folder level; true when it exists afterwards.
+bool CreateFolder(const std::string& path);
+
+// A name in the form the file system compares names in when it ignores letter case: Unicode
+// case folding (FoldCase) on Linux; on Windows the invariant locale's upper case, as NTFS's own
+// table holds it. Two names with the same key are one name to the file system.
+std::string FileSystemCaseKey(std::string_view name);
+
+// The names in one folder, looked up without regard to letter case. The folder is listed
+// once, when the listing is made; among names that differ only in case the smallest wins.
+class FolderListing {
+public:
+    explicit FolderListing(const std::string& folder);
+    std::optional<std::string> FindNoCase(std::string_view name) const;
+    // Counts in a name just made in the folder, so the listing stays true without being made
+    // again.
+    void Add(const std::string& name);
+
+private:
+    std::unordered_map<std::string, std::string> byFoldedName_;
+};
+
+// The name of the entry of `folder` called `name`: `name` itself when it exists, else an
+// entry whose name matches it without regard to letter case.
+std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name);
+
+}  // namespace varnhold

@@ -1,0 +1,174 @@
+#include "platform/files/folder_files.h"
+
+#include <functional>
+#include <memory>
+
+#include "platform/files/file_system.h"
+#include "platform/text/text_case.h"
+
+namespace varnhold {
+
+namespace {
+
+constexpr size_t kHeader = 3;  // kind, then the length in two bytes
+
+uint32_t HashOf(std::string_view text) {
+    const size_t hash = std::hash<std::string_view>{}(text);
+    return static_cast<uint32_t>(hash ^ (hash >> 32));
+}
+
+// A power of two at least twice `count`, so that probes stay short.
+size_t TableSizeFor(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
+
+}  // namespace
+
+FolderFiles::FolderFiles(const std::string& folder) : folder_(IncludeTrailingSlash(folder)) {
+    if (folder.find('\0') != std::string::npos)
+        return;
+    listed_ = ListFolder();
+    if (!listed_)
+        return;
+    exact_.assign(TableSizeFor(count_), kNone);
+    const size_t mask = exact_.size() - 1;
+    for (size_t at = 0; at < names_.size();) {
+        const uint32_t id = static_cast<uint32_t>(at + 1);
+        size_t slot = HashOf(NameAt(id)) & mask;
+        while (exact_[slot] != kNone)
+            slot = (slot + 1) & mask;
+        exact_[slot] = id;
+        at += kHeader + NameAt(id).size();
+    }
+}
+
+void FolderFiles::Add(std::string_view name, Kind kind) {
+    names_ += static_cast<char>(kind);
+    names_ += static_cast<char>(name.size() & 0xFF);
+    names_ += static_cast<char>(name.size() >> 8);
+    names_.append(name);
+    ++count_;
+}
+
+std::string_view FolderFiles::NameAt(uint32_t at) const {
+    const size_t start = at - 1;
+    const size_t length = static_cast<unsigned char>(names_[start + 1]) |
+                          static_cast<size_t>(static_cast<unsigned char>(names_[start + 2])) << 8;
+    return std::string_view(names_).substr(start + kHeader, length);
+}
+
+FolderFiles::Kind FolderFiles::KindAt(uint32_t at) const {
+    return static_cast<Kind>(names_[at - 1]);
+}
+
+bool FolderFiles::IsFile(uint32_t at) const {
+    switch (KindAt(at)) {
+        case Kind::File:
+            return true;
+        case Kind::Other:
+            return false;
+        case Kind::Unknown:
+            break;
+    }
+    return FileExists(folder_ + std::string(NameAt(at)));
+}
+
+uint32_t FolderFiles::FindExact(std::string_view name, uint32_t hash) const {
+    if (exact_.empty())
+        return kNone;
+    const size_t mask = exact_.size() - 1;
+    for (size_t slot = hash & mask; exact_[slot] != kNone; slot = (slot + 1) & mask) {
+        if (NameAt(exact_[slot]) == name)
+            return exact_[slot];
+    }
+    return kNone;
+}
+
+uint32_t FolderFiles::NameHash(std::string_view name) {
+    return HashOf(name);
+}
+
+void FolderFiles::PrefetchSlot(uint32_t hash) const {
+    if (!exact_.empty())
+        __builtin_prefetch(&exact_[hash & (exact_.size() - 1)]);
+}
+
+void FolderFiles::PrefetchEntry(uint32_t hash) const {
+    if (exact_.empty())
+        return;
+    if (const uint32_t at = exact_[hash & (exact_.size() - 1)]; at != kNone)
+        __builtin_prefetch(names_.data() + at - 1);
+}
+
+FolderFiles::Id FolderFiles::FindExactFile(std::string_view name, uint32_t hash) const {
+    if (!listed_)
+        return kNone;
+    const uint32_t exact = FindExact(name, hash);
+    return exact != kNone && IsFile(exact) ? exact : kNone;
+}
+
+std::string_view FolderFiles::NameOf(Id id) const {
+    return NameAt(id);
+}
+
+void FolderFiles::IndexFoldedNames() {
+    folded_.assign(TableSizeFor(count_), FoldedSlot{});
+    const size_t mask = folded_.size() - 1;
+    for (size_t at = 0; at < names_.size();) {
+        const uint32_t id = static_cast<uint32_t>(at + 1);
+        const std::string_view name = NameAt(id);
+        at += kHeader + name.size();
+        FoldCaseInto(name, scratch_[0]);
+        const uint32_t hash = HashOf(scratch_[0]);
+        size_t slot = hash & mask;
+        for (; folded_[slot].at != kNone; slot = (slot + 1) & mask) {
+            if (folded_[slot].hash != hash)
+                continue;
+            FoldCaseInto(NameAt(folded_[slot].at), scratch_[1]);
+            if (scratch_[1] == scratch_[0])
+                break;
+        }
+        // Among names that differ only in case, the smallest wins, whatever the folder's order.
+        if (folded_[slot].at == kNone || name < NameAt(folded_[slot].at))
+            folded_[slot] = {id, hash};
+    }
+}
+
+uint32_t FolderFiles::FindFolded(std::string_view name) {
+    if (folded_.empty())
+        IndexFoldedNames();
+    FoldCaseInto(name, scratch_[0]);
+    const uint32_t hash = HashOf(scratch_[0]);
+    const size_t mask = folded_.size() - 1;
+    for (size_t slot = hash & mask; folded_[slot].at != kNone; slot = (slot + 1) & mask) {
+        if (folded_[slot].hash != hash)
+            continue;
+        FoldCaseInto(NameAt(folded_[slot].at), scratch_[1]);
+        if (scratch_[1] == scratch_[0])
+            return folded_[slot].at;
+    }
+    return kNone;
+}
+
+std::optional<std::string_view> FolderFiles::FindFile(std::string_view name) {
+    if (!listed_) {
+        // Searchable but not readable, or gone: only the name itself can be tried.
+        if (name.find('\0') != std::string_view::npos)
+            return std::nullopt;
+        scratch_[0].assign(name);
+        if (!FileExists(folder_ + scratch_[0]))
+            return std::nullopt;
+        return std::string_view(scratch_[0]);
+    }
+    if (const Id exact = FindExactFile(name, HashOf(name)); exact != kNone)
+        return NameAt(exact);
+    const uint32_t folded = FindFolded(name);
+    if (folded != kNone && IsFile(folded))
+        return NameAt(folded);
+    return std::nullopt;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,18 @@
+#include "platform/files/random_access_file.h"
+
+namespace varnhold {
+
+long long RandomAccessFile::ReadAt(uint64_t offset, char* out, size_t length) const {
+    size_t done = 0;
+    while (done < length) {
+        const long long got = ReadSomeAt(offset + done, out + done, length - done);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        done += static_cast<size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+}  // namespace varnhold

@@ -1,0 +1,46 @@
+#include "platform/files/random_access_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace varnhold {
+
+std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
+                                                       std::string& error) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = "No such file or directory";
+        return std::nullopt;
+    }
+    // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for ever.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        error = "not a regular file";
+        ::close(fd);
+        return std::nullopt;
+    }
+    return RandomAccessFile(fd, static_cast<uint64_t>(st.st_size));
+}
+
+void RandomAccessFile::Close(int fd) {
+    if (fd >= 0)
+        ::close(fd);
+}
+
+long long RandomAccessFile::ReadSomeAt(uint64_t offset, char* out, size_t length) const {
+    for (;;) {
+        const ssize_t got = ::pread(fd_, out, length, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+}  // namespace varnhold

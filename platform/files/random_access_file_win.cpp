@@ -1,0 +1,65 @@
+#include "platform/files/random_access_file.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/text/wide_text_win.h"
+
+namespace varnhold {
+
+// The handle is kept as a C runtime descriptor, which the class holds; reads go to the handle
+// beneath it, at an offset of their own, so they never move a shared file position.
+std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
+                                                       std::string& error) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = "No such file or directory";
+        return std::nullopt;
+    }
+    const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        const DWORD code = ::GetLastError();
+        error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
+                    ? "No such file or directory"
+                : code == ERROR_ACCESS_DENIED
+                    ? "Permission denied"
+                    : "cannot be opened (error " + std::to_string(code) + ")";
+        return std::nullopt;
+    }
+    LARGE_INTEGER size{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0) {
+        error = "not a regular file";
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        error = "too many open files";
+        ::CloseHandle(file);
+        return std::nullopt;
+    }
+    return RandomAccessFile(fd, static_cast<uint64_t>(size.QuadPart));
+}
+
+void RandomAccessFile::Close(int fd) {
+    if (fd >= 0)
+        ::_close(fd);
+}
+
+long long RandomAccessFile::ReadSomeAt(uint64_t offset, char* out, size_t length) const {
+    const auto file = reinterpret_cast<HANDLE>(::_get_osfhandle(fd_));
+    OVERLAPPED where{};
+    where.Offset = static_cast<DWORD>(offset);
+    where.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    const auto want = static_cast<DWORD>(std::min<size_t>(length, DWORD{1} << 30));
+    DWORD got = 0;
+    if (::ReadFile(file, out, want, &got, &where) == 0)
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+    return got;
+}
+
+}  // namespace varnhold

@@ -1,0 +1,227 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+
+#include "tests/support/cli_process.h"
+
+namespace varnhold::test {
+
+namespace {
+
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts)
+        pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int StatusOf(int waitStatus) {
+    if (WIFEXITED(waitStatus))
+        return WEXITSTATUS(waitStatus);
+    return 128 + WTERMSIG(waitStatus);
+}
+
+// posix_spawn cannot set a limit, so a child that needs one is forked and sets its own.
+pid_t ForkWithFileSizeLimit(const std::string& program, rlim_t limit, int in, int out, int err,
+                            char* const* argv, char* const* envp) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::setsid();  // no controlling terminal, as for every other child here
+        ::dup2(in, STDIN_FILENO);
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        const rlimit fileSize{limit, limit};
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            ::_exit(126);
+        ::execve(program.c_str(), argv, envp);
+        ::_exit(127);
+    }
+    return pid;
+}
+
+}  // namespace
+
+std::vector<std::string> ChildEnvironment(const std::string& winePrefix, const std::string& home) {
+    std::vector<std::string> env = {"WINEPREFIX=" + winePrefix,
+                                    "HOME=" + (home.empty() ? winePrefix : home),
+                                    "PATH=/usr/bin:/bin"};
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
+        if (const char* value = std::getenv(name))
+            env.push_back(std::string(name) + "=" + value);
+    }
+    return env;
+}
+
+CliOutcome RunProgram(const std::string& program, const ProgramRun& run) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> env = ChildEnvironment(run.winePrefix, run.home);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+
+    int in[2], out[2], err[2];
+    EXPECT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    // The input is a few bytes, well under what a pipe holds. It is written before the child
+    // starts: a child that never reads it may end before a later write, which would then
+    // raise SIGPIPE here.
+    if (!run.input.empty()) {
+        EXPECT_EQ(::write(in[1], run.input.data(), run.input.size()),
+                  static_cast<ssize_t>(run.input.size()));
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    if (run.outputFile) {
+        ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, run.outputFile->c_str(),
+                                           O_WRONLY, 0);
+    } else {
+        ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    }
+    ::posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    pid_t pid = 0;
+    int spawned = 0;
+    if (run.fileSizeLimit) {
+        pid = ForkWithFileSizeLimit(program, static_cast<rlim_t>(*run.fileSizeLimit), in[0], out[1],
+                                    err[1], argvPointers.data(), envPointers.data());
+        spawned = pid > 0 ? 0 : errno;
+    } else {
+        spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                                envPointers.data());
+    }
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    CliOutcome outcome;
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        for (int fd : {in[1], out[0], err[0]})
+            ::close(fd);
+        return outcome;
+    }
+    ::close(in[1]);
+
+    std::array<pollfd, 2> fds = {pollfd{out[0], POLLIN, 0}, pollfd{err[0], POLLIN, 0}};
+    std::array<std::string*, 2> sinks = {&outcome.out, &outcome.err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds.data(), fds.size(), -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (got > 0) {
+                sinks[i]->append(buffer, static_cast<size_t>(got));
+            } else if (got == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    outcome.status = StatusOf(waitStatus);
+    return outcome;
+}
+
+CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
+                         const std::vector<std::string>& answers,
+                         const std::optional<std::string>& errorFile) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), run.args.begin(), run.args.end());
+    std::vector<std::string> env = ChildEnvironment(run.winePrefix, run.home);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, nullptr);
+    if (pid == 0) {
+        if (errorFile) {
+            const int fd = ::open(errorFile->c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0)
+                ::_exit(126);
+        }
+        ::execve(program.c_str(), argvPointers.data(), envPointers.data());
+        ::_exit(127);
+    }
+    CliOutcome outcome;
+    if (pid < 0) {
+        ADD_FAILURE() << "forkpty failed";
+        return outcome;
+    }
+
+    size_t answered = 0;
+    std::string shown;
+    for (;;) {
+        pollfd fd{master, POLLIN, 0};
+        // Only a guard against a hang should a question never come; no timing is measured.
+        const int ready = ::poll(&fd, 1, 60'000);
+        if (ready == 0) {
+            ADD_FAILURE() << "no progress from the child; it showed:\n" << shown;
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (ready < 0) {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        char buffer[4096];
+        const ssize_t got = ::read(master, buffer, sizeof buffer);
+        if (got <= 0)
+            break;  // EIO once the child has closed the terminal
+        shown.append(buffer, static_cast<size_t>(got));
+
+        size_t questions = 0;
+        for (size_t at = shown.find("[y/N]"); at != std::string::npos;
+             at = shown.find("[y/N]", at + 1)) {
+            ++questions;
+        }
+        while (answered < questions) {
+            const std::string answer = answered < answers.size() ? answers[answered] : "\n";
+            if (answered >= answers.size())
+                ADD_FAILURE() << "an unexpected question";
+            EXPECT_EQ(::write(master, answer.data(), answer.size()),
+                      static_cast<ssize_t>(answer.size()));
+            ++answered;
+        }
+    }
+    ::close(master);
+    int waitStatus = 0;
+    ::waitpid(pid, &waitStatus, 0);
+    outcome.status = StatusOf(waitStatus);
+    shown.erase(std::remove(shown.begin(), shown.end(), '\r'), shown.end());
+    outcome.out = shown;
+    return outcome;
+}
+
+CliOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& winePrefix, const std::string& input) {
+    return RunProgram(program, ProgramRun{args, winePrefix, "", input, std::nullopt, std::nullopt});
+}
+
+}  // namespace varnhold::test

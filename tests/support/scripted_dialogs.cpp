@@ -1,0 +1,63 @@
+#include "tests/support/scripted_dialogs.h"
+
+namespace varnhold {
+
+namespace {
+
+class ScriptedProgress : public Progress {
+public:
+    ScriptedProgress(std::vector<std::string>& steps, std::optional<int> cancelAfter)
+        : steps_(steps), cancelAfter_(cancelAfter) {}
+    bool Step(const std::string& text, int /*index*/) override {
+        if (cancelAfter_ && taken_ >= *cancelAfter_)
+            return false;
+        steps_.push_back(text);
+        ++taken_;
+        return true;
+    }
+
+private:
+    std::vector<std::string>& steps_;
+    std::optional<int> cancelAfter_;
+    int taken_ = 0;
+};
+
+}  // namespace
+
+std::vector<std::string> ScriptedDialogs::MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& message : messages_)
+        texts.push_back(message.text);
+    return texts;
+}
+
+DialogButton ScriptedDialogs::ShowMessage(const MessageRequest& request) {
+    messages_.push_back(request);
+    if (request.buttons.size() == 1)
+        return request.buttons.front();  // nothing to decide
+    if (answers_.empty()) {
+        unscripted_.push_back(request.text);
+        return request.escapeButton;
+    }
+    const DialogButton answer = answers_.front();
+    answers_.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& prompt) {
+    folderPrompts_.push_back(prompt);
+    if (folders_.empty()) {
+        unscripted_.push_back(prompt);
+        return std::nullopt;
+    }
+    auto folder = folders_.front();
+    folders_.pop_front();
+    return folder;
+}
+
+std::unique_ptr<Progress> ScriptedDialogs::StartProgress(const std::string& /*title*/,
+                                                         int /*total*/) {
+    return std::make_unique<ScriptedProgress>(progressSteps_, cancelAfter_);
+}
+
+}  // namespace varnhold

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/dialogs/dialogs.h"
+
+namespace varnhold {
+
+// Dialogs for tests: answers come from a script, and everything shown is recorded.
+// A question with no scripted answer is answered with its escape button and noted in
+// Unscripted(), so a test sees questions it did not expect.
+class ScriptedDialogs : public Dialogs {
+public:
+    void NextAnswer(DialogButton answer) { answers_.push_back(answer); }
+    void NextFolder(std::optional<std::string> folder) { folders_.push_back(std::move(folder)); }
+    // The transfer's progress reports a Cancel after this many steps.
+    void CancelProgressAfter(int steps) { cancelAfter_ = steps; }
+
+    const std::vector<MessageRequest>& Messages() const { return messages_; }
+    const std::vector<std::string>& FolderPrompts() const { return folderPrompts_; }
+    const std::vector<std::string>& ProgressSteps() const { return progressSteps_; }
+    const std::vector<std::string>& Unscripted() const { return unscripted_; }
+    // The texts of the messages shown, in order.
+    std::vector<std::string> MessageTexts() const;
+
+    DialogButton ShowMessage(const MessageRequest& request) override;
+    std::optional<std::string> SelectFolder(const std::string& prompt) override;
+    std::unique_ptr<Progress> StartProgress(const std::string& title, int total) override;
+
+private:
+    std::deque<DialogButton> answers_;
+    std::deque<std::optional<std::string>> folders_;
+    std::optional<int> cancelAfter_;
+    std::vector<MessageRequest> messages_;
+    std::vector<std::string> folderPrompts_;
+    std::vector<std::string> progressSteps_;
+    std::vector<std::string> unscripted_;
+};
+
+}  // namespace varnhold
