@@ -50,12 +50,17 @@ void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
 
 }  // namespace
 
+StoredFileNaming StoredFileNamingOf(const GameInstall& install) {
+    const bool unrealTournament = install.game == &UnrealTournament();
+    return StoredFileNaming{install.cacheExtension, !unrealTournament};
+}
+
 CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
-                              UnreadableIndex unreadable) {
+                              UnreadableIndex unreadable, const StoredFileNaming& naming) {
     CacheCatalog catalog;
     CacheCatalog::Data& data = *catalog.data_;
     const StoredFilePlace place(cacheDir);
-    StoredFileLookup lookup(place.folder, place.namePrefix);
+    StoredFileLookup lookup(place.folder, place.namePrefix, naming);
     data.index = ReadIndex(indexPath, unreadable);
     std::vector<size_t> pathEnds;  // where each entry's path ends in data.paths
     // The paths' block grows with what is found, never ahead of it: a long cache path times
@@ -77,17 +82,17 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
                        const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable) {
-    ForEachCachedFile(indexPath, cacheDir, nullptr, visit, unreadable);
+                       UnreadableIndex unreadable, const StoredFileNaming& naming) {
+    ForEachCachedFile(indexPath, cacheDir, nullptr, visit, unreadable, naming);
 }
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
                        const std::function<void(const CacheEntryBounds&)>& expect,
                        const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable) {
+                       UnreadableIndex unreadable, const StoredFileNaming& naming) {
     const StoredFilePlace place(cacheDir);
     ProfileFile index;  // outlives the lookup, which reads its keys until it is ended
-    StoredFileLookup lookup(place.folder, place.namePrefix);
+    StoredFileLookup lookup(place.folder, place.namePrefix, naming);
     index = ReadIndex(indexPath, unreadable);
     if (expect) {
         CacheEntryBounds bounds;

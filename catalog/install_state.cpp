@@ -21,8 +21,9 @@ std::string_view InstallStateText(InstallState state) {
     return "no";
 }
 
-InstallDestinations::InstallDestinations(const std::string& gameFolder)
-    : gameFolder_(IncludeTrailingSlash(gameFolder)) {}
+InstallDestinations::InstallDestinations(const std::string& gameFolder,
+                                         const ContentRouting& routing)
+    : gameFolder_(IncludeTrailingSlash(gameFolder)), routing_(routing) {}
 
 InstallDestinations::Folder& InstallDestinations::FolderFor(std::string_view name) {
     const auto [it, added] = folders_.try_emplace(std::string(name));
@@ -37,7 +38,7 @@ InstallDestinations::Folder& InstallDestinations::FolderFor(std::string_view nam
 }
 
 std::optional<std::string> InstallDestinations::Existing(std::string_view fileName) {
-    const std::string_view contentFolder = ContentFolderNameFor(fileName);
+    const std::string_view contentFolder = routing_.FolderNameFor(fileName);
     if (contentFolder.empty() || !IsPlainFileName(fileName))
         return std::nullopt;
     const Folder& folder = FolderFor(contentFolder);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/content_folder.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
@@ -24,7 +25,9 @@ std::string_view InstallStateText(InstallState state);
 // exact name first.
 class InstallDestinations {
 public:
-    explicit InstallDestinations(const std::string& gameFolder);
+    // Destinations by `routing`: Unreal Tournament's unless a game's is given.
+    explicit InstallDestinations(const std::string& gameFolder,
+                                 const ContentRouting& routing = UnrealTournamentRouting());
     // The path of what stands at the Install destination of `fileName`, if anything does.
     std::optional<std::string> Existing(std::string_view fileName);
 
@@ -36,6 +39,7 @@ private:
     Folder& FolderFor(std::string_view name);  // by the content folder's name ("maps")
 
     std::string gameFolder_;
+    ContentRouting routing_;
     std::map<std::string, Folder> folders_;
 };
 

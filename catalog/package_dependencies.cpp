@@ -11,10 +11,10 @@ namespace varnhold {
 
 PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
                               const std::vector<const CacheEntry*>& roots,
-                              const InstalledPackages& installed) {
+                              const InstalledPackages& installed, const ContentRouting& routing) {
     std::unordered_map<std::string, const CacheEntry*> cachedByName;
     for (const CacheEntry& entry : catalog) {
-        if (HasPackageExtension(entry.FileName))
+        if (HasPackageExtension(entry.FileName, routing))
             cachedByName.try_emplace(FoldCase(PackageNameOf(entry.FileName)), &entry);
     }
 

@@ -37,6 +37,7 @@ struct PackageNeeds {
 // order when several do).
 PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
                               const std::vector<const CacheEntry*>& roots,
-                              const InstalledPackages& installed);
+                              const InstalledPackages& installed,
+                              const ContentRouting& routing = UnrealTournamentRouting());
 
 }  // namespace varnhold

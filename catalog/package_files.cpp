@@ -7,9 +7,9 @@
 
 namespace varnhold {
 
-bool HasPackageExtension(std::string_view fileName) {
+bool HasPackageExtension(std::string_view fileName, const ContentRouting& routing) {
     // Every content folder holds packages, and only packages.
-    return !ContentFolderNameFor(fileName).empty();
+    return !routing.FolderNameFor(fileName).empty();
 }
 
 std::string PackageNameOf(std::string_view fileName) {
@@ -17,15 +17,15 @@ std::string PackageNameOf(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.size() - extension.size()));
 }
 
-InstalledPackages::InstalledPackages(const std::string& gameFolder) {
+InstalledPackages::InstalledPackages(const std::string& gameFolder, const ContentRouting& routing) {
     const std::string base = IncludeTrailingSlash(gameFolder);
-    for (const std::string_view name : ShippedContentFolders()) {
+    for (const std::string_view name : routing.ShippedFolders()) {
         const std::optional<std::string> found = FindEntryNoCase(base, name);
         if (!found)
             continue;
         const std::string folder = base + *found + "/";
         for (const std::string& file : FolderEntryNames(folder)) {
-            if (HasPackageExtension(file) && FileExists(folder + file))
+            if (HasPackageExtension(file, routing) && FileExists(folder + file))
                 byFoldedName_.try_emplace(FoldCase(PackageNameOf(file)), folder + file);
         }
     }

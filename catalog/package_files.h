@@ -5,22 +5,28 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "catalog/content_folder.h"
+
 namespace varnhold {
 
-// The extensions of the files that hold packages: those the content folders take (".unr",
-// ".utx", ".umr", ".umx", ".uax", ".u"), compared without regard to ASCII case.
-bool HasPackageExtension(std::string_view fileName);
+// The extensions of the files that hold packages: those the content folders take, compared
+// without regard to ASCII case. By Unreal Tournament's routing (".unr", ".utx", ".umr", ".umx",
+// ".uax", ".u") unless a game's is given.
+bool HasPackageExtension(std::string_view fileName,
+                         const ContentRouting& routing = UnrealTournamentRouting());
 
 // The package a file holds is named by its file name without the extension: "CTF-Face" for
 // "CTF-Face.unr".
 std::string PackageNameOf(std::string_view fileName);
 
-// The packages the game has: files with a package extension in its content folders (Maps,
-// Textures, Music, Sounds, System, each found without regard to case), its stock packages
-// such as Core among them. Each folder is listed once, when the object is made.
+// The packages the game has: files with a package extension in its content folders (each found
+// without regard to case; Unreal Tournament's Maps, Textures, Music, Sounds, System unless a
+// game's routing is given), its stock packages such as Core among them. Each folder is listed
+// once, when the object is made.
 class InstalledPackages {
 public:
-    explicit InstalledPackages(const std::string& gameFolder);
+    explicit InstalledPackages(const std::string& gameFolder,
+                               const ContentRouting& routing = UnrealTournamentRouting());
     // The path of the file holding `package` (matched without regard to case), if any. Where
     // several do, the first content folder in the order above wins, then the smallest name.
     std::optional<std::string> Find(std::string_view package) const;

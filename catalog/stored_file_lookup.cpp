@@ -10,7 +10,26 @@ namespace varnhold {
 
 namespace {
 
-constexpr std::string_view kStoredExtension = ".uxx";
+constexpr size_t kGuidDigits = 32;
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// The GUID of a key "GUID-N": 32 hex digits, "-", one or more decimal digits; "" otherwise.
+std::string_view GuidOfSuffixedKey(std::string_view key) {
+    if (key.size() < kGuidDigits + 2 || key[kGuidDigits] != '-')
+        return {};
+    for (size_t i = 0; i < kGuidDigits; ++i) {
+        if (!IsHexDigit(key[i]))
+            return {};
+    }
+    for (size_t i = kGuidDigits + 1; i < key.size(); ++i) {
+        if (key[i] < '0' || key[i] > '9')
+            return {};
+    }
+    return key.substr(0, kGuidDigits);
+}
 
 // A key is joined to the cache folder as it stands, so one that could step out of that folder
 // (a path separator in it) names no stored file.
@@ -24,8 +43,9 @@ constexpr size_t kBatch = 2048;
 
 }  // namespace
 
-StoredFileLookup::StoredFileLookup(std::string folder, std::string namePrefix)
-    : folder_(std::move(folder)), namePrefix_(std::move(namePrefix)) {
+StoredFileLookup::StoredFileLookup(std::string folder, std::string namePrefix,
+                                   StoredFileNaming naming)
+    : folder_(std::move(folder)), namePrefix_(std::move(namePrefix)), naming_(std::move(naming)) {
     threaded_ = true;  // before the thread starts: it reads this too
     try {
         thread_ = std::thread([this] { Run(); });
@@ -133,11 +153,11 @@ void StoredFileLookup::LookUpAll() {
         }
         if (i < entries.size()) {
             Pending& key = pending[i % kAhead];
-            key.name.clear();
-            if (CanNameStoredFile(entries[i].key)) {
-                key.name.assign(namePrefix_).append(entries[i].key).append(kStoredExtension);
+            if (PrimaryName(entries[i].key, key.name)) {
                 key.hash = FolderFiles::NameHash(key.name);
                 files.PrefetchSlot(key.hash);
+            } else {
+                key.name.clear();
             }
         }
         if (i >= kAhead / 2 && i - kAhead / 2 < entries.size()) {
@@ -168,10 +188,22 @@ std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
     // Not under its exact name: in another letter case, or the folder could not be listed.
     // Only the lookups of exact names run beside this, and they change nothing.
     const std::string_view key = (*entries_)[i].key;
-    if (!CanNameStoredFile(key))
+    if (!PrimaryName(key, name_))
         return std::nullopt;
-    name_.assign(namePrefix_).append(key).append(kStoredExtension);
+    if (std::optional<std::string_view> found = files_->FindFile(name_))
+        return found;
+    if (name_.size() == namePrefix_.size() + key.size() + naming_.extension.size())
+        return std::nullopt;  // the key's own name, looked for already
+    name_.assign(namePrefix_).append(key).append(naming_.extension);
     return files_->FindFile(name_);
+}
+
+bool StoredFileLookup::PrimaryName(std::string_view key, std::string& name) const {
+    if (!CanNameStoredFile(key))
+        return false;
+    const std::string_view guid = naming_.guidSuffix ? GuidOfSuffixedKey(key) : std::string_view();
+    name.assign(namePrefix_).append(guid.empty() ? key : guid).append(naming_.extension);
+    return true;
 }
 
 }  // namespace varnhold

@@ -16,6 +16,15 @@
 
 namespace varnhold {
 
+// How an index key names its stored file: the key, then the stored files' extension (".uxx").
+// With `guidSuffix`, a key of a GUID and a number ("41DC369D43B02F6411CE75B26A5C4022-1", as the
+// later games of the family write their index) names the GUID's file first, and its own name
+// only when the GUID's is missing.
+struct StoredFileNaming {
+    std::string extension = ".uxx";
+    bool guidSuffix = false;
+};
+
 // Finds the stored file of each key of an index (the folder's prefix + key + ".uxx"), on a
 // thread of its own: it lists the cache folder while the caller reads the index, then looks up
 // the keys in index order while the caller hands over the entries found so far. The listing,
@@ -25,7 +34,8 @@ namespace varnhold {
 class StoredFileLookup {
 public:
     // Starts listing `folder` (ending in a path separator; "" for the current folder).
-    StoredFileLookup(std::string folder, std::string namePrefix);
+    StoredFileLookup(std::string folder, std::string namePrefix,
+                     StoredFileNaming naming = StoredFileNaming());
     ~StoredFileLookup();
     StoredFileLookup(const StoredFileLookup&) = delete;
     StoredFileLookup& operator=(const StoredFileLookup&) = delete;
@@ -33,7 +43,8 @@ public:
     // Hands over the keys to look up, once; they must outlive the lookup.
     void Start(const ProfileFile::Entries& entries);
     // The name (in the folder) of the stored file of entry i, or nullopt when it has none:
-    // exactly the key's name first, then without regard to case, as FolderFiles::FindFile.
+    // exactly the key's name first, then without regard to case, as FolderFiles::FindFile (for
+    // a GUID and a number under `guidSuffix`, the GUID's name so, then the key's).
     // Asked for i = 0, 1, 2, ... in turn; waits for the thread where it is behind. Raises what
     // the thread raised.
     std::optional<std::string_view> Find(size_t i);
@@ -44,8 +55,13 @@ private:
     void LookUpAll();
     bool Publish(size_t done);  // false: the caller wants no more
 
+    // The stored file's name the key names first (prefix, key or its GUID, extension); false
+    // when the key cannot name a stored file.
+    bool PrimaryName(std::string_view key, std::string& name) const;
+
     const std::string folder_;
     const std::string namePrefix_;
+    const StoredFileNaming naming_;
     std::unique_ptr<FolderFiles> files_;
     const ProfileFile::Entries* entries_ = nullptr;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone

@@ -129,7 +129,7 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
                                                const std::string& cachePath,
                                                const std::string& baseFolder, bool createFolders,
                                                const ConfirmReplace& confirm) {
-    const std::string_view folderName = ContentFolderNameFor(fileName);
+    const std::string_view folderName = routing_.FolderNameFor(fileName);
     if (folderName.empty())
         return {TransferStatus::NoContentFolder, "", ""};
     if (!IsPlainFileName(fileName))

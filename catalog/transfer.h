@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalog/content_folder.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
@@ -47,6 +48,10 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
 // A file another program adds meanwhile under the same name is still never replaced unasked.
 class TransferRun {
 public:
+    // Files go where `routing` sends them: Unreal Tournament's routing unless a game's is given.
+    explicit TransferRun(const ContentRouting& routing = UnrealTournamentRouting())
+        : routing_(routing) {}
+
     // Copies one cached file to baseFolder + its content folder + its file name. The content
     // folder and an existing destination file are found without regard to letter case; a
     // missing content folder is created only when `createFolders` is set. Nothing is written
@@ -64,6 +69,7 @@ private:
     ContentFolder& FolderFor(const std::string& baseFolder, const std::string& bareName,
                              const std::string& cacheFolder, bool createFolders);
 
+    ContentRouting routing_;
     std::map<std::string, ContentFolder> folders_;
 };
 

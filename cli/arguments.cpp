@@ -106,14 +106,20 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
 
     Arguments arguments;
     CLI::App* where = app.add_subcommand("where", "Print the game folder found at start");
-    where->add_flag("--all", arguments.everyInstall,
-                    "Print every install found, one a line: game folder, a tab, its cache folder "
-                    "('-' when no cache index was found)");
+    CLI::Option* every =
+        where->add_flag("--all", arguments.everyInstall,
+                        "Print every install found, one a line: game folder, a tab, its cache "
+                        "folder ('-' when no cache index was found), a tab, the game's name");
+    where
+        ->add_flag("--json", arguments.json,
+                   "With --all, write JSON: {\"installs\": [{game, folder, cache}]}")
+        ->needs(every);
 
     CLI::App* list = app.add_subcommand("list", "List the cached files in index order");
     AddGameOption(*list, arguments);
     list->add_flag("--json", arguments.json,
-                   "Write JSON: {\"game\", \"entries\": [{name, folder, stored, installed}]}");
+                   "Write JSON: {\"game\", \"name\", \"entries\": [{name, folder, stored, "
+                   "installed}]}");
 
     CLI::App* install =
         app.add_subcommand("install", "Copy cached files into the game's content folders");

@@ -20,9 +20,9 @@ namespace {
 constexpr const char* kNoGameFolder = "no game folder found";
 
 // The same lookup as the window's start-up; a lookup error becomes a usage-class failure.
-std::optional<std::string> LookUpGameFolder() {
+std::optional<FoundGame> LookUpGame() {
     try {
-        return LocateGameFolder();
+        return LocateGame();
     } catch (const RegistryError& error) {
         throw CommandError(error.what(), kExitUsage);
     }
@@ -30,53 +30,79 @@ std::optional<std::string> LookUpGameFolder() {
 
 }  // namespace
 
-std::string GameFolderFor(const std::optional<std::string>& given) {
+GameInstall GameFor(const std::optional<std::string>& given) {
     if (given)
-        return IncludeTrailingSlash(*given);
-    const std::optional<std::string> found = LookUpGameFolder();
+        return DescribeGameFolder(IncludeTrailingSlash(*given));
+    const std::optional<FoundGame> found = LookUpGame();
     if (!found)
         throw CommandError(kNoGameFolder, kExitUsage);
-    return *found;
+    return DescribeGameFolder(found->folder, found->game);
+}
+
+CacheCatalog ReadGameCatalog(const GameInstall& game) {
+    try {
+        return ReadCacheCatalog(CacheIndexOf(game.cacheFolder), game.cacheFolder,
+                                UnreadableIndex::Throws, StoredFileNamingOf(game));
+    } catch (const CacheIndexError& error) {
+        throw CommandError(error.what(), kExitUsage);
+    }
 }
 
 namespace {
 
-// where --all: every install, each with the cache folder the other commands would read.
-int PrintEveryInstall() {
+// where --all: every install, each with the cache folder the other commands would read and
+// the game's name.
+int PrintEveryInstall(bool json) {
     const FoundGameFolders found = FindAllGameFolders();
     // An unreadable registry hides one install, not the others: say so and list the rest.
     if (!found.registryError.empty())
         std::cerr << "varnhold-cli: " << Printable(found.registryError) << '\n';
-    if (found.folders.empty()) {
+    if (found.installs.empty() && !json) {
         throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
     }
     const bool forPerson = StandardOutputIsTerminal();
     const auto shown = [forPerson](const std::string& path) {
         return forPerson ? Printable(path) : path;
     };
-    for (const std::string& folder : found.folders) {
-        const std::string cache = CacheFolderFor(folder);
-        std::cout << shown(folder) << '\t' << (FileExists(CacheIndexOf(cache)) ? shown(cache) : "-")
-                  << '\n';
+    if (json)
+        std::cout << "{\"installs\": [";
+    for (size_t i = 0; i < found.installs.size(); ++i) {
+        const GameInstall game =
+            DescribeGameFolder(found.installs[i].folder, found.installs[i].game);
+        const bool indexed = FileExists(CacheIndexOf(game.cacheFolder));
+        if (json) {
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"game\": " << JsonString(game.name)
+                      << ", \"folder\": " << JsonString(game.folder)
+                      << ", \"cache\": " << (indexed ? JsonString(game.cacheFolder) : "null")
+                      << "}";
+        } else {
+            std::cout << shown(game.folder) << '\t' << (indexed ? shown(game.cacheFolder) : "-")
+                      << '\t' << shown(game.name) << '\n';
+        }
     }
+    if (json)
+        std::cout << (found.installs.empty() ? "" : "\n") << "]}\n";
+    if (found.installs.empty())
+        return found.registryError.empty() ? kExitFailure : kExitUsage;
     return kExitSuccess;
 }
 
 }  // namespace
 
-int RunWhere(bool everyInstall) {
+int RunWhere(bool everyInstall, bool json) {
     if (everyInstall)
-        return PrintEveryInstall();
-    const std::optional<std::string> found = LookUpGameFolder();
+        return PrintEveryInstall(json);
+    const std::optional<FoundGame> found = LookUpGame();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
-    std::cout << (StandardOutputIsTerminal() ? Printable(*found) : *found) << '\n';
+    std::cout << (StandardOutputIsTerminal() ? Printable(found->folder) : found->folder) << '\n';
     return kExitSuccess;
 }
 
-int RunList(const std::optional<std::string>& game, bool json) {
-    const std::string gameFolder = GameFolderFor(game);
-    const std::string cacheFolder = CacheFolderFor(gameFolder);
+int RunList(const std::optional<std::string>& given, bool json) {
+    const GameInstall game = GameFor(given);
+    const std::string& gameFolder = game.folder;
+    const std::string& cacheFolder = game.cacheFolder;
     const std::string indexPath = CacheIndexOf(cacheFolder);
     // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
     std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
@@ -91,15 +117,16 @@ int RunList(const std::optional<std::string>& game, bool json) {
     // standard output empty.
     const auto openJson = [&] {
         if (count++ == 0)
-            std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
+            std::cout << "{\"game\": " << JsonString(gameFolder)
+                      << ", \"name\": " << JsonString(game.name) << ", \"entries\": [";
     };
     if (json) {
-        destinations.emplace(gameFolder);
+        destinations.emplace(gameFolder, game.routing);
         write = [&](const CacheEntry& entry) {
             openJson();
             std::cout << (count == 1 ? "\n" : ",\n")
-                      << "  {\"name\": " << JsonString(entry.FileName)
-                      << ", \"folder\": " << JsonString(ContentFolderFor(entry.FileName))
+                      << "  {\"name\": " << JsonString(entry.FileName) << ", \"folder\": "
+                      << JsonString(ContentFolderFor(game.routing, entry.FileName))
                       << ", \"stored\": " << JsonString(entry.StoredPath) << ", \"installed\": "
                       << JsonString(InstallStateText(InstallStateOf(
                              entry.FileName, std::string(entry.StoredPath), *destinations)))
@@ -109,7 +136,7 @@ int RunList(const std::optional<std::string>& game, bool json) {
         // Names go out as they are, tabs included, unless a person reads them on a terminal:
         // --json is the form to parse exactly.
         write = [&](const CacheEntry& entry) {
-            const std::string_view folder = ContentFolderNameFor(entry.FileName);
+            const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
             if (forPerson)
                 line.assign(Printable(entry.FileName));
             else
@@ -129,7 +156,8 @@ int RunList(const std::optional<std::string>& game, bool json) {
         };
     }
     try {
-        ForEachCachedFile(indexPath, cacheFolder, write, UnreadableIndex::Throws);
+        ForEachCachedFile(indexPath, cacheFolder, write, UnreadableIndex::Throws,
+                          StoredFileNamingOf(game));
     } catch (const CacheIndexError& error) {
         throw CommandError(error.what(), kExitUsage);
     }

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "catalog/cache_catalog.h"
+#include "game/game_install.h"
+
 namespace varnhold {
 
 // Exit statuses.
@@ -35,13 +38,17 @@ struct TransferRequest {
 };
 
 // Each returns the exit status; output goes to standard output, messages to standard error.
-int RunWhere(bool everyInstall);
+int RunWhere(bool everyInstall, bool json);
 int RunList(const std::optional<std::string>& game, bool json);
 int RunInstall(const TransferRequest& request);
 int RunExport(const std::string& target, const TransferRequest& request);
 
-// The game folder to work on, ending in "/": `given` when set, else the one the window finds
-// at start. Throws CommandError when there is none or the lookup fails.
-std::string GameFolderFor(const std::optional<std::string>& given);
+// The game to work on: the one in `given` when set, else the one the window finds at start,
+// with its folder ending in "/". Throws CommandError when there is none or the lookup fails.
+GameInstall GameFor(const std::optional<std::string>& given);
+
+// The catalog of the game's cache, or a CommandError (exit 2) when there is no index to read: a
+// command that found nothing because the index is missing must not pass for a success.
+CacheCatalog ReadGameCatalog(const GameInstall& game);
 
 }  // namespace varnhold

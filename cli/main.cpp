@@ -14,7 +14,7 @@ namespace {
 int Run(const varnhold::Arguments& arguments) {
     switch (arguments.command) {
         case varnhold::Command::Where:
-            return varnhold::RunWhere(arguments.everyInstall);
+            return varnhold::RunWhere(arguments.everyInstall, arguments.json);
         case varnhold::Command::List:
             return varnhold::RunList(arguments.request.game, arguments.json);
         case varnhold::Command::Install:

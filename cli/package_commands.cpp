@@ -18,10 +18,10 @@ namespace varnhold {
 
 namespace {
 
-CacheCatalog CatalogOf(const std::string& gameFolder) {
+CacheCatalog CatalogOf(const GameInstall& game) {
     // The same cache the other commands read: a native install keeps it in the player's home.
-    const std::string cacheFolder = CacheFolderFor(gameFolder);
-    return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+    return ReadCacheCatalog(CacheIndexOf(game.cacheFolder), game.cacheFolder,
+                            UnreadableIndex::GivesNoEntries, StoredFileNamingOf(game));
 }
 
 // A NAME given to info or deps is a cached file's name or its package's name ("CTF-Face.unr"
@@ -105,7 +105,7 @@ void WarnUnread(const std::vector<UnreadPackage>& unread) {
 
 int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,
             bool json) {
-    const CacheCatalog catalog = CatalogOf(GameFolderFor(game));
+    const CacheCatalog catalog = CatalogOf(GameFor(game));
     const Selection selection = SelectPackages(catalog, names);
     bool anyFailed = ReportUnmatched(selection);
 
@@ -125,9 +125,10 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
     return anyFailed ? kExitFailure : kExitSuccess;
 }
 
-int RunCheck(const std::optional<std::string>& game, bool json) {
-    const std::string gameFolder = GameFolderFor(game);
-    const CacheCatalog catalog = CatalogOf(gameFolder);
+int RunCheck(const std::optional<std::string>& given, bool json) {
+    const GameInstall game = GameFor(given);
+    const std::string& gameFolder = game.folder;
+    const CacheCatalog catalog = CatalogOf(game);
     bool anyFailed = false;
     if (json)
         std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
@@ -150,15 +151,15 @@ int RunCheck(const std::optional<std::string>& game, bool json) {
     return anyFailed ? kExitFailure : kExitSuccess;
 }
 
-int RunDeps(const std::optional<std::string>& game, const std::string& name, bool json) {
-    const std::string gameFolder = GameFolderFor(game);
-    const CacheCatalog catalog = CatalogOf(gameFolder);
+int RunDeps(const std::optional<std::string>& given, const std::string& name, bool json) {
+    const GameInstall game = GameFor(given);
+    const CacheCatalog catalog = CatalogOf(game);
     const Selection selection = SelectPackages(catalog, {name});
     if (ReportUnmatched(selection))
         return kExitFailure;
 
-    const PackageNeeds result =
-        FindPackageNeeds(catalog, selection.entries, InstalledPackages(gameFolder));
+    const PackageNeeds result = FindPackageNeeds(
+        catalog, selection.entries, InstalledPackages(game.folder, game.routing), game.routing);
     WarnUnread(result.unread);
     bool anyMissing = !result.unread.empty();
     const bool onTerminal = !json && StandardOutputIsTerminal();
@@ -188,12 +189,15 @@ int RunDeps(const std::optional<std::string>& game, const std::string& name, boo
 
 DependencyPlan PlanDependencies(const CacheCatalog& catalog,
                                 const std::vector<const CacheEntry*>& chosen,
-                                const std::string& gameFolder) {
+                                const GameInstall& game) {
     // Only packages need anything; another file is copied (or skipped) as it is.
     std::vector<const CacheEntry*> packages;
     std::copy_if(chosen.begin(), chosen.end(), std::back_inserter(packages),
-                 [](const CacheEntry* entry) { return HasPackageExtension(entry->FileName); });
-    const PackageNeeds result = FindPackageNeeds(catalog, packages, InstalledPackages(gameFolder));
+                 [&](const CacheEntry* entry) {
+                     return HasPackageExtension(entry->FileName, game.routing);
+                 });
+    const PackageNeeds result = FindPackageNeeds(
+        catalog, packages, InstalledPackages(game.folder, game.routing), game.routing);
     WarnUnread(result.unread);
 
     DependencyPlan plan;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/cache_catalog.h"
+#include "game/game_install.h"
 
 namespace varnhold {
 
@@ -27,6 +28,6 @@ struct DependencyPlan {
 // a chosen or needed package whose header cannot be read.
 DependencyPlan PlanDependencies(const CacheCatalog& catalog,
                                 const std::vector<const CacheEntry*>& chosen,
-                                const std::string& gameFolder);
+                                const GameInstall& game);
 
 }  // namespace varnhold

@@ -24,20 +24,9 @@ std::vector<const CacheEntry*> Everything(const CacheCatalog& catalog) {
     return all;
 }
 
-// The catalog, or a CommandError when there is no index to read: a run that found nothing to
-// copy because the index is missing must not pass for a success.
-CacheCatalog ReadIndexedCatalog(const std::string& cacheFolder) {
-    try {
-        return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder, UnreadableIndex::Throws);
-    } catch (const CacheIndexError& error) {
-        throw CommandError(error.what(), kExitUsage);
-    }
-}
-
-int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
+int Transfer(const GameInstall& game, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
-    const std::string cacheFolder = CacheFolderFor(gameFolder);
-    const CacheCatalog catalog = ReadIndexedCatalog(cacheFolder);
+    const CacheCatalog catalog = ReadGameCatalog(game);
 
     bool anyFailed = false;
     std::vector<const CacheEntry*> chosen;
@@ -56,7 +45,7 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
     const size_t asked = chosen.size();
     DependencyPlan plan;
     if (request.withDeps) {
-        plan = PlanDependencies(catalog, chosen, gameFolder);
+        plan = PlanDependencies(catalog, chosen, game);
         chosen.insert(chosen.end(), plan.install.begin(), plan.install.end());
         anyFailed = anyFailed || plan.failed;
     }
@@ -80,7 +69,7 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
         return AskYesNo(ReplaceQuestion(Printable(name)));
     };
 
-    TransferRun run;
+    TransferRun run(game.routing);
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);  // every report line is for a person
@@ -117,18 +106,18 @@ int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool 
 }  // namespace
 
 int RunInstall(const TransferRequest& request) {
-    const std::string gameFolder = GameFolderFor(request.game);
-    return Transfer(gameFolder, gameFolder, false, request);
+    const GameInstall game = GameFor(request.game);
+    return Transfer(game, game.folder, false, request);
 }
 
 int RunExport(const std::string& target, const TransferRequest& request) {
     // "" would turn into "/", the root folder.
     if (target.empty())
         throw CommandError("the export folder must not be empty", kExitUsage);
-    const std::string gameFolder = GameFolderFor(request.game);
+    const GameInstall game = GameFor(request.game);
     const std::string base = IncludeTrailingSlash(target);
     // Checked before TARGET is made: the cache gains nothing, not even a folder.
-    if (IsInsideCacheFolder(base, CacheFolderFor(gameFolder)))
+    if (IsInsideCacheFolder(base, game.cacheFolder))
         throw CommandError(target + " is inside the game's cache folder", kExitUsage);
     // Export makes the folders it needs; the target itself is the first of them.
     if (!FolderExists(base)) {
@@ -138,7 +127,7 @@ int RunExport(const std::string& target, const TransferRequest& request) {
             throw CommandError("cannot create " + target + ": " + std::strerror(errno), kExitUsage);
         }
     }
-    return Transfer(gameFolder, base, true, request);
+    return Transfer(game, base, true, request);
 }
 
 }  // namespace varnhold

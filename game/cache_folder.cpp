@@ -2,18 +2,10 @@
 
 #include <optional>
 
-#include "game/native_install.h"
+#include "game/game_install.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
-
-namespace {
-
-bool HoldsIndex(const std::string& cacheFolder) {
-    return FileExists(CacheIndexOf(cacheFolder));
-}
-
-}  // namespace
 
 std::string CacheFolderOf(const std::string& gameFolder) {
     const std::string base = IncludeTrailingSlash(gameFolder);
@@ -33,15 +25,7 @@ bool IsGameFolder(const std::string& folder) {
 }
 
 std::string CacheFolderFor(const std::string& gameFolder) {
-    const std::string own = CacheFolderOf(gameFolder);
-    if (HoldsIndex(own) || !IsGameFolder(gameFolder))
-        return own;
-    for (const std::string& home : NativeHomeFolders()) {
-        const std::string cache = CacheFolderOf(home);
-        if (HoldsIndex(cache))
-            return cache;
-    }
-    return own;
+    return DescribeGameFolder(gameFolder).cacheFolder;
 }
 
 }  // namespace varnhold

@@ -16,11 +16,11 @@ std::string CacheIndexOf(const std::string& cacheFolder);
 // does. Only such a folder borrows the cache of a native home (see CacheFolderFor).
 bool IsGameFolder(const std::string& folder);
 
-// The cache folder to list for a game folder, ending in "/". The game folder's own cache when
-// that holds an index. Otherwise, for a game folder (IsGameFolder), the cache of the first
-// native home that holds an index: the native Linux game keeps its cache there, not beside
-// the game. Otherwise the game folder's own cache, index or not. The window (at start and
-// after Browse) and varnhold-cli all ask this one function.
+// The cache folder to list for a game folder, ending in "/": DescribeGameFolder's. The game
+// folder's own cache when that holds an index. Otherwise, for a game folder (IsGameFolder), the
+// cache of the first of its game's native homes that holds an index: the native Linux games
+// keep their cache there, not beside the game. Otherwise the game folder's own cache, index or
+// not.
 std::string CacheFolderFor(const std::string& gameFolder);
 
 }  // namespace varnhold

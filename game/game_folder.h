@@ -5,20 +5,22 @@
 #include <string_view>
 #include <vector>
 
+#include "game/game_family.h"
+
 namespace varnhold {
 
 class WineRegistryFile;
 
-// Where the game is installed: the folder its installer recorded in the registry (Windows, or
-// a Wine prefix on Linux), else a native Linux install.
+// Where the games are installed: the folder each game's installer recorded in the registry
+// (Windows', or a Wine prefix's on Linux), else a native Linux install.
 
-// The game's key below HKEY_LOCAL_MACHINE\Software, where its installer records value "Folder".
-inline constexpr std::string_view kGameRegistryKey =
-    "Unreal Technology\\Installed Apps\\UnrealTournament";
+// A game's key below HKEY_LOCAL_MACHINE\Software, where its installer records value "Folder":
+// "Unreal Technology\Installed Apps\" and the key's name.
+std::string InstalledAppsKey(std::string_view name);
 
-// The text of the registry value "Folder" of the game's key (as a 32-bit program sees it; see
-// MachineRegistry), unexpanded and up to its first NUL; "" when the key or value is missing or
-// the value is empty. A value of another type that holds data raises
+// The text of the registry value "Folder" of Unreal Tournament's key (as a 32-bit program sees
+// it; see MachineRegistry), unexpanded and up to its first NUL; "" when the key or value is
+// missing or the value is empty. A value of another type that holds data raises
 // RegistryError("Invalid data type for 'Folder'").
 // On Linux this reads the registry of the user's Wine prefix (see WinePrefixFolder).
 std::string GameFolderRegistryValue();
@@ -27,23 +29,34 @@ std::string GameFolderRegistryValue();
 std::string GameFolderValueFrom(const WineRegistryFile& systemReg);
 
 #ifndef _WIN32
-// The registry value of the Wine prefix turned into an existing local folder, ending in "/";
-// nullopt when there is none. Raises what GameFolderRegistryValue raises.
+// Unreal Tournament's registry value in the user's Wine prefix turned into an existing local
+// folder, ending in "/"; nullopt when there is none. Raises what GameFolderRegistryValue raises.
 std::optional<std::string> LocateWineGameFolder();
 #endif
 
-// The game folder found at start, ending in "/": the registry first (on Linux the Wine
-// prefix's); without a folder there, a native install (LocateNativeGameFolder). nullopt when
-// there is none. Raises what GameFolderRegistryValue raises, before any native install is
-// looked for.
+// An install found: its folder, ending in the path separator, and the game it was found as.
+struct FoundGame {
+    std::string folder;
+    const GameDescription* game = nullptr;
+};
+
+// The first install found at start. Unreal Tournament first, exactly as it has always been
+// looked for: the registry (on Linux the Wine prefix's), then on Linux a native install (its
+// homes' logs, its usual places), then on Linux the other Wine prefixes (WinePrefixes). Then
+// each other game of the table in its order, the same way. nullopt when there is none. Raises
+// what GameFolderRegistryValue raises, before anything else is looked for; a wrong value of
+// another key is passed over.
+std::optional<FoundGame> LocateGame();
+
+// LocateGame's folder.
 std::optional<std::string> LocateGameFolder();
 
-// Every install found, in the order LocateGameFolder tries them (Wine prefix, native homes'
-// logs, usual places), each once. A registry that cannot be read does not stop the search: its
-// error's message is kept in `registryError`.
+// Every install found, in LocateGame's order, each folder once. A registry value that cannot be
+// read does not stop the search: the first such error's message is kept in `registryError`.
 struct FoundGameFolders {
-    std::vector<std::string> folders;
+    std::vector<FoundGame> installs;
     std::string registryError;
+    std::vector<std::string> Folders() const;
 };
 FoundGameFolders FindAllGameFolders();
 

@@ -4,15 +4,20 @@
 #include <string>
 #include <vector>
 
+#include "game/game_family.h"
+
 namespace varnhold {
 
-// The native Linux game's homes in the user's home folder, where it keeps its cache, log and
-// settings: ~/.utpg (the patched build), then ~/.loki/ut (the older port). Each ends in "/";
-// none when the home folder is unknown. They need not exist.
-std::vector<std::string> NativeHomeFolders();
+// A native Linux game's homes in the user's home folder, where it keeps its cache, log and
+// settings (the game's row's homes): for Unreal Tournament ~/.utpg (the patched build), then
+// ~/.loki/ut (the older port). Each ends in "/"; none when the home folder is unknown, and none
+// on Windows. They need not exist.
+std::vector<std::string> NativeHomeFolders(const GameDescription& game = UnrealTournament());
 
-// The game log in a native home: System/UnrealTournament.log, in any letter case.
-std::string NativeLogOf(const std::string& nativeHome);
+// The game log in a native home: System/ and the row's log name (UnrealTournament.log), in any
+// letter case.
+std::string NativeLogOf(const std::string& nativeHome,
+                        const GameDescription& game = UnrealTournament());
 
 // The game folder a game log names on its "Base directory:" line (such as
 // "Init: Base directory: /home/me/ut/System/"): the folder above the one named, with links
@@ -23,19 +28,19 @@ inline constexpr size_t kLogReadLimit = 64 * 1024;
 std::optional<std::string> GameFolderFromLog(const std::string& logPath);
 
 // The places a native game is usually installed, in the order they are tried, each ending in
-// "/": the installer's ~/.local/share/OldUnreal/UnrealTournament, then ~/.local/games/ut,
-// ~/games/ut, and the system-wide /usr/local/games/ut last.
-std::vector<std::string> UsualInstallFolders();
+// "/": for Unreal Tournament the installer's ~/.local/share/OldUnreal/UnrealTournament, then
+// ~/.local/games/ut, ~/games/ut, and the system-wide /usr/local/games/ut last.
+std::vector<std::string> UsualInstallFolders(const GameDescription& game = UnrealTournament());
 
 // Every native game folder found, in the order they are tried: the folder each native home's
 // log names (when it exists), then each usual place that holds a System folder. A folder
 // reached twice (through links too) is given once, in its first place.
-std::vector<std::string> NativeGameFolders();
+std::vector<std::string> NativeGameFolders(const GameDescription& game = UnrealTournament());
 
 // The folders in their order, less any that resolves (links followed) to one before it.
 std::vector<std::string> WithoutDuplicateFolders(const std::vector<std::string>& folders);
 
 // The first of NativeGameFolders, or nullopt.
-std::optional<std::string> LocateNativeGameFolder();
+std::optional<std::string> LocateNativeGameFolder(const GameDescription& game = UnrealTournament());
 
 }  // namespace varnhold

@@ -67,16 +67,19 @@ std::optional<std::string> BaseDirectoryLine(const FileStart& log) {
 
 }  // namespace
 
-std::vector<std::string> NativeHomeFolders() {
+std::vector<std::string> NativeHomeFolders(const GameDescription& game) {
     const std::string home = HomeWithSlash();
     if (home.empty())
         return {};
-    return {home + ".utpg/", home + ".loki/ut/"};
+    std::vector<std::string> homes;
+    for (const std::string_view name : game.homes)
+        homes.push_back(home + std::string(name) + "/");
+    return homes;
 }
 
-std::string NativeLogOf(const std::string& nativeHome) {
+std::string NativeLogOf(const std::string& nativeHome, const GameDescription& game) {
     const std::string system = EntryNoCase(IncludeTrailingSlash(nativeHome), "System");
-    return EntryNoCase(system + "/", "UnrealTournament.log");
+    return EntryNoCase(system + "/", game.logName);
 }
 
 std::optional<std::string> GameFolderFromLog(const std::string& logPath) {
@@ -97,32 +100,36 @@ std::optional<std::string> GameFolderFromLog(const std::string& logPath) {
     return parent;
 }
 
-std::vector<std::string> UsualInstallFolders() {
+std::vector<std::string> UsualInstallFolders(const GameDescription& game) {
     std::vector<std::string> folders;
     const std::string home = HomeWithSlash();
-    if (!home.empty()) {
-        folders = {home + ".local/share/OldUnreal/UnrealTournament/", home + ".local/games/ut/",
-                   home + "games/ut/"};
+    for (const std::string_view place : game.installPlaces) {
+        if (!place.starts_with("~/"))
+            folders.push_back(std::string(place) + "/");
+        else if (!home.empty())
+            folders.push_back(home + std::string(place.substr(2)) + "/");
     }
-    folders.push_back("/usr/local/games/ut/");
     return folders;
 }
 
-std::vector<std::string> NativeGameFolders() {
+std::vector<std::string> NativeGameFolders(const GameDescription& game) {
     std::vector<std::string> candidates;
-    for (const std::string& home : NativeHomeFolders()) {
-        if (const std::optional<std::string> folder = GameFolderFromLog(NativeLogOf(home)))
-            candidates.push_back(*folder);
+    if (!game.logName.empty()) {
+        for (const std::string& home : NativeHomeFolders(game)) {
+            if (const std::optional<std::string> folder =
+                    GameFolderFromLog(NativeLogOf(home, game)))
+                candidates.push_back(*folder);
+        }
     }
-    for (const std::string& folder : UsualInstallFolders()) {
+    for (const std::string& folder : UsualInstallFolders(game)) {
         if (IsGameFolder(folder))
             candidates.push_back(folder);
     }
     return WithoutDuplicateFolders(candidates);
 }
 
-std::optional<std::string> LocateNativeGameFolder() {
-    const std::vector<std::string> found = NativeGameFolders();
+std::optional<std::string> LocateNativeGameFolder(const GameDescription& game) {
+    const std::vector<std::string> found = NativeGameFolders(game);
     if (found.empty())
         return std::nullopt;
     return found.front();

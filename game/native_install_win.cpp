@@ -3,7 +3,7 @@
 
 namespace varnhold {
 
-std::vector<std::string> NativeHomeFolders() {
+std::vector<std::string> NativeHomeFolders(const GameDescription&) {
     return {};
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace varnhold {
 
@@ -15,5 +17,18 @@ std::string WinePrefixFolder();
 // has no drive letter, the drive has no link, or a part does not exist. The result ends in "/".
 std::optional<std::string> LocalFolderForWindowsPath(const std::string& prefix,
                                                      const std::string& windowsPath);
+
+// No more Wine prefixes than this are looked in, however many a machine keeps.
+inline constexpr size_t kMaxWinePrefixes = 48;
+
+// Every Wine prefix a game may be installed in, each once (links followed), in this order:
+// WinePrefixFolder, then ~/.wine when that is another; the prefixes Steam's Proton keeps for
+// its games (steamapps/compatdata/*/pfx in each Steam library: ~/.steam/steam,
+// ~/.local/share/Steam, the Flatpak's, and the libraries each one's
+// steamapps/libraryfolders.vdf names); Lutris's (~/Games/*, then the prefix each game's
+// settings in ~/.config/lutris/games/*.yml names); Heroic's (~/Games/Heroic/Prefixes/* and the
+// folders one level below). Only a folder that holds system.reg counts, and no more than
+// kMaxWinePrefixes are given; each list is read in name order, no folder deeper than named here.
+std::vector<std::string> WinePrefixes();
 
 }  // namespace varnhold

@@ -434,9 +434,11 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     fs::create_directory_symlink(temp_ / "My Games/UT 469", home_ + "/.local/games/ut");
 
     const std::string wineGame = Canonical(temp_ / "drive/Games/UT");
-    std::string want = wineGame + "\t" + wineGame + "Cache/\n" + Canonical(unusual) + "\t" + cache +
-                       "\n" + Canonical(installer) + "\t" + cache + "\n" + byHand + "\t" + cache +
-                       "\n";
+    // Each line ends with the game's name.
+    const std::string ut = "\tUnreal Tournament\n";
+    std::string want = wineGame + "\t" + wineGame + "Cache/" + ut + Canonical(unusual) + "\t" +
+                       cache + ut + Canonical(installer) + "\t" + cache + ut + byHand + "\t" +
+                       cache + ut;
     Outcome result = Run({"where", "--all"}, temp_ / "prefix");
     EXPECT_EQ(result.status, 0);
     // A system-wide install on this machine comes last.
@@ -447,14 +449,14 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     // Without any index, the cache folder shows as "-".
     fs::remove(cache + "cache.ini");
     result = Run({"where", "--all"});
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-" + ut);
 
     // A registry that cannot be read is reported, and the native installs still listed.
     test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
     result = Run({"where", "--all"}, temp_ / "bad");
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-\n");
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-" + ut);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -260,7 +260,7 @@ TEST_F(NativeHome, EveryInstallOnceInOrder) {
     if (test::SystemWideInstallPresent())
         expected.push_back("/usr/local/games/ut/");
     FoundGameFolders found = FindAllGameFolders();
-    EXPECT_EQ(found.folders, expected);
+    EXPECT_EQ(found.Folders(), expected);
     EXPECT_EQ(found.registryError, "");
 
     // A registry that cannot be read hides its install only.
@@ -270,7 +270,7 @@ TEST_F(NativeHome, EveryInstallOnceInOrder) {
                     "\"Folder\"=dword:00000001\n");
     found = FindAllGameFolders();
     expected.erase(expected.begin());
-    EXPECT_EQ(found.folders, expected);
+    EXPECT_EQ(found.Folders(), expected);
     EXPECT_EQ(found.registryError, "Invalid data type for 'Folder'");
 }
 
@@ -283,7 +283,7 @@ TEST_F(NativeHome, NothingInTheHomeIsWritten) {
     const test::FolderSnapshot before(home_);
 
     EXPECT_EQ(LocateGameFolder(), Canonical(game));
-    EXPECT_FALSE(FindAllGameFolders().folders.empty());
+    EXPECT_FALSE(FindAllGameFolders().Folders().empty());
     EXPECT_EQ(CacheFolderFor(game), Utpg() + "/Cache/");
     EXPECT_EQ(CacheFolderFor(root_ / "missing"), root_ / "missing/cache/");
 

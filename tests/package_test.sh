@@ -73,7 +73,7 @@ check_completion() {
 check_completion "info install " varnhold-cli i
 check_completion "--overwrite " varnhold-cli install --ov
 check_completion "always ask never " varnhold-cli export --overwrite ""
-check_completion "--all --help " varnhold-cli where -
+check_completion "--all --help --json " varnhold-cli where -
 
 # Every command and option varnhold-cli knows is in its manual page and its completion.
 cli=$root/usr/bin/varnhold-cli

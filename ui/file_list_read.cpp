@@ -5,7 +5,7 @@
 namespace varnhold {
 
 void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir,
-                       FileListItems& items) {
+                       FileListItems& items, const StoredFileNaming& naming) {
     // Growing the blocks step by step would copy them and touch their memory twice over.
     ForEachCachedFile(
         indexPath, cacheDir,
@@ -14,7 +14,8 @@ void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir
         },
         [&](const CacheEntry& entry) {
             items.AddLoaded(entry.FileName, entry.StoredPath, cacheDir);
-        });
+        },
+        UnreadableIndex::GivesNoEntries, naming);
 }
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "catalog/stored_file_lookup.h"
 #include "ui/file_list_items.h"
 
 namespace varnhold {
@@ -10,6 +11,6 @@ namespace varnhold {
 // the catalog finds them, room made once for all of them. A missing or unreadable index adds
 // nothing. Raises what the list raises when it is out of room; the items so far stay.
 void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir,
-                       FileListItems& items);
+                       FileListItems& items, const StoredFileNaming& naming = StoredFileNaming());
 
 }  // namespace varnhold

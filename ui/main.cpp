@@ -11,6 +11,7 @@
 #include <exception>
 #include <utility>
 
+#include "catalog/cache_catalog.h"
 #include "catalog/content_folder.h"
 #include "catalog/transfer.h"
 #include "game/cache_folder.h"
@@ -67,11 +68,8 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     setBackgroundRole(QPalette::Button);  // the button face, as dialogs are painted
     setAutoFillBackground(true);
 
-    Label1 = new QLabel("Unreal Tournament Directory", this);
+    Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
-    // Sized to its caption like the classic auto-sizing label: 136 wide in MS Sans Serif, and
-    // wider where the system's sans-serif needs it, so the caption is never cut.
-    Label1->setGeometry(8, 5, std::max(136, Label1->sizeHint().width()), 13);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
@@ -94,6 +92,7 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     setTabOrder(ExportBtn, FileList);
     Edit1->setFocus();
 
+    SetGame(GameInstall());
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(InstallBtn, &QPushButton::clicked, this, &TForm1::InstallBtnClick);
     connect(ExportBtn, &QPushButton::clicked, this, &TForm1::ExportBtnClick);
@@ -132,6 +131,23 @@ void TForm1::ShowFolder(const std::string& folder) {
     Edit1->setCursorPosition(0);  // a long path shows from its start
 }
 
+void TForm1::SetGame(GameInstall game) {
+    if (!game.game && game.name.empty())
+        game.game = &UnrealTournament();
+    if (game.routing.Empty() && game.game)
+        game.routing = ContentRouting(game.game->routes);
+    // Unreal Tournament's folder keeps its own caption; another game's names that game.
+    const std::string caption = game.game == &UnrealTournament()
+                                    ? std::string("Unreal Tournament Directory")
+                                    : game.name + " Directory";
+    Label1->setText(QString::fromStdString(caption));
+    // Sized to its caption like the classic auto-sizing label: 136 wide in MS Sans Serif, and
+    // wider where the system's sans-serif or a longer game name needs it, so the caption is
+    // never cut.
+    Label1->setGeometry(8, 5, std::max(136, Label1->sizeHint().width()), 13);
+    game_ = std::move(game);
+}
+
 void TForm1::UseStartupRead(std::unique_ptr<StartupCacheRead> read) {
     startupRead_ = std::move(read);
 }
@@ -147,6 +163,7 @@ void TForm1::FormShow() {
         return;
     UTDir = *cache.gameFolder;
     CacheDir = cache.cacheDir;
+    SetGame(std::move(cache.game));
     ShowFolder(UTDir);
     ShowItems(std::move(cache.items), cache.readError);
 }
@@ -157,7 +174,7 @@ void TForm1::LoadCacheIndex(const std::string& indexPath) {
     FileListItems items;
     std::exception_ptr error;
     try {
-        ReadFileListItems(indexPath, CacheDir, items);
+        ReadFileListItems(indexPath, CacheDir, items, StoredFileNamingOf(game_));
     } catch (...) {
         error = std::current_exception();
     }
@@ -180,7 +197,7 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
     std::vector<Chosen> chosen;
     for (int row : FileList->SelectedRows()) {
         std::string name = FileList->Text(row).toStdString();
-        if (!ContentFolderNameFor(name).empty())
+        if (!game_.routing.FolderNameFor(name).empty())
             chosen.push_back({std::move(name), FileList->Data(row)});
     }
     if (chosen.empty())
@@ -191,7 +208,8 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
         return Confirm(*dialogs_, ReplaceQuestion(name));
     };
     std::vector<std::string> failures;
-    TransferRun run;  // lists each destination folder once, however many files go there
+    TransferRun run(
+        game_.routing);  // lists each destination folder once, however many files go there
     for (size_t i = 0; i < chosen.size(); ++i) {
         const std::string& name = chosen[i].name;
         const std::string step = "Copying " + name + " (" + std::to_string(i + 1) + " of " +
@@ -215,15 +233,16 @@ void TForm1::Button1Click() {
         if (!chosen)
             return;
         const std::string f = IncludeTrailingSlash(*chosen);
-        const std::string cacheDir = CacheFolderFor(f);
-        const std::string index = CacheIndexOf(cacheDir);
+        GameInstall game = DescribeGameFolder(f);
+        const std::string index = CacheIndexOf(game.cacheFolder);
         if (!FileExists(index)) {
             ShowInformation(*dialogs_, "You do not have any cached files on your system.");
             return;
         }
-        // All three change together, so the list and the folders never disagree.
-        CacheDir = cacheDir;
+        // All of them change together, so the list, the folders and the game never disagree.
+        CacheDir = game.cacheFolder;
         UTDir = f;
+        SetGame(std::move(game));
         ShowFolder(f);
         LoadCacheIndex(index);
     });

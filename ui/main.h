@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "game/game_install.h"
 #include "platform/dialogs/dialogs.h"
 #include "ui/file_list.h"
 #include "ui/startup_cache_read.h"
@@ -58,11 +59,14 @@ private:
     // Runs a handler; an error it raises is shown in the error box and ends only the handler.
     void Guard(const std::function<void()>& handler);
     void ShowFolder(const std::string& folder);
+    // Makes `game` the current game: its routing for Install and Export, its name over the field.
+    void SetGame(GameInstall game);
     // Lists `items`, read from the current cache folder; then raises `error`, if any, from
     // the reading that ended them early: what was found so far is listed and the error shown.
     void ShowItems(FileListItems items, const std::exception_ptr& error);
 
     std::shared_ptr<Dialogs> dialogs_;
+    GameInstall game_;  // the game UTDir holds; Unreal Tournament until one is known
     std::unique_ptr<StartupCacheRead> startupRead_;
     bool shown_ = false;
 };

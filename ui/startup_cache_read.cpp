@@ -4,6 +4,7 @@
 #include <system_error>
 #include <utility>
 
+#include "catalog/cache_catalog.h"
 #include "game/cache_folder.h"
 #include "game/game_folder.h"
 #include "ui/file_list_read.h"
@@ -16,9 +17,11 @@ namespace {
 // environment (the Wine prefix, the home folder).
 void FindGame(StartupCache& result) {
     try {
-        result.gameFolder = LocateGameFolder();
-        if (result.gameFolder)
-            result.cacheDir = CacheFolderFor(*result.gameFolder);
+        if (const std::optional<FoundGame> found = LocateGame()) {
+            result.game = DescribeGameFolder(found->folder, found->game);
+            result.gameFolder = found->folder;
+            result.cacheDir = result.game.cacheFolder;
+        }
     } catch (...) {
         result.gameFolder.reset();
         result.findError = std::current_exception();
@@ -29,7 +32,8 @@ void ReadList(StartupCache& result) {
     if (!result.gameFolder)
         return;
     try {
-        ReadFileListItems(CacheIndexOf(result.cacheDir), result.cacheDir, result.items);
+        ReadFileListItems(CacheIndexOf(result.cacheDir), result.cacheDir, result.items,
+                          StoredFileNamingOf(result.game));
     } catch (...) {
         result.readError = std::current_exception();
     }

@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "game/game_install.h"
 #include "ui/file_list_items.h"
 
 namespace varnhold {
@@ -14,6 +15,7 @@ namespace varnhold {
 struct StartupCache {
     std::optional<std::string> gameFolder;  // none found: the window starts empty
     std::string cacheDir;
+    GameInstall game;  // what the game folder holds, when there is one
     FileListItems items;
     std::exception_ptr findError;  // raised while the game folder was looked for
     std::exception_ptr readError;  // raised while the list was read (the items so far stay)

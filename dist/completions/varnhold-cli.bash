@@ -45,7 +45,7 @@ _varnhold_cli() {
     local options
     case $command in
         "") options="--help --version" ;;
-        where) options="--all --help" ;;
+        where) options="--all --json --help" ;;
         list | check) options="--game --json --help" ;;
         install) options="--game --overwrite --all --with-deps --help" ;;
         export) options="--game --overwrite --all --help" ;;

@@ -353,14 +353,14 @@ std::optional<ProfileFile> ProfileFile::Load(const std::string& path, std::strin
     return Parse(std::move(bytes));
 }
 
-ProfileFile ProfileFile::Parse(std::string bytes) {
-    ProfileFile file;
-    file.sections_->text = DecodeProfileText(std::move(bytes));
-    const std::string_view all(file.sections_->text);
-    Section* current = nullptr;
+namespace {
 
-    // Lines end at the nearer of the next CR and the next LF. Each is found with memchr and kept
-    // until the scan passes it, so the file is searched once for each, whatever its line ends.
+// Walks the lines of decoded profile text by the rules above: `onSection(name)` for each
+// header, `onEntry(key, value)` for each entry line, in file order. Lines end at the nearer of
+// the next CR and the next LF; each is found with memchr and kept until the scan passes it, so
+// the text is searched once for each, whatever its line ends.
+template <typename OnSection, typename OnEntry>
+void ScanProfileText(std::string_view all, const OnSection& onSection, const OnEntry& onEntry) {
     const auto next = [&](char c, size_t from) {
         const void* found = std::memchr(all.data() + from, c, all.size() - from);
         return found ? static_cast<size_t>(static_cast<const char*>(found) - all.data())
@@ -368,12 +368,6 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
     };
     size_t nextCr = next('\r', 0);
     size_t nextLf = next('\n', 0);
-    // The first section (in an index, the only one) gets room for every line up front, unless
-    // the file is mostly empty lines: growing step by step would touch its memory twice over.
-    const auto lines = static_cast<size_t>(std::max(std::count(all.begin(), all.end(), '\n'),
-                                                    std::count(all.begin(), all.end(), '\r')));
-    bool reserved = false;
-
     size_t pos = 0;
     while (pos < all.size()) {
         if (nextCr < pos)
@@ -390,19 +384,12 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
             continue;
         if (line.front() == '[') {
             const size_t close = line.rfind(']');
-            if (close == std::string_view::npos)
-                continue;  // no "]": not a header
-            if (current != nullptr)
-                current->Flush();
-            current = file.sections_->Open(TrimRight(TrimLeft(line.substr(1, close - 1))));
-            if (current != nullptr && !reserved && lines * kBytesPerEntry <= 2 * all.size()) {
-                current->Reserve(lines);
-                reserved = true;
-            }
+            if (close != std::string_view::npos)  // no "]": not a header
+                onSection(TrimRight(TrimLeft(line.substr(1, close - 1))));
             continue;
         }
         const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || current == nullptr)
+        if (eq == std::string_view::npos)
             continue;
         const std::string_view key = TrimRight(line.substr(0, eq));
         if (key.empty())
@@ -412,11 +399,58 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
             value.back() == value.front()) {
             value = value.substr(1, value.size() - 2);
         }
-        current->Add(key, value);
+        onEntry(key, value);
     }
+}
+
+}  // namespace
+
+ProfileFile ProfileFile::Parse(std::string bytes) {
+    ProfileFile file;
+    file.sections_->text = DecodeProfileText(std::move(bytes));
+    const std::string_view all(file.sections_->text);
+    Section* current = nullptr;
+    // The first section (in an index, the only one) gets room for every line up front, unless
+    // the file is mostly empty lines: growing step by step would touch its memory twice over.
+    const auto lines = static_cast<size_t>(std::max(std::count(all.begin(), all.end(), '\n'),
+                                                    std::count(all.begin(), all.end(), '\r')));
+    bool reserved = false;
+    ScanProfileText(
+        all,
+        [&](std::string_view name) {
+            if (current != nullptr)
+                current->Flush();
+            current = file.sections_->Open(name);
+            if (current != nullptr && !reserved && lines * kBytesPerEntry <= 2 * all.size()) {
+                current->Reserve(lines);
+                reserved = true;
+            }
+        },
+        [&](std::string_view key, std::string_view value) {
+            if (current != nullptr)
+                current->Add(key, value);
+        });
     if (current != nullptr)
         current->Flush();
     return file;
+}
+
+std::vector<ProfileFile::Entry> ProfileFile::SectionLines(std::string_view section) const {
+    std::vector<Entry> lines;
+    enum class Where { Before, Inside, After } where = Where::Before;
+    ScanProfileText(
+        sections_->text,
+        [&](std::string_view name) {
+            if (where == Where::Inside)
+                where = Where::After;  // only the first section of that name counts
+            else if (where == Where::Before && EqualsNoCase(name, section))
+                where = Where::Inside;
+        },
+        [&](std::string_view key, std::string_view value) {
+            if (where == Where::Inside)
+                lines.push_back({key, value});
+        });
+    return lines;
 }
 
 const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {

@@ -35,7 +35,8 @@ std::string ReadMachineString(const WineRegistryFile& systemReg, std::string_vie
     // A 32-bit program on 64-bit Windows sees the Wow6432Node view, where 32-bit installers
     // write; a prefix made as 32-bit has only the plain key.
     const std::string key(softwareKey);
-    std::optional<RegistryValue> value = systemReg.Value("Software\\Wow6432Node\\" + key, valueName);
+    std::optional<RegistryValue> value =
+        systemReg.Value("Software\\Wow6432Node\\" + key, valueName);
     if (!value)
         value = systemReg.Value("Software\\" + key, valueName);
     if (!value || !value->HasData())

@@ -1,0 +1,144 @@
+#include "game/content_routing.h"
+
+#include <algorithm>
+
+#include "platform/text/text_case.h"
+
+namespace varnhold {
+
+namespace {
+
+constexpr size_t kMaxExtensionLength = 15;
+
+bool IsExtensionChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// "*.EXT" with a plain extension: the extension with its ".", lower case; "" otherwise.
+std::string ExtensionOfPattern(std::string_view pattern) {
+    if (pattern.size() < 3 || pattern.substr(0, 2) != "*.")
+        return {};
+    const std::string_view extension = pattern.substr(1);
+    if (extension.size() - 1 > kMaxExtensionLength ||
+        !std::all_of(extension.begin() + 1, extension.end(), IsExtensionChar)) {
+        return {};
+    }
+    return AsciiLower(extension);
+}
+
+bool IsPlainFolderName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           std::none_of(name.begin(), name.end(), [](char c) {
+               return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':' || c == '*' ||
+                      c == '?';
+           });
+}
+
+// The folder a Paths line's folder part names directly below the game folder, taken from the
+// System folder: "../Maps" is "Maps", "" and "." are "System". "" when it names no such folder.
+std::string FolderBelowGame(std::string_view relative) {
+    if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\'))
+        return {};  // absolute
+    std::vector<std::string_view> parts = {"System"};
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string_view::npos)
+            end = relative.size();
+        const std::string_view part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == "..") {
+            if (parts.empty())
+                return {};  // out of the game folder
+            parts.pop_back();
+            continue;
+        }
+        if (!IsPlainFolderName(part))
+            return {};
+        parts.push_back(part);
+    }
+    if (parts.size() != 1)
+        return {};  // the game folder itself, or deeper than one folder
+    return std::string(parts.front());
+}
+
+}  // namespace
+
+std::string_view ExtensionIn(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos)
+        return {};
+    const size_t separator = name.find_last_of("/\\:");
+    if (separator != std::string_view::npos && separator > dot)
+        return {};  // the "." is in a folder's name, not the file's
+    return name.substr(dot);
+}
+
+ContentRouting::ContentRouting(std::span<const ContentRoute> routes) {
+    for (const ContentRoute& route : routes)
+        Add(route.extension, route.folder);
+}
+
+void ContentRouting::Add(std::string_view extension, std::string_view folder) {
+    for (const Route& route : routes_) {
+        if (EqualsAsciiNoCase(route.extension, extension))
+            return;
+    }
+    routes_.push_back({AsciiLower(extension), std::string(folder), AsciiLower(folder)});
+}
+
+const ContentRouting::Route* ContentRouting::RouteFor(std::string_view fileName) const {
+    const std::string_view extension = ExtensionIn(fileName);
+    if (extension.empty())
+        return nullptr;
+    // The extensions are ASCII, so ASCII letters are all that can differ in case.
+    for (const Route& route : routes_) {
+        if (EqualsAsciiNoCase(extension, route.extension))
+            return &route;
+    }
+    return nullptr;
+}
+
+std::string_view ContentRouting::FolderNameFor(std::string_view fileName) const {
+    const Route* route = RouteFor(fileName);
+    return route ? std::string_view(route->name) : std::string_view();
+}
+
+std::string_view ContentRouting::ShippedFolderFor(std::string_view fileName) const {
+    const Route* route = RouteFor(fileName);
+    return route ? std::string_view(route->folder) : std::string_view();
+}
+
+std::vector<std::string_view> ContentRouting::ShippedFolders() const {
+    std::vector<std::string_view> folders;
+    for (const Route& route : routes_) {
+        const bool seen = std::any_of(folders.begin(), folders.end(), [&](std::string_view f) {
+            return EqualsAsciiNoCase(f, route.folder);
+        });
+        if (!seen)
+            folders.push_back(route.folder);
+    }
+    return folders;
+}
+
+ContentRouting RoutingFromPaths(const std::vector<std::string_view>& paths,
+                                std::span<const ContentRoute> fallback) {
+    ContentRouting routing;
+    for (size_t i = 0; i < paths.size() && i < kMaxPathsLines; ++i) {
+        const std::string_view line = paths[i];
+        const size_t cut = line.find_last_of("/\\");
+        const std::string_view pattern = cut == std::string_view::npos ? line : line.substr(cut + 1);
+        const std::string extension = ExtensionOfPattern(pattern);
+        if (extension.empty())
+            continue;
+        const std::string folder =
+            FolderBelowGame(cut == std::string_view::npos ? "" : line.substr(0, cut));
+        if (!folder.empty())
+            routing.Add(extension, folder);
+    }
+    return routing.Empty() ? ContentRouting(fallback) : routing;
+}
+
+}  // namespace varnhold
