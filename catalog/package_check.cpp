@@ -1,6 +1,8 @@
 #include "catalog/package_check.h"
 
 #include "catalog/package_header.h"
+#include "game/content_routing.h"
+#include "platform/files/file_system.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {
@@ -9,9 +11,14 @@ std::string CachedPackageProblem(const CacheEntry& entry) {
     const PackageReading reading = ReadPackageFile(std::string(entry.StoredPath));
     if (!reading.header)
         return reading.problem;
-    // The cache itself finds stored files without regard to case; so does this check.
+    // The stored file is named after the GUID: its key, or the GUID part of a key the later
+    // games number ("GUID-1"). The cache itself finds stored files without regard to case; so
+    // does this check.
+    const std::string stored = NamePart(entry.StoredPath);
+    const std::string_view stem =
+        std::string_view(stored).substr(0, stored.size() - ExtensionIn(stored).size());
     const std::string guid = GuidText(reading.header->guid);
-    if (!EqualsAsciiNoCase(guid, entry.StoredName))
+    if (!EqualsAsciiNoCase(guid, stem))
         return "its GUID " + guid + " is not its key";
     return "";
 }

@@ -129,7 +129,8 @@ ContentRouting RoutingFromPaths(const std::vector<std::string_view>& paths,
     for (size_t i = 0; i < paths.size() && i < kMaxPathsLines; ++i) {
         const std::string_view line = paths[i];
         const size_t cut = line.find_last_of("/\\");
-        const std::string_view pattern = cut == std::string_view::npos ? line : line.substr(cut + 1);
+        const std::string_view pattern =
+            cut == std::string_view::npos ? line : line.substr(cut + 1);
         const std::string extension = ExtensionOfPattern(pattern);
         if (extension.empty())
             continue;

@@ -28,9 +28,9 @@ constexpr ContentRoute kKillingFloorRoutes[] = {
 
 constexpr std::string_view kUnrealTournamentKeys[] = {"UnrealTournament"};
 constexpr std::string_view kUnrealTournamentHomes[] = {".utpg", ".loki/ut"};
-constexpr std::string_view kUnrealTournamentPlaces[] = {
-    "~/.local/share/OldUnreal/UnrealTournament", "~/.local/games/ut", "~/games/ut",
-    "/usr/local/games/ut"};
+constexpr std::string_view kUnrealTournamentPlaces[] = {"~/.local/share/OldUnreal/UnrealTournament",
+                                                        "~/.local/games/ut", "~/games/ut",
+                                                        "/usr/local/games/ut"};
 
 constexpr std::string_view kUnrealTournament2004Keys[] = {"UT2004"};
 constexpr std::string_view kUnrealTournament2004Homes[] = {".ut2004"};
@@ -53,16 +53,20 @@ constexpr std::string_view kKillingFloorHomes[] = {".killingfloor"};
 constexpr GameDescription kGames[] = {
     {"Unreal Tournament", "UnrealTournament.ini", kUnrealTournamentKeys, kUnrealTournamentHomes,
      "UnrealTournament.log", kUnrealTournamentPlaces, kUnrealTournamentRoutes, false},
-    {"Unreal Tournament 2004", "UT2004.ini", kUnrealTournament2004Keys,
-     kUnrealTournament2004Homes, "UT2004.log", kUnrealTournament2004Places,
-     kUnrealTournament2004Routes, true},
-    {"Unreal Tournament 2003", "UT2003.ini", kUnrealTournament2003Keys,
-     kUnrealTournament2003Homes, "UT2003.log", kUnrealTournament2003Places,
-     kUnrealTournament2004Routes, true},
+    {"Unreal Tournament 2004", "UT2004.ini", kUnrealTournament2004Keys, kUnrealTournament2004Homes,
+     "UT2004.log", kUnrealTournament2004Places, kUnrealTournament2004Routes, true},
+    {"Unreal Tournament 2003", "UT2003.ini", kUnrealTournament2003Keys, kUnrealTournament2003Homes,
+     "UT2003.log", kUnrealTournament2003Places, kUnrealTournament2004Routes, true},
     {"Unreal", "Unreal.ini", kUnrealKeys, {}, "", kUnrealPlaces, kUnrealRoutes, true},
     {"Deus Ex", "DeusEx.ini", kDeusExKeys, {}, "", {}, kDeusExRoutes, true},
-    {"Killing Floor", "KillingFloor.ini", {}, kKillingFloorHomes, "KillingFloor.log", {},
-     kKillingFloorRoutes, true},
+    {"Killing Floor",
+     "KillingFloor.ini",
+     {},
+     kKillingFloorHomes,
+     "KillingFloor.log",
+     {},
+     kKillingFloorRoutes,
+     true},
 };
 
 }  // namespace

@@ -34,10 +34,11 @@ std::optional<GameIniSettings> ReadGameIni(const std::string& path) {
             continue;
         }
         // The first line of a setting counts, as the game reads it.
-        std::string* setting = EqualsAsciiNoCase(line.key, "CachePath")        ? &settings.cachePath
-                               : EqualsAsciiNoCase(line.key, "CacheExt")       ? &settings.cacheExt
-                               : EqualsAsciiNoCase(line.key, "PurgeCacheDays") ? &settings.purgeCacheDays
-                                                                                : nullptr;
+        std::string* setting = EqualsAsciiNoCase(line.key, "CachePath")  ? &settings.cachePath
+                               : EqualsAsciiNoCase(line.key, "CacheExt") ? &settings.cacheExt
+                               : EqualsAsciiNoCase(line.key, "PurgeCacheDays")
+                                   ? &settings.purgeCacheDays
+                                   : nullptr;
         if (setting && setting->empty())
             *setting = line.value;
     }

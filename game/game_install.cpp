@@ -77,12 +77,11 @@ std::optional<std::string> FolderFromSystem(const std::string& base, std::string
 }
 
 std::string ExtensionFrom(std::string_view cacheExt) {
-    const bool plain =
-        cacheExt.size() >= 2 && cacheExt.size() <= 16 && cacheExt.front() == '.' &&
-        std::all_of(cacheExt.begin() + 1, cacheExt.end(), [](char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                   c == '_';
-        });
+    const bool plain = cacheExt.size() >= 2 && cacheExt.size() <= 16 && cacheExt.front() == '.' &&
+                       std::all_of(cacheExt.begin() + 1, cacheExt.end(), [](char c) {
+                           return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                                  (c >= '0' && c <= '9') || c == '_';
+                       });
     return plain ? std::string(cacheExt) : std::string(kDefaultExtension);
 }
 
@@ -119,7 +118,8 @@ std::optional<OwnIniGame> FindOwnIniGame(const std::string& systemFolder) {
             break;
         const std::optional<GameIniSettings> ini = ReadGameIni(systemFolder + entry);
         if (ini && !ini->cachePath.empty())
-            return OwnIniGame{entry.substr(0, entry.size() - extension.size()), systemFolder + entry};
+            return OwnIniGame{entry.substr(0, entry.size() - extension.size()),
+                              systemFolder + entry};
     }
     return std::nullopt;
 }
@@ -132,10 +132,12 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
     const std::optional<std::string> system = SystemFolderOf(install.folder);
     std::string iniName;
     if (system) {
+        // The ini tells the game even where it cannot be read: its settings are then the
+        // table's.
         for (const GameDescription& game : GameFamily()) {
-            if (std::optional<std::string> ini = FileIn(*system, game.iniName)) {
+            if (std::optional<std::string> ini = FindEntryNoCase(*system, game.iniName)) {
                 install.game = &game;
-                install.settingsIni = *ini;
+                install.settingsIni = *system + *ini;
                 break;
             }
         }
@@ -161,7 +163,8 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
     std::optional<GameIniSettings> ini;
     if (readsIni && !install.settingsIni.empty())
         ini = ReadGameIni(install.settingsIni);
-    install.cacheFolder = readsIni ? CacheFolderFrom(install.folder, ini) : CacheFolderOf(install.folder);
+    install.cacheFolder =
+        readsIni ? CacheFolderFrom(install.folder, ini) : CacheFolderOf(install.folder);
     if (!HoldsIndex(install.cacheFolder) && system && install.game) {
         for (const std::string& home : NativeHomeFolders(*install.game)) {
             const std::optional<std::string> homeSystem = SystemFolderOf(home);

@@ -51,7 +51,8 @@ std::optional<std::string> ReadSettings(const std::string& path) {
 // The "path" values of Steam's libraryfolders.vdf: each library's folder.
 std::vector<std::string> SteamLibraries(const std::string& steamRoot) {
     std::vector<std::string> libraries = {steamRoot};
-    const std::optional<std::string> text = ReadSettings(steamRoot + "/steamapps/libraryfolders.vdf");
+    const std::optional<std::string> text =
+        ReadSettings(steamRoot + "/steamapps/libraryfolders.vdf");
     if (!text)
         return libraries;
     constexpr std::string_view kKey = "\"path\"";

@@ -198,6 +198,34 @@ private slots:
         QCOMPARE(test::FolderSnapshot(f.cache).DifferenceFrom(cacheBefore), std::string());
     }
 
+    // Browsing to another game of the family: its name over the field, its own routing.
+    void browseToAnotherGameNamesItAndRoutesByItsIni() {
+        Fixture f;
+        const std::string ut2004 = f.root / "UT2004";
+        test::MakeFolders(ut2004 + "/StaticMeshes");
+        test::WriteGameIni(ut2004 + "/System", "UT2004.ini",
+                           {"CachePath=../Cache", "Paths=../StaticMeshes/*.usx"});
+        test::WriteFile(ut2004 + "/Cache/cache.ini",
+                        "[Cache]\r\n41DC369D43B02F6411CE75B26A5C4022-1=Pipes.usx\r\n");
+        test::WriteFile(ut2004 + "/Cache/41DC369D43B02F6411CE75B26A5C4022.uxx", "mesh");
+        QCOMPARE(f.form.Label1->text(), QString("Unreal Tournament Directory"));
+
+        f.Browse(ut2004);
+        QCOMPARE(f.Items(), QStringList{"Pipes.usx"});
+        QCOMPARE(f.form.Label1->text(), QString("Unreal Tournament 2004 Directory"));
+        // The caption is shown whole.
+        QVERIFY(f.form.Label1->width() >= f.form.Label1->sizeHint().width());
+        f.SelectAll();
+        QTest::mouseClick(f.form.InstallBtn, Qt::LeftButton);
+        QCOMPARE(test::ReadFile(ut2004 + "/StaticMeshes/Pipes.usx"), std::string("mesh"));
+        QVERIFY(f.dialogs->Messages().empty());
+
+        // Back to Unreal Tournament: its caption and routing again.
+        f.Browse(f.game);
+        QCOMPARE(f.form.Label1->text(), QString("Unreal Tournament Directory"));
+        QCOMPARE(f.Items(), (QStringList{"DM-Deck16][.unr", "Botpack.u", "Notes.txt"}));
+    }
+
     void exportAsksForAFolderEvenWithNothingSelected() {
         Fixture f;
         f.Browse(f.game);

@@ -89,6 +89,33 @@ private slots:
         QVERIFY(shown.dialogs->Messages().empty());
     }
 
+    // Another game of the family, registered alone: found, listed and named over the field.
+    void findsAnotherGameOfTheFamily() {
+        Setup setup;
+        const std::string ut2004 = setup.root / "drive/Games/UT2004";
+        test::WriteGameIni(ut2004 + "/System", "UT2004.ini", {"CachePath=../Cache"});
+        test::WriteFile(ut2004 + "/Cache/cache.ini",
+                        "[Cache]\r\n41DC369D43B02F6411CE75B26A5C4022-1=DM-Rankin.ut2\r\n");
+        test::WriteFile(ut2004 + "/Cache/41DC369D43B02F6411CE75B26A5C4022.uxx", "map");
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive", "");
+        test::AddInstalledApp(setup.prefix, "UT2004", R"("Folder"="C:\\Games\\UT2004")");
+        if (test::SystemWideInstallPresent())
+            QSKIP("this machine has a native install in /usr/local/games/ut");
+
+        Shown shown = ShowWindow(setup);
+        QCOMPARE(Items(*shown.form), QStringList{"DM-Rankin.ut2"});
+        QCOMPARE(shown.form->Label1->text(), QString("Unreal Tournament 2004 Directory"));
+        QVERIFY(fs::equivalent(shown.form->Edit1->text().toStdString(), ut2004));
+
+        // With Unreal Tournament registered too, the window shows Unreal Tournament.
+        test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
+        test::AddInstalledApp(setup.prefix, "UnrealTournament",
+                              R"("Folder"="C:\\Games\\UnrealTournament")");
+        Shown both = ShowWindow(setup);
+        QCOMPARE(Items(*both.form), QStringList{"Zeta.unr"});
+        QCOMPARE(both.form->Label1->text(), QString("Unreal Tournament Directory"));
+    }
+
     void noGameFolderLeavesTheWindowEmptyAndSilent_data() {
         QTest::addColumn<QString>("value");
         QTest::addColumn<bool>("withPrefix");

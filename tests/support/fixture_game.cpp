@@ -24,6 +24,23 @@ void MakeWinePrefix(const std::string& prefix, const std::string& driveRoot,
                   valueLine + "\n");
 }
 
+void AddInstalledApp(const std::string& prefix, const std::string& keyName,
+                     const std::string& valueLine) {
+    const std::string reg = prefix + "/system.reg";
+    WriteFile(reg, ReadFile(reg) +
+                       "\n[Software\\\\Wow6432Node\\\\Unreal Technology\\\\Installed Apps\\\\" +
+                       keyName + "] 1797153157\n#time=1dd8ae218fd5a16\n" + valueLine + "\n");
+}
+
+void WriteGameIni(const std::string& systemFolder, const std::string& name,
+                  const std::vector<std::string>& lines) {
+    std::string text = "[URL]\r\nProtocol=unreal\r\nPort=7777\r\n\r\n[Core.System]\r\n";
+    for (const std::string& line : lines)
+        text += line + "\r\n";
+    text += "\r\n[Engine.Engine]\r\nGameEngine=Engine.GameEngine\r\nPaths=../Decoy/*.unr\r\n";
+    WriteFile(systemFolder + "/" + name, text);
+}
+
 ScopedWinePrefix::ScopedWinePrefix(const std::string& prefix) {
     if (const char* old = std::getenv("WINEPREFIX")) {
         had_ = true;

@@ -23,6 +23,16 @@ std::string MakeGameFolder(const std::string& gameFolder, const std::vector<Cach
 void MakeWinePrefix(const std::string& prefix, const std::string& driveRoot,
                     const std::string& valueLine);
 
+// Adds a key below Software\Unreal Technology\Installed Apps (such as "UT2004") holding
+// `valueLine` to the prefix's system.reg, in the 32-bit view as a 64-bit prefix keeps it.
+void AddInstalledApp(const std::string& prefix, const std::string& keyName,
+                     const std::string& valueLine);
+
+// Writes a game's own ini, SYSTEM/NAME, with a [Core.System] section of `lines` (such as
+// "CachePath=../Cache") between other sections, as the game writes it.
+void WriteGameIni(const std::string& systemFolder, const std::string& name,
+                  const std::vector<std::string>& lines);
+
 // Sets WINEPREFIX for the life of the object, then puts back what was there.
 class ScopedWinePrefix {
 public:
