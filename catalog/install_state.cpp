@@ -57,7 +57,14 @@ InstallState InstallStateOf(std::string_view fileName, const std::string& stored
     const std::optional<std::string> destination = destinations.Existing(fileName);
     if (!destination)
         return InstallState::No;
-    const PackageReading cached = ReadPackageFile(storedPath);
+    return InstallStateOf(fileName, storedPath, ReadPackageFile(storedPath), destinations);
+}
+
+InstallState InstallStateOf(std::string_view fileName, const std::string& storedPath,
+                            const PackageReading& cached, InstallDestinations& destinations) {
+    const std::optional<std::string> destination = destinations.Existing(fileName);
+    if (!destination)
+        return InstallState::No;
     if (cached.header) {
         const PackageReading there = ReadPackageFile(*destination);
         return there.header && there.header->guid == cached.header->guid ? InstallState::Same

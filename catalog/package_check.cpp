@@ -8,13 +8,16 @@
 namespace varnhold {
 
 std::string CachedPackageProblem(const CacheEntry& entry) {
-    const PackageReading reading = ReadPackageFile(std::string(entry.StoredPath));
+    return CachedPackageProblem(ReadPackageFile(std::string(entry.StoredPath)), entry.StoredPath);
+}
+
+std::string CachedPackageProblem(const PackageReading& reading, std::string_view storedPath) {
     if (!reading.header)
         return reading.problem;
     // The stored file is named after the GUID: its key, or the GUID part of a key the later
     // games number ("GUID-1"). The cache itself finds stored files without regard to case; so
     // does this check.
-    const std::string stored = NamePart(entry.StoredPath);
+    const std::string stored = NamePart(storedPath);
     const std::string_view stem =
         std::string_view(stored).substr(0, stored.size() - ExtensionIn(stored).size());
     const std::string guid = GuidText(reading.header->guid);

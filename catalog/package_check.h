@@ -3,6 +3,7 @@
 #include <string>
 
 #include "catalog/cache_catalog.h"
+#include "catalog/package_header.h"
 
 namespace varnhold {
 
@@ -10,5 +11,7 @@ namespace varnhold {
 // package, is cut short or damaged, or its GUID is not its key (the stored file's name).
 // "" when it is sound.
 std::string CachedPackageProblem(const CacheEntry& entry);
+// The same for a stored file whose header was read already.
+std::string CachedPackageProblem(const PackageReading& reading, std::string_view storedPath);
 
 }  // namespace varnhold

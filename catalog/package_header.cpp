@@ -352,8 +352,16 @@ PackageReading ReadPackageFile(const std::string& path) {
     std::string error;
     const std::optional<RandomAccessFile> file = RandomAccessFile::Open(path, error);
     if (!file)
-        return {std::nullopt, PackageFault::Unreadable, "cannot be read: " + error};
+        return UnreadablePackage(error);
     return ReadPackageHeader(FileBytes(*file));
+}
+
+PackageReading ReadPackageHeader(const RandomAccessFile& file) {
+    return ReadPackageHeader(FileBytes(file));
+}
+
+PackageReading UnreadablePackage(const std::string& error) {
+    return {std::nullopt, PackageFault::Unreadable, "cannot be read: " + error};
 }
 
 }  // namespace varnhold

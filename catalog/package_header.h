@@ -10,6 +10,8 @@
 
 namespace varnhold {
 
+class RandomAccessFile;
+
 // What the header of an Unreal package says about it: enough to tell which package and which
 // version of it a file holds, and which other packages it needs.
 struct PackageGeneration {
@@ -80,5 +82,9 @@ PackageReading ReadPackageHeader(const PackageBytes& bytes);
 
 // The same for the file at `path`, opened without blocking; only a regular file is read.
 PackageReading ReadPackageFile(const std::string& path);
+// The same for a file already open.
+PackageReading ReadPackageHeader(const RandomAccessFile& file);
+// What ReadPackageFile gives for a file that cannot be opened, `error` saying why.
+PackageReading UnreadablePackage(const std::string& error);
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/commands.h"
 
@@ -11,11 +12,12 @@ enum class Command { Where, List, Install, Export, Info, Check, Deps };
 
 struct Arguments {
     Command command = Command::Where;
-    bool json = false;          // list, info, check, deps --json
-    bool everyInstall = false;  // where --all
-    std::string package;        // deps NAME
-    std::string target;         // export TARGET
-    TransferRequest request;    // --game for list too
+    bool json = false;              // list, info, check, deps --json
+    bool everyInstall = false;      // where --all
+    std::optional<int> atRiskDays;  // list --at-risk [DAYS]
+    std::string package;            // deps NAME
+    std::string target;             // export TARGET
+    TransferRequest request;        // --game for list too
 };
 
 // Reads the command line with CLI11. nullopt when the run ends here: after --help (printed on

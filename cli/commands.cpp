@@ -5,13 +5,16 @@
 #include <iostream>
 
 #include "catalog/cache_catalog.h"
+#include "catalog/cached_file_state.h"
 #include "catalog/content_folder.h"
 #include "catalog/install_state.h"
 #include "cli/json_writer.h"
 #include "cli/printable.h"
 #include "game/game_folder.h"
+#include "game/purge_day.h"
 #include "platform/files/file_system.h"
 #include "platform/registry/registry_error.h"
+#include "platform/time/calendar_day.h"
 
 namespace varnhold {
 
@@ -99,7 +102,7 @@ int RunWhere(bool everyInstall, bool json) {
     return kExitSuccess;
 }
 
-int RunList(const std::optional<std::string>& given, bool json) {
+int RunList(const std::optional<std::string>& given, bool json, std::optional<int> atRiskDays) {
     const GameInstall game = GameFor(given);
     const std::string& gameFolder = game.folder;
     const std::string& cacheFolder = game.cacheFolder;
@@ -110,8 +113,13 @@ int RunList(const std::optional<std::string>& given, bool json) {
     // entries and however long the game folder's path.
     size_t count = 0;
     const bool forPerson = StandardOutputIsTerminal();
-    std::string line;                                 // one write a line
-    std::optional<InstallDestinations> destinations;  // --json tells what is installed
+    std::string line;  // one write a line
+    // --json and --at-risk tell what each file is: each stored file is opened for that.
+    std::optional<CachedFileStates> states;
+    if (json || atRiskDays)
+        states.emplace(game);
+    CachedFileState state;
+    const int32_t today = LocalToday();
     std::function<void(const CacheEntry&)> write;
     // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
     // standard output empty.
@@ -121,16 +129,15 @@ int RunList(const std::optional<std::string>& given, bool json) {
                       << ", \"name\": " << JsonString(game.name) << ", \"entries\": [";
     };
     if (json) {
-        destinations.emplace(gameFolder, game.routing);
         write = [&](const CacheEntry& entry) {
             openJson();
             std::cout << (count == 1 ? "\n" : ",\n")
                       << "  {\"name\": " << JsonString(entry.FileName) << ", \"folder\": "
                       << JsonString(ContentFolderFor(game.routing, entry.FileName))
-                      << ", \"stored\": " << JsonString(entry.StoredPath) << ", \"installed\": "
-                      << JsonString(InstallStateText(InstallStateOf(
-                             entry.FileName, std::string(entry.StoredPath), *destinations)))
-                      << "}";
+                      << ", \"stored\": " << JsonString(entry.StoredPath)
+                      << ", \"installed\": " << JsonString(InstallStateText(state.installed))
+                      << ", \"purge\": "
+                      << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";
         };
     } else {
         // Names go out as they are, tabs included, unless a person reads them on a terminal:
@@ -155,8 +162,19 @@ int RunList(const std::optional<std::string>& given, bool json) {
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         };
     }
+    // Only the files not installed as they are, whose purge day is near or past.
+    const auto atRisk = [&] {
+        return state.installed != InstallState::Same && state.purgeDay &&
+               PurgeIsDue(*state.purgeDay, today, *atRiskDays);
+    };
+    const auto visit = [&](const CacheEntry& entry) {
+        if (states)
+            state = states->Of(entry.FileName, std::string(entry.StoredPath));
+        if (!atRiskDays || atRisk())
+            write(entry);
+    };
     try {
-        ForEachCachedFile(indexPath, cacheFolder, write, UnreadableIndex::Throws,
+        ForEachCachedFile(indexPath, cacheFolder, visit, UnreadableIndex::Throws,
                           StoredFileNamingOf(game));
     } catch (const CacheIndexError& error) {
         throw CommandError(error.what(), kExitUsage);

@@ -39,7 +39,10 @@ struct TransferRequest {
 
 // Each returns the exit status; output goes to standard output, messages to standard error.
 int RunWhere(bool everyInstall, bool json);
-int RunList(const std::optional<std::string>& game, bool json);
+// With `atRiskDays`, only the files whose purge day is that many days off or nearer and that
+// the game does not have installed as the same package.
+int RunList(const std::optional<std::string>& game, bool json,
+            std::optional<int> atRiskDays = std::nullopt);
 int RunInstall(const TransferRequest& request);
 int RunExport(const std::string& target, const TransferRequest& request);
 

@@ -16,7 +16,7 @@ int Run(const varnhold::Arguments& arguments) {
         case varnhold::Command::Where:
             return varnhold::RunWhere(arguments.everyInstall, arguments.json);
         case varnhold::Command::List:
-            return varnhold::RunList(arguments.request.game, arguments.json);
+            return varnhold::RunList(arguments.request.game, arguments.json, arguments.atRiskDays);
         case varnhold::Command::Install:
             return varnhold::RunInstall(arguments.request);
         case varnhold::Command::Export:

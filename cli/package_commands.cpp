@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "catalog/cached_file_state.h"
 #include "catalog/package_check.h"
 #include "catalog/package_dependencies.h"
 #include "catalog/package_files.h"
@@ -13,6 +14,7 @@
 #include "cli/name_match.h"
 #include "cli/printable.h"
 #include "game/cache_folder.h"
+#include "platform/time/calendar_day.h"
 
 namespace varnhold {
 
@@ -40,9 +42,11 @@ std::string JsonOrNull(const std::string& text, bool isNull) {
     return isNull ? "null" : JsonString(text);
 }
 
-void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading, bool first) {
+void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading,
+                   std::optional<int32_t> purgeDay, bool first) {
     std::cout << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
-              << ", \"stored\": " << JsonString(entry.StoredPath);
+              << ", \"stored\": " << JsonString(entry.StoredPath)
+              << ", \"purge\": " << (purgeDay ? JsonString(DayText(*purgeDay)) : "null");
     if (!reading.header) {
         std::cout << ", \"version\": null, \"licensee\": null, \"guid\": null, "
                      "\"generations\": null, \"imports\": null, \"problem\": "
@@ -62,8 +66,13 @@ void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading, bool 
     std::cout << "], \"problem\": null}";
 }
 
-void WriteInfoText(const CacheEntry& entry, const PackageReading& reading) {
+void WriteInfoText(const CacheEntry& entry, const PackageReading& reading,
+                   std::optional<int32_t> purgeDay) {
     std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
+    if (purgeDay) {
+        std::cout << "  purge: " << DayText(*purgeDay)
+                  << " (the game deletes it then, unless a server uses it before)\n";
+    }
     if (!reading.header) {
         std::cout << "  problem: " << reading.problem << '\n';
         return;
@@ -105,7 +114,9 @@ void WarnUnread(const std::vector<UnreadPackage>& unread) {
 
 int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,
             bool json) {
-    const CacheCatalog catalog = CatalogOf(GameFor(game));
+    const GameInstall install = GameFor(game);
+    const CacheCatalog catalog = CatalogOf(install);
+    CachedFileStates states(install);
     const Selection selection = SelectPackages(catalog, names);
     bool anyFailed = ReportUnmatched(selection);
 
@@ -114,11 +125,13 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
     for (size_t i = 0; i < selection.entries.size(); ++i) {
         const CacheEntry& entry = *selection.entries[i];
         const PackageReading reading = ReadPackageFile(std::string(entry.StoredPath));
+        const std::optional<int32_t> purgeDay =
+            states.Of(entry.FileName, std::string(entry.StoredPath)).purgeDay;
         anyFailed = anyFailed || !reading.header;
         if (json)
-            WriteInfoJson(entry, reading, i == 0);
+            WriteInfoJson(entry, reading, purgeDay, i == 0);
         else
-            WriteInfoText(entry, reading);
+            WriteInfoText(entry, reading, purgeDay);
     }
     if (json)
         std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";

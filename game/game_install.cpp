@@ -6,6 +6,7 @@
 #include "game/cache_folder.h"
 #include "game/game_ini.h"
 #include "game/native_install.h"
+#include "game/purge_day.h"
 #include "platform/files/file_system.h"
 #include "platform/files/folder_entries.h"
 #include "platform/text/text_case.h"
@@ -185,6 +186,10 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
             break;
         }
     }
+    if (!readsIni && !install.settingsIni.empty())
+        ini = ReadGameIni(install.settingsIni);  // Unreal Tournament's, for its purge only
+    if (ini)
+        install.purgeCacheDays = PurgeCacheDaysFrom(ini->purgeCacheDays);
     if (readsIni && ini) {
         install.cacheExtension = ExtensionFrom(ini->cacheExt);
         install.routing = RoutingFromPaths(

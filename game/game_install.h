@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "game/content_routing.h"
@@ -17,6 +18,9 @@ struct GameInstall {
     std::string cacheExtension = ".uxx";    // of the stored files, with its "."
     ContentRouting routing;
     std::string settingsIni;  // the ini that counts for this install; "" when it has none
+    // PurgeCacheDays of that ini (see PurgeCacheDaysFrom); none when it is not set, is 0, is no
+    // sound number, or the ini cannot be read.
+    std::optional<int> purgeCacheDays;
 };
 
 // Which game `gameFolder` holds, from the ini its System folder keeps (any letter case): the

@@ -30,14 +30,13 @@ std::string Canonical(const std::string& path) {
 
 // Unreal Tournament 2004's [Core.System], as its ini ships (Paths in both of the forms inis use).
 const std::vector<std::string> kUT2004Core = {
-    "PurgeCacheDays=30",        "CachePath=../Cache",        "CacheExt=.uxx",
-    "Paths=../System/*.u",      "Paths[1]=../Maps/*.ut2",    "Paths[2]=../Textures/*.utx",
-    "Paths=../Sounds/*.uax",    "Paths=../Music/*.umx",      "Paths=../StaticMeshes/*.usx",
+    "PurgeCacheDays=30",         "CachePath=../Cache",     "CacheExt=.uxx",
+    "Paths=../System/*.u",       "Paths[1]=../Maps/*.ut2", "Paths[2]=../Textures/*.utx",
+    "Paths=../Sounds/*.uax",     "Paths=../Music/*.umx",   "Paths=../StaticMeshes/*.usx",
     "Paths=../Animations/*.ukx", "Paths=../Saves/*.uvx",
 };
-const std::vector<std::string> kShippedFolders = {"Maps",  "Textures",     "Sounds",
-                                                  "Music", "StaticMeshes", "Animations",
-                                                  "System"};
+const std::vector<std::string> kShippedFolders = {"Maps",         "Textures",   "Sounds", "Music",
+                                                  "StaticMeshes", "Animations", "System"};
 
 struct Stored {
     std::string key;   // as the index writes it: GUID-1
@@ -86,10 +85,10 @@ protected:
     const std::vector<Stored> files_ = {
         {"41DC369D43B02F6411CE75B26A5C4022-1", "41DC369D43B02F6411CE75B26A5C4022.uxx",
          "DM-Rankin.ut2", "map"},
-        {"0A1B2C3D4E5F60718293A4B5C6D7E8F9-1", "0A1B2C3D4E5F60718293A4B5C6D7E8F9.uxx",
-         "Pipes.usx", "mesh"},
-        {"FFEEDDCCBBAA99887766554433221100-3", "FFEEDDCCBBAA99887766554433221100.uxx",
-         "Jugg.ukx", "anim"},
+        {"0A1B2C3D4E5F60718293A4B5C6D7E8F9-1", "0A1B2C3D4E5F60718293A4B5C6D7E8F9.uxx", "Pipes.usx",
+         "mesh"},
+        {"FFEEDDCCBBAA99887766554433221100-3", "FFEEDDCCBBAA99887766554433221100.uxx", "Jugg.ukx",
+         "anim"},
         {"00112233445566778899AABBCCDDEEFF-1", "00112233445566778899AABBCCDDEEFF.uxx",
          "ONSWeapons.u", "code"},
     };
@@ -198,17 +197,18 @@ TEST_F(UT2004, DepsLooksInTheGamesOwnContentFoldersAndCheckTakesNumberedKeys) {
     test::TestPackage meshes = test::PackageNeeding("RankinMeshes", {"Engine"});
     meshes.version = 128;
     const std::string mapKey = test::KeyOf(map.guid);
-    const std::string game =
-        MakeGame(root_ / "UT2004",
-                 {{mapKey + "-1", mapKey + ".uxx", "DM-Rankin.ut2", test::WritePackage(map).bytes}});
+    const std::string game = MakeGame(
+        root_ / "UT2004",
+        {{mapKey + "-1", mapKey + ".uxx", "DM-Rankin.ut2", test::WritePackage(map).bytes}});
     test::WriteFile(game + "StaticMeshes/RankinMeshes.usx", test::WritePackage(meshes).bytes);
-    test::WriteFile(game + "System/Engine.u", test::WritePackage(test::PackageNeeding("Engine", {})).bytes);
+    test::WriteFile(game + "System/Engine.u",
+                    test::WritePackage(test::PackageNeeding("Engine", {})).bytes);
 
     const test::CliOutcome deps = Run({"deps", "--game", game, "DM-Rankin"});
     EXPECT_EQ(deps.status, 0) << deps.err;
-    EXPECT_EQ(deps.out, Lines({"Engine\tinstalled\t" + game + "System/Engine.u",
-                               "RankinMeshes\tinstalled\t" + game +
-                                   "StaticMeshes/RankinMeshes.usx"}));
+    EXPECT_EQ(deps.out,
+              Lines({"Engine\tinstalled\t" + game + "System/Engine.u",
+                     "RankinMeshes\tinstalled\t" + game + "StaticMeshes/RankinMeshes.usx"}));
 
     const test::CliOutcome check = Run({"check", "--game", game});
     EXPECT_EQ(check.status, 0) << check.out << check.err;

@@ -19,9 +19,9 @@ namespace {
 
 // Unreal Tournament 2004's ini, as the game ships it.
 const std::vector<std::string> kUT2004Core = {
-    "PurgeCacheDays=30",       "CachePath=../Cache",        "CacheExt=.uxx",
-    "Paths=../System/*.u",     "Paths=../Maps/*.ut2",       "Paths=../Textures/*.utx",
-    "Paths=../Sounds/*.uax",   "Paths=../Music/*.umx",      "Paths=../StaticMeshes/*.usx",
+    "PurgeCacheDays=30",         "CachePath=../Cache",   "CacheExt=.uxx",
+    "Paths=../System/*.u",       "Paths=../Maps/*.ut2",  "Paths=../Textures/*.utx",
+    "Paths=../Sounds/*.uax",     "Paths=../Music/*.umx", "Paths=../StaticMeshes/*.usx",
     "Paths=../Animations/*.ukx", "Paths=../Saves/*.uvx",
 };
 
@@ -57,9 +57,9 @@ TEST(RoutingFromPaths, TakesEachLineOnlyWhenItIsAFolderBelowTheGameAndAPlainPatt
         {{"/tmp/Maps/*.ut2"}, "x.ut2", "-"},
         {{"\\Maps\\*.ut2"}, "x.ut2", "-"},
         {{"C:/Maps/*.ut2"}, "x.ut2", "-"},
-        {{"Maps/*.ut2"}, "x.ut2", "-"},          // System/Maps: deeper than one folder
-        {{"../A/B/*.ut2"}, "x.ut2", "-"},        // deeper than one folder
-        {{".."}, "x.fb", "Fallback"},            // the game folder itself, no pattern
+        {{"Maps/*.ut2"}, "x.ut2", "-"},    // System/Maps: deeper than one folder
+        {{"../A/B/*.ut2"}, "x.ut2", "-"},  // deeper than one folder
+        {{".."}, "x.fb", "Fallback"},      // the game folder itself, no pattern
         {{"../Maps/*.*"}, "x.ut2", "-"},
         {{"../Maps/*"}, "x.ut2", "-"},
         {{"../Maps/DM-*.ut2"}, "DM-x.ut2", "-"},
@@ -115,16 +115,16 @@ TEST(GameIni, ReadsCoreSystemWithPathsInBothFormsAndTheFirstOfEachSetting) {
     EXPECT_EQ(ini->cacheExt, ".abc");
     EXPECT_EQ(ini->purgeCacheDays, "14");
     // The [Engine.Engine] section's Paths line is not [Core.System]'s.
-    EXPECT_EQ(ini->paths, (std::vector<std::string>{"../Maps/*.unr", "../Textures/*.utx",
-                                                    "../Sounds/*.uax"}));
+    EXPECT_EQ(ini->paths,
+              (std::vector<std::string>{"../Maps/*.unr", "../Textures/*.utx", "../Sounds/*.uax"}));
 }
 
 TEST(GameIni, SomethingThatIsNoReadableSmallFileIsNoIni) {
     test::TempFolder root;
     test::MakeFolders(root / "Folder.ini");
     ASSERT_EQ(::mkfifo((root / "Pipe.ini").c_str(), 0600), 0);
-    test::WriteFile(root / "Huge.ini", "[Core.System]\nCachePath=../Cache\n" +
-                                           std::string(kGameIniLimit, ';'));
+    test::WriteFile(root / "Huge.ini",
+                    "[Core.System]\nCachePath=../Cache\n" + std::string(kGameIniLimit, ';'));
     for (const char* name : {"Folder.ini", "Pipe.ini", "Huge.ini", "Missing.ini"})
         EXPECT_FALSE(ReadGameIni(root / name)) << name;
 }
@@ -154,9 +154,12 @@ TEST_F(GameFolderTest, TheIniInSystemTellsTheGameInAnyLetterCase) {
         std::string name;
     };
     const std::vector<Case> cases = {
-        {"UnrealTournament.ini", "Unreal Tournament"}, {"ut2004.INI", "Unreal Tournament 2004"},
-        {"UT2003.ini", "Unreal Tournament 2003"},     {"Unreal.ini", "Unreal"},
-        {"DeusEx.ini", "Deus Ex"},                    {"KillingFloor.ini", "Killing Floor"},
+        {"UnrealTournament.ini", "Unreal Tournament"},
+        {"ut2004.INI", "Unreal Tournament 2004"},
+        {"UT2003.ini", "Unreal Tournament 2003"},
+        {"Unreal.ini", "Unreal"},
+        {"DeusEx.ini", "Deus Ex"},
+        {"KillingFloor.ini", "Killing Floor"},
         {"", "Unreal Tournament"},  // knowing nothing, the game Varnhold has always served
     };
     for (const Case& c : cases) {
@@ -183,12 +186,12 @@ TEST_F(GameFolderTest, AGameOfTheFamilyReadsItsCacheAndRoutingFromItsIni) {
     EXPECT_EQ(install.cacheFolder, game + "downloadcache/");  // found in its letter case
     EXPECT_EQ(install.cacheExtension, ".uc2");
     EXPECT_EQ(install.settingsIni, game + "System/UT2004.ini");
-    for (const auto& [file, folder] : std::vector<std::pair<std::string, std::string>>{
-             {"DM-Rankin.ut2", "Maps"},
-             {"Pipes.usx", "StaticMeshes"},
-             {"Hand.ukx", "Animations"},
-             {"Mod.u", "System"},
-             {"DM-Deck16][.unr", "-"}}) {
+    for (const auto& [file, folder] :
+         std::vector<std::pair<std::string, std::string>>{{"DM-Rankin.ut2", "Maps"},
+                                                          {"Pipes.usx", "StaticMeshes"},
+                                                          {"Hand.ukx", "Animations"},
+                                                          {"Mod.u", "System"},
+                                                          {"DM-Deck16][.unr", "-"}}) {
         EXPECT_EQ(RouteOf(install.routing, file), folder) << file;
     }
 }
@@ -226,9 +229,9 @@ TEST_F(GameFolderTest, AnIniThatCannotBeReadStillTellsTheGameAndItsTableRoutes) 
 }
 
 TEST_F(GameFolderTest, UnrealTournamentKeepsItsRoutingAndCacheWhateverItsIniSays) {
-    const std::string game = MakeGame("UT", "UnrealTournament.ini",
-                                      {"CachePath=../Elsewhere", "CacheExt=.abc",
-                                       "Paths=../Levels/*.unr"});
+    const std::string game =
+        MakeGame("UT", "UnrealTournament.ini",
+                 {"CachePath=../Elsewhere", "CacheExt=.abc", "Paths=../Levels/*.unr"});
     const GameInstall install = DescribeGameFolder(game);
     EXPECT_EQ(install.cacheFolder, game + "cache/");
     EXPECT_EQ(install.cacheExtension, ".uxx");
@@ -237,9 +240,9 @@ TEST_F(GameFolderTest, UnrealTournamentKeepsItsRoutingAndCacheWhateverItsIniSays
 }
 
 TEST_F(GameFolderTest, AGameOnlyItsOwnIniDescribesIsServed) {
-    const std::string game = MakeGame("Postal", "Postal2.ini",
-                                      {"CachePath=../Cache", "CacheExt=.uxx",
-                                       "Paths=../Maps/*.fuk", "Paths=../Textures/*.utx"});
+    const std::string game = MakeGame(
+        "Postal", "Postal2.ini",
+        {"CachePath=../Cache", "CacheExt=.uxx", "Paths=../Maps/*.fuk", "Paths=../Textures/*.utx"});
     // The engine's template, which names a cache too, is not the game's.
     test::WriteGameIni(game + "System", "Default.ini", {"CachePath=../Cache"});
     const GameInstall install = DescribeGameFolder(game);
@@ -284,12 +287,12 @@ TEST_F(GameFolderTest, KeysOfAGuidAndANumberNameTheGuidsStoredFileInIndexOrder) 
     const std::string guidA = "41DC369D43B02F6411CE75B26A5C4022";
     const std::string guidB = "0A1B2C3D4E5F60718293A4B5C6D7E8F9";
     const std::string guidC = "FFEEDDCCBBAA99887766554433221100";
-    test::WriteFile(game + "Cache/cache.ini", "[Cache]\r\n" + guidA + "-1=DM-Rankin.ut2\r\n" +
-                                                  guidB + "-12=Pipes.usx\r\n" + guidC +
-                                                  "-1=Missing.utx\r\nPLAIN=Plain.utx\r\n" +
-                                                  guidC + "-x=Odd.utx\r\n");
+    test::WriteFile(game + "Cache/cache.ini",
+                    "[Cache]\r\n" + guidA + "-1=DM-Rankin.ut2\r\n" + guidB + "-12=Pipes.usx\r\n" +
+                        guidC + "-1=Missing.utx\r\nPLAIN=Plain.utx\r\n" + guidC + "-x=Odd.utx\r\n");
     test::WriteFile(game + "Cache/" + guidA + ".uxx", "a");
-    test::WriteFile(game + "Cache/" + "0a1b2c3d4e5f60718293a4b5c6d7e8f9" + ".UXX", "b");  // another case
+    test::WriteFile(game + "Cache/" + "0a1b2c3d4e5f60718293a4b5c6d7e8f9" + ".UXX",
+                    "b");  // another case
     test::WriteFile(game + "Cache/PLAIN.uxx", "p");
     test::WriteFile(game + "Cache/" + guidC + "-x.uxx", "o");  // not GUID-N: its own name
     const GameInstall install = DescribeGameFolder(game);
@@ -298,7 +301,8 @@ TEST_F(GameFolderTest, KeysOfAGuidAndANumberNameTheGuidsStoredFileInIndexOrder) 
                          UnreadableIndex::Throws, StoredFileNamingOf(install));
     std::vector<std::string> listed;
     for (const CacheEntry& entry : catalog)
-        listed.push_back(std::string(entry.FileName) + " " + test::ReadFile(std::string(entry.StoredPath)));
+        listed.push_back(std::string(entry.FileName) + " " +
+                         test::ReadFile(std::string(entry.StoredPath)));
     EXPECT_EQ(listed, (std::vector<std::string>{"DM-Rankin.ut2 a", "Pipes.usx b", "Plain.utx p",
                                                 "Odd.utx o"}));
 

@@ -7,21 +7,62 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
+#include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <utility>
+
+#include "ui/item_emblem.h"
 
 namespace varnhold {
 
 namespace {
 
-// An item is its text with a little room around it, a few pixels in from the list's left edge.
+// An item is its emblem and its text with a little room around it, a few pixels in from the
+// list's left edge. Every item keeps room for an emblem, so the names stand in one column.
 constexpr int kLeftMargin = 3;
 constexpr int kTextPadding = 2;
+constexpr int kEmblemSize = 12;
+constexpr int kEmblemGap = 2;
 
+int EmblemSide(const QRect& cell) {
+    return std::min(kEmblemSize, cell.height() - 2);
+}
+
+// Where the emblem stands in an item's cell.
+QRect EmblemBox(const QRect& cell) {
+    const int side = EmblemSide(cell);
+    return QRect(cell.left() + kLeftMargin, cell.top() + (cell.height() - side) / 2, side, side);
+}
+
+// The text with its padding, after the emblem.
 QRect TextBox(const QRect& cell, const QFontMetrics& metrics, const QString& text) {
-    return QRect(cell.left() + kLeftMargin, cell.top(),
+    return QRect(cell.left() + kLeftMargin + EmblemSide(cell) + kEmblemGap, cell.top(),
                  metrics.horizontalAdvance(text) + 2 * kTextPadding, cell.height());
+}
+
+// The whole item: the emblem's place and the text.
+QRect ItemBox(const QRect& cell, const QFontMetrics& metrics, const QString& text) {
+    const QRect textBox = TextBox(cell, metrics, text);
+    return QRect(cell.left() + kLeftMargin, cell.top(),
+                 textBox.right() - cell.left() - kLeftMargin + 1, cell.height());
+}
+
+// Text for a tip: what could draw or move things (control and direction characters) shown as
+// escapes, and the rest taken as plain text, never as markup.
+QString TipLine(const QString& text) {
+    QString shown;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x061C || u == 0x200E || u == 0x200F ||
+            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) {
+            shown += QString("\\u%1").arg(static_cast<int>(u), 4, 16, QChar('0'));
+        } else {
+            shown += c;
+        }
+    }
+    return shown.toHtmlEscaped();
 }
 
 // Draws an item as the classic tree view does: the text, with the highlight and the focus mark
@@ -33,19 +74,25 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         const QString text = index.data(Qt::DisplayRole).toString();
-        const QRect box = TextBox(option.rect, option.fontMetrics, text);
+        const QRect textBox = TextBox(option.rect, option.fontMetrics, text);
+        const QRect box = ItemBox(option.rect, option.fontMetrics, text);
+        const auto emblem =
+            static_cast<ItemEmblem>(index.data(TFileListModel::kEmblemRole).toInt());
         const QPalette::ColorGroup group =
             !(option.state & QStyle::State_Enabled) ? QPalette::Disabled
             : (option.state & QStyle::State_Active) ? QPalette::Active
                                                     : QPalette::Inactive;
         const bool selected = option.state & QStyle::State_Selected;
         painter->save();
+        // The highlight covers the whole item, its emblem too, as a file manager marks an icon
+        // and its name.
         if (selected)
             painter->fillRect(box, option.palette.brush(group, QPalette::Highlight));
+        PaintEmblem(*painter, EmblemBox(option.rect), emblem);
         painter->setFont(option.font);
         painter->setPen(
             option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
-        painter->drawText(box.adjusted(kTextPadding, 0, -kTextPadding, 0),
+        painter->drawText(textBox.adjusted(kTextPadding, 0, -kTextPadding, 0),
                           Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
         if (option.state & QStyle::State_HasFocus) {
             QStyleOptionFocusRect focus;
@@ -80,6 +127,7 @@ TFileList::TFileList(QWidget* parent) : QTreeView(parent), model_(new TFileListM
     header()->setSectionResizeMode(QHeaderView::Stretch);
     setItemDelegate(new ItemTextDelegate(this));
     connect(model_, &QAbstractItemModel::modelReset, this, &TFileList::ForgetMarks);
+    connect(model_, &TFileListModel::statesKnown, this, &TFileList::statesKnown);
     ShowSelection(false);  // until the list has the focus
 }
 
@@ -89,6 +137,10 @@ int TFileList::Count() const {
 
 QString TFileList::Text(int row) const {
     return model_->Text(row);
+}
+
+std::string_view TFileList::FileName(int row) const {
+    return model_->FileName(row);
 }
 
 UTDataRec TFileList::Data(int row) const {
@@ -115,6 +167,7 @@ std::vector<int> TFileList::SelectedRows() const {
 }
 
 void TFileList::Take(FileListItems items) {
+    pendingGame_.reset();
     model_->Take(std::move(items));
 }
 
@@ -140,7 +193,7 @@ QRect TFileList::ItemRect(int row) const {
     const QRect cell = visualRect(index);
     if (!cell.isValid())
         return QRect();
-    return TextBox(cell, fontMetrics(), index.data(Qt::DisplayRole).toString());
+    return ItemBox(cell, fontMetrics(), index.data(Qt::DisplayRole).toString());
 }
 
 int TFileList::ItemAt(const QPoint& viewportPos) const {
@@ -309,11 +362,54 @@ QString TFileList::TipAt(const QPoint& viewportPos) const {
     const int row = ItemAt(viewportPos);
     if (row < 0)
         return QString();
-    return ItemRect(row).right() >= viewport()->width() ? IndexOf(row).data().toString()
-                                                        : QString();
+    const bool cut = ItemRect(row).right() >= viewport()->width();
+    const QString name = cut ? IndexOf(row).data().toString() : QString();
+    const QString state = model_->StateText(row);
+    if (state.isEmpty() && !Qt::mightBeRichText(name))
+        return name;  // the name alone, as it is
+    // The name and the state in words, as plain text whatever the name holds.
+    QStringList lines;
+    if (!name.isEmpty())
+        lines << TipLine(name);
+    for (const QString& line : state.split('\n', Qt::SkipEmptyParts))
+        lines << TipLine(line);
+    return "<p style='white-space:pre'>" + lines.join("<br>") + "</p>";
+}
+
+void TFileList::WorkOutStates(const GameInstall& game) {
+    pendingGame_ = std::make_unique<GameInstall>(game);
+    // After the list is first drawn, so the window opens as fast as without states; a list
+    // never drawn starts a moment later all the same.
+    if (drawn_)
+        StartPendingStates();
+    else
+        QTimer::singleShot(kStatesLatestStart, this, &TFileList::StartPendingStates);
+}
+
+void TFileList::RefreshStates(const std::vector<int>& rows) {
+    model_->RefreshStates(rows);
+}
+
+bool TFileList::StatesKnown() const {
+    return model_->StatesKnown() && !pendingGame_;
+}
+
+void TFileList::StartPendingStates() {
+    if (!pendingGame_)
+        return;
+    const std::unique_ptr<GameInstall> game = std::move(pendingGame_);
+    model_->WorkOutStates(*game);
 }
 
 bool TFileList::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Paint) {
+        const bool handled = QTreeView::viewportEvent(event);
+        if (!drawn_) {
+            drawn_ = true;
+            QTimer::singleShot(0, this, &TFileList::StartPendingStates);
+        }
+        return handled;
+    }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         const QString tip = TipAt(help->pos());

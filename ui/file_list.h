@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QTreeView>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +36,8 @@ public:
 
     int Count() const;
     QString Text(int row) const;
+    // The same, whole, as UTF-8.
+    std::string_view FileName(int row) const;
     UTDataRec Data(int row) const;
     bool IsSelected(int row) const;
     void SetSelected(int row, bool selected);
@@ -50,8 +53,22 @@ public:
     void Append(const QString& text, const UTDataRec& data);
     void Clear();
 
-    // The tip shown at a point of the viewport: the item's whole text when it does not fit.
+    // The tip shown at a point of the viewport: the item's whole text when it does not fit, and
+    // its state in words (a rich text that shows what the name holds as plain text).
     QString TipAt(const QPoint& viewportPos) const;
+
+    // Works out the items' states as files of `game`, off the window's thread, once the list
+    // has been drawn; each item shows its emblem as its state becomes known.
+    void WorkOutStates(const GameInstall& game);
+    // Works out again the states of `rows`, whose files were just copied.
+    void RefreshStates(const std::vector<int>& rows);
+    // True once every item's state is known.
+    bool StatesKnown() const;
+
+signals:
+    void statesKnown();
+
+public:
     void keyboardSearch(const QString& search) override;
 
 protected:
@@ -74,6 +91,10 @@ private:
     void SelectRange(int from, int to, bool keepOthers);
     int AnchorRow(int clickedRow);
     void ForgetMarks();
+    void StartPendingStates();
+
+    // The latest the states are started when the list is not drawn first (hidden, say).
+    static constexpr int kStatesLatestStart = 500;
 
     TFileListModel* model_;
     bool selectionShown_ = true;
@@ -82,6 +103,8 @@ private:
     int anchor_ = -1;        // fixed by the first Shift+click, let go by a click without Shift
     QString typed_;          // what was typed for the search in progress
     QElapsedTimer typedAt_;
+    bool drawn_ = false;                        // the list has been drawn once
+    std::unique_ptr<GameInstall> pendingGame_;  // states to work out once it is
 };
 
 }  // namespace varnhold

@@ -1,6 +1,10 @@
 #include "ui/file_list_model.h"
 
+#include <algorithm>
 #include <utility>
+
+#include "game/purge_day.h"
+#include "platform/time/calendar_day.h"
 
 namespace varnhold {
 
@@ -20,7 +24,17 @@ QString ShownPart(std::string_view name) {
     return text;
 }
 
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 }  // namespace
+
+TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {}
+
+TFileListModel::~TFileListModel() {
+    StopStates();
+}
 
 int TFileListModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : static_cast<int>(items_.size());
@@ -33,6 +47,8 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return ShownPart(FileName(index.row()));
     if (role == Qt::EditRole)
         return Text(index.row());
+    if (role == kEmblemRole)
+        return static_cast<int>(states_.EmblemOf(static_cast<size_t>(index.row()), LocalToday()));
     return {};
 }
 
@@ -48,8 +64,7 @@ std::string_view TFileListModel::FileName(int row) const {
 }
 
 QString TFileListModel::Text(int row) const {
-    const std::string_view name = FileName(row);
-    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    return Utf8(FileName(row));
 }
 
 UTDataRec TFileListModel::Data(int row) const {
@@ -57,17 +72,109 @@ UTDataRec TFileListModel::Data(int row) const {
 }
 
 void TFileListModel::Take(FileListItems items) {
+    StopStates();  // the scan reads the items it is handed
     beginResetModel();
     items_ = std::move(items);
+    states_.Reset(items_.size());
+    unknown_ = items_.size();
     endResetModel();
 }
 
 void TFileListModel::Append(std::string_view fileName, std::string_view storedPath) {
     items_.CheckRoom(fileName.size(), storedPath.size());  // before the views are told of a new row
+    StopStates();
     const int row = rowCount();
     beginInsertRows(QModelIndex(), row, row);
     items_.Add(fileName, storedPath);
+    states_.Grow(items_.size());
+    ++unknown_;
     endInsertRows();
+    if (game_)
+        RefreshStates({});
+}
+
+void TFileListModel::WorkOutStates(const GameInstall& game) {
+    StopStates();
+    game_ = std::make_unique<GameInstall>(game);
+    states_.Reset(items_.size());
+    unknown_ = items_.size();
+    if (!items_.empty())
+        StartStates({});
+}
+
+void TFileListModel::RefreshStates(const std::vector<int>& rows) {
+    if (!game_)
+        return;
+    StopStates();
+    std::vector<uint32_t> wanted;
+    std::vector<bool> listed(items_.size(), false);
+    for (const int row : rows) {
+        if (row >= 0 && static_cast<size_t>(row) < items_.size() && !listed[row]) {
+            listed[row] = true;
+            wanted.push_back(static_cast<uint32_t>(row));
+        }
+    }
+    for (size_t row = 0; row < items_.size(); ++row) {
+        if (!states_.Known(row) && !listed[row])
+            wanted.push_back(static_cast<uint32_t>(row));
+    }
+    if (!wanted.empty())
+        StartStates(std::move(wanted));
+}
+
+bool TFileListModel::StatesKnown() const {
+    return unknown_ == 0;
+}
+
+void TFileListModel::StopStates() {
+    scan_.reset();
+    ++generation_;  // what the stopped scan handed over but was not taken yet is stale
+}
+
+void TFileListModel::StartStates(std::vector<uint32_t> rows) {
+    const uint64_t generation = generation_;
+    scan_ = std::make_unique<StateScan>(
+        items_, *game_, std::move(rows), this,
+        [this, generation](auto results) { Deliver(generation, std::move(results)); });
+}
+
+void TFileListModel::Deliver(uint64_t generation, std::vector<StateScan::Result> results) {
+    if (generation != generation_ || results.empty())
+        return;
+    uint32_t first = results.front().row;
+    uint32_t last = first;
+    for (const StateScan::Result& result : results) {
+        if (!states_.Known(result.row) && unknown_ > 0)
+            --unknown_;
+        states_.Set(result.row, result.state);
+        first = std::min(first, result.row);
+        last = std::max(last, result.row);
+    }
+    emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {kEmblemRole});
+    if (unknown_ == 0)
+        emit statesKnown();
+}
+
+QString TFileListModel::StateText(int row) const {
+    if (row < 0 || !states_.Known(static_cast<size_t>(row)) || !game_)
+        return {};
+    const CachedFileState state = states_.Get(static_cast<size_t>(row));
+    const std::string_view name = FileName(row);
+    const QString folder = Utf8(game_->routing.ShippedFolderFor(name));
+    QStringList lines;
+    if (state.damaged) {
+        const std::string problem = CachedFileStates(*game_).ProblemOf(name, Data(row).CachePath);
+        lines << "Damaged: " + Utf8(problem.empty() ? "the stored file cannot be read" : problem);
+    }
+    if (state.installed == InstallState::Same)
+        lines << "Installed in " + folder;
+    if (state.installed == InstallState::Other)
+        lines << folder + " holds another version of this file";
+    if (state.installed != InstallState::Same && state.purgeDay) {
+        lines << "The game deletes this cached file on " + Utf8(DayText(*state.purgeDay)) +
+                     " unless you play on a server that uses it";
+    }
+    return lines.join('\n');
 }
 
 }  // namespace varnhold

@@ -1,19 +1,29 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "catalog/ut_data_rec.h"
+#include "game/game_install.h"
 #include "ui/file_list_items.h"
+#include "ui/file_list_states.h"
+#include "ui/state_scan.h"
 
 namespace varnhold {
 
-// The file list's rows over its FileListItems: each row shows an item's file name.
+// The file list's rows over its FileListItems: each row shows an item's file name and, once it
+// is known, its state (see FileListStates), worked out off the window's thread.
 class TFileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
-    using QAbstractListModel::QAbstractListModel;
+    // An item's ItemEmblem, as an int.
+    static constexpr int kEmblemRole = Qt::UserRole + 1;
+
+    explicit TFileListModel(QObject* parent = nullptr);
+    ~TFileListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     // The display text is the name, or its first part where a name is too long to lay out.
@@ -27,13 +37,38 @@ public:
     UTDataRec Data(int row) const;
 
     // Replaces every item by `items`, read beforehand, as one reset of the model: views drop
-    // every item, the selection and the current item.
+    // every item, the selection and the current item. Their states are not known.
     void Take(FileListItems items);
     // Appends one item now (views are told).
     void Append(std::string_view fileName, std::string_view storedPath);
 
+    // Starts working out the items' states as the files of `game`, the game the items were
+    // read from. Until it is called, items show no state.
+    void WorkOutStates(const GameInstall& game);
+    // Works out again the states of `rows` (their files were copied, say), and of every item
+    // whose state is not known yet.
+    void RefreshStates(const std::vector<int>& rows);
+    // True once every item's state is known.
+    bool StatesKnown() const;
+    // The item's state in words, one sentence a line; "" while it is not known or has nothing
+    // to tell.
+    QString StateText(int row) const;
+
+signals:
+    // Every item's state is known.
+    void statesKnown();
+
 private:
+    void StopStates();
+    void StartStates(std::vector<uint32_t> rows);
+    void Deliver(uint64_t generation, std::vector<StateScan::Result> results);
+
     FileListItems items_;
+    FileListStates states_;
+    std::unique_ptr<GameInstall> game_;  // the game the states are of; none until told
+    std::unique_ptr<StateScan> scan_;
+    uint64_t generation_ = 0;  // of the scan whose results are taken; earlier ones are stale
+    size_t unknown_ = 0;       // items whose state is not known
 };
 
 }  // namespace varnhold

@@ -9,6 +9,7 @@
 #include <malloc.h>
 #endif
 #include <exception>
+#include <unordered_set>
 #include <utility>
 
 #include "catalog/cache_catalog.h"
@@ -183,6 +184,7 @@ void TForm1::LoadCacheIndex(const std::string& indexPath) {
 
 void TForm1::ShowItems(FileListItems items, const std::exception_ptr& error) {
     FileList->Take(std::move(items));
+    FileList->WorkOutStates(game_);
     ReturnFreedMemory();
     if (error)
         std::rethrow_exception(error);
@@ -191,6 +193,7 @@ void TForm1::ShowItems(FileListItems items, const std::exception_ptr& error) {
 void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders) {
     // The selected items a content folder takes, in display order.
     struct Chosen {
+        int row;
         std::string name;
         UTDataRec data;
     };
@@ -198,7 +201,7 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
     for (int row : FileList->SelectedRows()) {
         std::string name = FileList->Text(row).toStdString();
         if (!game_.routing.FolderNameFor(name).empty())
-            chosen.push_back({std::move(name), FileList->Data(row)});
+            chosen.push_back({row, std::move(name), FileList->Data(row)});
     }
     if (chosen.empty())
         return;
@@ -222,6 +225,17 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
             failures.push_back(name + ": " + result.reason);
     }
     progress.reset();  // the report stands alone
+    // What the copies changed shows on the items at once: each item copied, and every item of
+    // the same name (in any letter case), whose destination is the same file.
+    std::unordered_set<std::string> names;
+    for (const Chosen& item : chosen)
+        names.insert(FileSystemCaseKey(item.name));
+    std::vector<int> touched;
+    for (int row = 0; row < FileList->Count(); ++row) {
+        if (names.contains(FileSystemCaseKey(FileList->FileName(row))))
+            touched.push_back(row);
+    }
+    FileList->RefreshStates(touched);
     if (!failures.empty())
         ShowFailures(*dialogs_, "Some files could not be copied:", failures);
 }

@@ -46,7 +46,8 @@ _varnhold_cli() {
     case $command in
         "") options="--help --version" ;;
         where) options="--all --json --help" ;;
-        list | check) options="--game --json --help" ;;
+        list) options="--game --json --at-risk --help" ;;
+        check) options="--game --json --help" ;;
         install) options="--game --overwrite --all --with-deps --help" ;;
         export) options="--game --overwrite --all --help" ;;
         info | deps) options="--game --json --help" ;;

@@ -17,12 +17,13 @@ public:
     static std::optional<RandomAccessFile> Open(const std::string& path, std::string& error);
 
     RandomAccessFile(RandomAccessFile&& other) noexcept
-        : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+        : fd_(std::exchange(other.fd_, -1)), size_(other.size_), modifiedAt_(other.modifiedAt_) {}
     RandomAccessFile& operator=(RandomAccessFile&& other) noexcept {
         if (this != &other) {
             Close(fd_);
             fd_ = std::exchange(other.fd_, -1);
             size_ = other.size_;
+            modifiedAt_ = other.modifiedAt_;
         }
         return *this;
     }
@@ -32,17 +33,22 @@ public:
 
     // The size when the file was opened.
     uint64_t Size() const { return size_; }
+    // The last modification time when the file was opened, in seconds since 1970 (UTC); before
+    // 1970 negative.
+    int64_t ModifiedAt() const { return modifiedAt_; }
     // Reads up to `length` bytes at `offset`; fewer at the end of the file, -1 on an error.
     long long ReadAt(uint64_t offset, char* out, size_t length) const;
 
 private:
-    RandomAccessFile(int fd, uint64_t size) : fd_(fd), size_(size) {}
+    RandomAccessFile(int fd, uint64_t size, int64_t modifiedAt)
+        : fd_(fd), size_(size), modifiedAt_(modifiedAt) {}
     static void Close(int fd);  // the system's own close of a descriptor; nothing for -1
     // One read of the system's at `offset`: the bytes read (fewer than asked is no error), 0 at
     // the end of the file, -1 on an error.
     long long ReadSomeAt(uint64_t offset, char* out, size_t length) const;
     int fd_ = -1;
     uint64_t size_ = 0;
+    int64_t modifiedAt_ = 0;
 };
 
 }  // namespace varnhold

@@ -27,7 +27,7 @@ std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
         ::close(fd);
         return std::nullopt;
     }
-    return RandomAccessFile(fd, static_cast<uint64_t>(st.st_size));
+    return RandomAccessFile(fd, static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec);
 }
 
 void RandomAccessFile::Close(int fd) {

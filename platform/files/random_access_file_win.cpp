@@ -31,7 +31,9 @@ std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
         return std::nullopt;
     }
     LARGE_INTEGER size{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0) {
+    FILETIME written{};
+    if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0 ||
+        ::GetFileTime(file, nullptr, nullptr, &written) == 0) {
         error = "not a regular file";
         ::CloseHandle(file);
         return std::nullopt;
@@ -42,7 +44,10 @@ std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
         ::CloseHandle(file);
         return std::nullopt;
     }
-    return RandomAccessFile(fd, static_cast<uint64_t>(size.QuadPart));
+    // FILETIME counts 100 ns steps from 1601; 11,644,473,600 seconds lie between that and 1970.
+    const uint64_t ticks = (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+    const int64_t modifiedAt = static_cast<int64_t>(ticks / 10'000'000) - 11'644'473'600;
+    return RandomAccessFile(fd, static_cast<uint64_t>(size.QuadPart), modifiedAt);
 }
 
 void RandomAccessFile::Close(int fd) {

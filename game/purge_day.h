@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace varnhold {
+
+// The game deletes every cached file it has not used for PurgeCacheDays days, at its next
+// start; using a file sets the stored file's modification time again, so the day moves.
+
+// No purge is set further off than this (a hundred years): a larger setting is no day at all.
+inline constexpr int kMaxPurgeCacheDays = 36500;
+
+// PurgeCacheDays as the game's ini writes it: a whole number of days, 1 to kMaxPurgeCacheDays,
+// spaces around it allowed. nullopt for 0 (never purged), "", a negative or larger number, or
+// anything but digits.
+std::optional<int> PurgeCacheDaysFrom(std::string_view setting);
+
+// The day (see calendar_day.h) on which a stored file last modified at `modifiedAt` (seconds
+// since 1970) is deleted: the day `purgeCacheDays` days later falls on, in the user's time zone.
+// nullopt when that day has no date.
+std::optional<int32_t> PurgeDayOf(int64_t modifiedAt, int purgeCacheDays);
+
+// True when a file purged on `purgeDay` goes within `days` days from `today`, or already went.
+bool PurgeIsDue(int32_t purgeDay, int32_t today, int days);
+
+}  // namespace varnhold

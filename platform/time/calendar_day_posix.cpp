@@ -1,0 +1,25 @@
+#include <ctime>
+
+#include "platform/time/calendar_day.h"
+
+namespace varnhold {
+
+std::optional<int32_t> LocalDayOf(int64_t secondsSince1970) {
+    // Years 1 to 9999, whatever the width of time_t: outside them there is no date to show.
+    constexpr int64_t kFirst = -62135596800;  // 0001-01-01
+    constexpr int64_t kLast = 253402300799;   // 9999-12-31 23:59:59
+    if (secondsSince1970 < kFirst || secondsSince1970 > kLast)
+        return std::nullopt;
+    const auto moment = static_cast<time_t>(secondsSince1970);
+    std::tm local{};
+    if (::localtime_r(&moment, &local) == nullptr)
+        return std::nullopt;
+    return DayOfDate(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                     static_cast<unsigned>(local.tm_mday));
+}
+
+int32_t LocalToday() {
+    return LocalDayOf(static_cast<int64_t>(std::time(nullptr))).value_or(0);
+}
+
+}  // namespace varnhold

@@ -1,0 +1,73 @@
+#include "ui/file_list_states.h"
+
+#include "game/purge_day.h"
+
+namespace varnhold {
+
+void FileListStates::Reset(size_t rows) {
+    flags_.assign(rows, 0);
+    purgeDays_.assign(rows, 0);
+    flags_.shrink_to_fit();
+    purgeDays_.shrink_to_fit();
+}
+
+void FileListStates::Grow(size_t rows) {
+    if (rows <= flags_.size())
+        return;
+    flags_.resize(rows, 0);
+    purgeDays_.resize(rows, 0);
+}
+
+void FileListStates::Set(size_t row, const CachedFileState& state) {
+    if (row >= flags_.size())
+        return;
+    uint8_t flags = kKnown;
+    if (state.installed == InstallState::Same)
+        flags |= kSame;
+    if (state.installed == InstallState::Other)
+        flags |= kOther;
+    if (state.damaged)
+        flags |= kDamaged;
+    if (state.purgeDay) {
+        flags |= kPurgeDay;
+        purgeDays_[row] = *state.purgeDay;
+    }
+    flags_[row] = flags;
+}
+
+bool FileListStates::Known(size_t row) const {
+    return row < flags_.size() && (flags_[row] & kKnown) != 0;
+}
+
+CachedFileState FileListStates::Get(size_t row) const {
+    CachedFileState state;
+    if (!Known(row))
+        return state;
+    const uint8_t flags = flags_[row];
+    state.installed = (flags & kSame)    ? InstallState::Same
+                      : (flags & kOther) ? InstallState::Other
+                                         : InstallState::No;
+    state.damaged = (flags & kDamaged) != 0;
+    if (flags & kPurgeDay)
+        state.purgeDay = purgeDays_[row];
+    return state;
+}
+
+ItemEmblem FileListStates::EmblemOf(size_t row, int32_t today) const {
+    if (!Known(row))
+        return ItemEmblem::None;
+    const CachedFileState state = Get(row);
+    if (state.damaged)
+        return ItemEmblem::Damaged;
+    if (state.installed != InstallState::Same && state.purgeDay &&
+        PurgeIsDue(*state.purgeDay, today, kPurgeWarningDays)) {
+        return ItemEmblem::PurgeSoon;
+    }
+    if (state.installed == InstallState::Other)
+        return ItemEmblem::OtherVersion;
+    if (state.installed == InstallState::Same)
+        return ItemEmblem::Installed;
+    return ItemEmblem::None;
+}
+
+}  // namespace varnhold
