@@ -19,8 +19,8 @@ CachedFileState CachedFileStates::Of(std::string_view fileName, const std::strin
     const bool package = !routing_.FolderNameFor(fileName).empty();
     if (!file) {
         state.damaged = package;
-        state.installed = InstallStateOf(fileName, storedPath, UnreadablePackage(error),
-                                         destinations_);
+        state.installed =
+            InstallStateOf(fileName, storedPath, UnreadablePackage(error), destinations_);
         return state;
     }
     if (purgeCacheDays_)

@@ -120,14 +120,15 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     list->add_flag("--json", arguments.json,
                    "Write JSON: {\"game\", \"name\", \"entries\": [{name, folder, stored, "
                    "installed, purge}]}");
-    std::vector<int> atRisk;  // none when --at-risk comes without DAYS
+    // DAYS may be left out; CLI11 then hands over no value, or an empty one.
+    std::vector<std::string> atRisk;
     CLI::Option* atRiskOption =
         list->add_option("--at-risk", atRisk,
                          "Only the files the game deletes within DAYS days (default 7) or has "
                          "due already, and does not have installed")
             ->expected(0, 1)
             ->type_name("DAYS")
-            ->check(CLI::Range(0, 36500));
+            ->check(CLI::Range(0, 36500) | CLI::IsMember({""}));
 
     CLI::App* install =
         app.add_subcommand("install", "Copy cached files into the game's content folders");
@@ -182,8 +183,10 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         return std::nullopt;
     }
 
-    if (atRiskOption->count() > 0)
-        arguments.atRiskDays = atRisk.empty() ? 7 : atRisk.front();
+    if (atRiskOption->count() > 0) {
+        arguments.atRiskDays =
+            atRisk.empty() || atRisk.front().empty() ? 7 : std::stoi(atRisk.front());
+    }
     arguments.command = where->parsed()     ? Command::Where
                         : list->parsed()    ? Command::List
                         : install->parsed() ? Command::Install

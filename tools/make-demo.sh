@@ -40,8 +40,36 @@ entries=(
   printf '[Cache]\r\n'
   for ((i = 0; i < ${#entries[@]}; i += 2)); do printf '%s=%s\r\n' "${entries[i]}" "${entries[i+1]}"; done
 } > "$game/Cache/cache.ini"
-for ((i = 0; i < ${#entries[@]}; i += 2)); do
-  [ "${entries[i+1]}" = "DM-Missing.unr" ] && continue  # listed, but its stored file is gone
-  printf 'Demo contents of %s\n' "${entries[i+1]}" > "$game/Cache/${entries[i]}.uxx"
-done
+# Each stored file a small package named after its key, as the game stores them; the text files
+# as they are. The game purges after 30 days: two maps go within the week.
+printf '[Core.System]\r\nPurgeCacheDays=30\r\n' > "$game/System/UnrealTournament.ini"
+python3 - "$game" "${entries[@]}" <<'PY'
+import os, struct, sys, time
+
+game, entries = sys.argv[1], sys.argv[2:]
+now = time.time()
+HEADER = "<IHHI6i4Ii2i"  # tag, version, licensee, flags, tables, GUID, one generation
+def package(key):
+    guid = [int(key[i:i + 8], 16) for i in range(0, 32, 8)]
+    at = struct.calcsize(HEADER)  # the empty tables start where the header ends
+    return struct.pack(HEADER, 0x9E2A83C1, 69, 0, 1, 0, at, 0, at, 0, at, *guid, 1, 0, 0)
+for key, name in zip(entries[0::2], entries[1::2]):
+    if name == "DM-Missing.unr":
+        continue  # listed, but its stored file is gone
+    stored = os.path.join(game, "Cache", key + ".uxx")
+    data = package(key) if not name.endswith((".int", ".txt")) else b"Demo text\n"
+    if name == "CTF-Coret.unr":
+        data = data[:20]  # cut short in the download
+    with open(stored, "wb") as out:
+        out.write(data)
+    days_ago = {"DM-Deck16][.unr": 26, "UTtech1.utx": 28}.get(name, 2)
+    os.utime(stored, (now, now - days_ago * 86400))
+    if name in ("CTF-Face][.unr", "Queen.umx"):  # installed as they are
+        folder = "Maps" if name.endswith(".unr") else "Music"
+        with open(os.path.join(game, folder, name), "wb") as out:
+            out.write(data)
+    if name == "GenFluid.utx":  # another version installed
+        with open(os.path.join(game, "Textures", name), "wb") as out:
+            out.write(package("0123456789ABCDEF0123456789ABCDEF"))
+PY
 echo "Demo game folder: $game"

@@ -18,8 +18,8 @@ std::optional<int32_t> LocalDayOf(int64_t secondsSince1970) {
         return DayOfDate(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
                          static_cast<unsigned>(local.tm_mday));
     }
-    const int64_t days = secondsSince1970 >= 0 ? secondsSince1970 / 86400
-                                               : -((-secondsSince1970 + 86399) / 86400);
+    const int64_t days =
+        secondsSince1970 >= 0 ? secondsSince1970 / 86400 : -((-secondsSince1970 + 86399) / 86400);
     return static_cast<int32_t>(days);
 }
 
