@@ -81,6 +81,31 @@ void WriteAll(const std::string& path, std::string_view bytes) {
         throw std::runtime_error("cannot write " + path + ": " + std::strerror(errno));
 }
 
+void PutU32(std::string& bytes, size_t at, uint32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
+// The header of a package of the game's own version with empty tables and the GUID the key
+// spells: the tag, version and licensee, flags, three tables' counts and offsets, the GUID, one
+// generation.
+void PutPackageHeader(std::string& bytes, const std::string& key) {
+    constexpr uint32_t kHeaderSize = 64;
+    PutU32(bytes, 0, 0x9E2A83C1u);
+    PutU32(bytes, 4, 69);  // version 69, licensee 0
+    PutU32(bytes, 8, 1);
+    for (size_t table = 0; table < 3; ++table) {
+        PutU32(bytes, 12 + table * 8, 0);
+        PutU32(bytes, 16 + table * 8, kHeaderSize);
+    }
+    for (size_t part = 0; part < 4; ++part)
+        PutU32(bytes, 36 + part * 4,
+               static_cast<uint32_t>(std::stoul(key.substr(part * 8, 8), nullptr, 16)));
+    PutU32(bytes, 52, 1);
+    PutU32(bytes, 56, 0);
+    PutU32(bytes, 60, 0);
+}
+
 void MakeFolder(const std::string& path) {
     if (::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)
         throw std::runtime_error("cannot make " + path + ": " + std::strerror(errno));
@@ -135,10 +160,13 @@ GeneratedCache GenerateCache(const std::string& gameFolder, size_t entries, uint
         index += '=';
         index += GeneratedFileName(n, seed);
         index += "\r\n";
-        // A few hundred bytes to a few kilobytes, like small packages; the bytes do not matter.
+        // A few hundred bytes to a few kilobytes, like small packages: a package's header named
+        // after its key, as the game stores them (text files as they are), then filler.
         const uint64_t bits = Mix(n ^ (seed << 32));
         const size_t size = 200 + static_cast<size_t>(bits % 3800);
         std::memcpy(stored.data(), &bits, sizeof bits);
+        if (!GeneratedFileName(n, seed).ends_with(".int"))
+            PutPackageHeader(stored, key);
         WriteAll(cache.cacheFolder + key + ".uxx", std::string_view(stored).substr(0, size));
     }
     WriteAll(cache.indexPath, index);

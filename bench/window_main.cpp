@@ -18,6 +18,7 @@
 #include "bench/bench_caches.h"
 #include "bench/bench_setup.h"
 #include "bench/ratio_report.h"
+#include "bench/states_bench.h"
 #include "bench/window_bench.h"
 #include "bench/window_memory.h"
 #include "bench/window_visible.h"
@@ -33,6 +34,10 @@ constexpr double kMemoryPerIndexByte = 2.0;
 // an empty cache.
 constexpr double kVisibleRatio = 2.5;
 constexpr int kVisiblePairs = 7;
+// All states known, at most this many times the floor of opening each stored file and reading
+// its first 4 KiB; and no more memory than this per entry for them.
+constexpr double kStatesRatio = 2.0;
+constexpr double kStateBytesPerEntry = 8.0;
 
 std::string Size(uint64_t bytes) {
     std::ostringstream text;
@@ -107,6 +112,7 @@ int main(int argc, char** argv) {
     KeepWindowFromRealGame();
 
     RegisterSized("WindowFill", WindowFill, {10000, 100000});
+    RegisterSized("StatesKnown", StatesKnown, {100000});
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -120,6 +126,10 @@ int main(int argc, char** argv) {
                3.0);
     PrintRatio(std::cout, "window time, 100,000 / 10,000 entries",
                reporter.Median("WindowFill/100000"), reporter.Median("WindowFill/10000"), 0);
+    PrintRatio(std::cout, "all 100,000 states known / open and read 4 KiB each",
+               counter("StatesKnown/100000", "x_floor"), kStatesRatio);
+    PrintRatio(std::cout, "bytes the states keep per entry",
+               counter("StatesKnown/100000", "state_bytes_per_entry"), kStateBytesPerEntry);
     const GeneratedCache& large = BenchCache(kMemoryEntries);
     PrintTimeToVisible(std::cout, MeasureTimeToVisible("/proc/self/exe", large, kVisiblePairs));
     PrintMemory(std::cout, MeasureWindowMemory("/proc/self/exe", large), FileSize(large.indexPath));

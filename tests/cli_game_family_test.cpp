@@ -215,5 +215,50 @@ TEST_F(UT2004, DepsLooksInTheGamesOwnContentFoldersAndCheckTakesNumberedKeys) {
     EXPECT_EQ(check.out, "ok DM-Rankin.ut2\n");
 }
 
+// Each game of the table: found under its registry key in the Wine prefix (Killing Floor, which
+// has none, through --game), listed with a numbered key, and its map installed into Maps.
+TEST_F(UT2004, EachGameOfTheFamilyIsFoundListedAndInstalled) {
+    struct Game {
+        std::string key;  // below Installed Apps; "" for none
+        std::string ini;
+        std::string map;
+        std::string name;
+    };
+    const std::vector<Game> games = {
+        {"UT2003", "UT2003.ini", "DM-Antalus.ut2", "Unreal Tournament 2003"},
+        {"Unreal Gold", "Unreal.ini", "Dig.unr", "Unreal"},
+        {"UnrealGold", "Unreal.ini", "Dig.unr", "Unreal"},
+        {"Unreal", "Unreal.ini", "Dig.unr", "Unreal"},
+        {"Deus Ex", "DeusEx.ini", "01_NYC_UNATCOIsland.dx", "Deus Ex"},
+        {"", "KillingFloor.ini", "KF-BioticsLab.rom", "Killing Floor"},
+    };
+    for (const Game& g : games) {
+        const std::string folder = root_ / ("drive/" + std::to_string(&g - games.data()));
+        test::MakeFolders(folder + "/Maps");
+        test::WriteGameIni(folder + "/System", g.ini, {"CachePath=../Cache"});  // no Paths
+        test::WriteFile(folder + "/Cache/cache.ini",
+                        "[Cache]\r\n41DC369D43B02F6411CE75B26A5C4022-2=" + g.map + "\r\n");
+        test::WriteFile(folder + "/Cache/41DC369D43B02F6411CE75B26A5C4022.uxx", "level");
+        std::vector<std::string> game;
+        if (g.key.empty()) {
+            game = {"--game", folder};
+        } else {
+            fs::remove_all(prefix_);
+            Register(g.key, std::to_string(&g - games.data()));
+            EXPECT_EQ(Run({"where"}).out, Canonical(folder) + "\n") << g.key;
+        }
+        std::vector<std::string> list = {"list", "--json"};
+        list.insert(list.end(), game.begin(), game.end());
+        const QJsonObject json = ParseJson(Run(list).out);
+        EXPECT_EQ(Text(json["name"]), g.name) << g.ini;
+        ASSERT_EQ(json["entries"].toArray().size(), 1) << g.ini;
+        std::vector<std::string> install = {"install", "--all"};
+        install.insert(install.end(), game.begin(), game.end());
+        const test::CliOutcome installed = Run(install);
+        EXPECT_EQ(installed.status, 0) << g.ini << installed.out << installed.err;
+        EXPECT_EQ(test::ReadFile(folder + "/Maps/" + g.map), "level") << g.ini;
+    }
+}
+
 }  // namespace
 }  // namespace varnhold

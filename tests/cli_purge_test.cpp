@@ -73,8 +73,8 @@ test::CliOutcome Cli(const std::vector<std::string>& args) {
 
 TEST(CliPurge, AtRiskListsTheFilesNotInstalledThatGoWithinTheDays) {
     const std::vector<Entry> entries = {
-        {"Past.unr", -3, "no"},      {"Today.unr", 0, "no"},      {"Six.unr", 6, "no"},
-        {"Week.unr", 7, "no"},       {"Eight.unr", 8, "no"},      {"Twenty.unr", 20, "no"},
+        {"Past.unr", -3, "no"},       {"Today.unr", 0, "no"},      {"Six.unr", 6, "no"},
+        {"Week.unr", 7, "no"},        {"Eight.unr", 8, "no"},      {"Twenty.unr", 20, "no"},
         {"Installed.unr", 1, "same"}, {"Another.unr", 2, "other"},
     };
     const PurgeGame game(entries);
@@ -133,18 +133,19 @@ TEST(CliPurge, ListJsonAndInfoTellThePurgeDay) {
                             " (the game deletes it then, unless a server uses it before)\n"),
               std::string::npos)
         << info.out;
-    const QJsonObject json = ParseJson(Cli({"info", "--json", "--game", game.Folder(), "Soon"}).out)
-                                 ["packages"]
-                                     .toArray()[0]
-                                     .toObject();
+    const QJsonObject json =
+        ParseJson(Cli({"info", "--json", "--game", game.Folder(), "Soon"}).out)["packages"]
+            .toArray()[0]
+            .toObject();
     EXPECT_EQ(Text(json["purge"]), day);
 
     // Without a purge setting, no day.
     const test::TempFolder plain;
     test::MakeGameFolder(plain / "UT", {{"K1", "DM-A.unr", "a"}});
-    const QJsonObject none = ParseJson(Cli({"list", "--json", "--game", plain / "UT"}).out)["entries"]
-                                 .toArray()[0]
-                                 .toObject();
+    const QJsonObject none =
+        ParseJson(Cli({"list", "--json", "--game", plain / "UT"}).out)["entries"]
+            .toArray()[0]
+            .toObject();
     EXPECT_TRUE(none["purge"].isNull());
 }
 

@@ -42,11 +42,20 @@ TEST(PurgeCacheDays, TakesOnlyASoundNumberOfDays) {
         std::optional<int> days;
     };
     const std::vector<Case> cases = {
-        {"30", 30},          {" 7 ", 7},           {"1", 1},
-        {"36500", 36500},    {"0", std::nullopt},  {"", std::nullopt},
-        {"-5", std::nullopt}, {"+5", std::nullopt}, {"99999999999", std::nullopt},
-        {"36501", std::nullopt}, {"thirty", std::nullopt}, {"30 days", std::nullopt},
-        {"3.5", std::nullopt}, {"0x1E", std::nullopt},
+        {"30", 30},
+        {" 7 ", 7},
+        {"1", 1},
+        {"36500", 36500},
+        {"0", std::nullopt},
+        {"", std::nullopt},
+        {"-5", std::nullopt},
+        {"+5", std::nullopt},
+        {"99999999999", std::nullopt},
+        {"36501", std::nullopt},
+        {"thirty", std::nullopt},
+        {"30 days", std::nullopt},
+        {"3.5", std::nullopt},
+        {"0x1E", std::nullopt},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PurgeCacheDaysFrom(c.setting), c.days) << "\"" << c.setting << "\"";
@@ -60,9 +69,9 @@ TEST(CalendarDay, DatesAndDaysAgreeAcrossTheCalendar) {
         std::string text;
     };
     const std::vector<Case> cases = {
-        {1970, 1, 1, 0, "1970-01-01"},         {2026, 12, 20, 20807, "2026-12-20"},
-        {2000, 2, 29, 11016, "2000-02-29"},    {1969, 12, 31, -1, "1969-12-31"},
-        {1900, 3, 1, -25508, "1900-03-01"},    {9999, 12, 31, 2932896, "9999-12-31"},
+        {1970, 1, 1, 0, "1970-01-01"},      {2026, 12, 20, 20807, "2026-12-20"},
+        {2000, 2, 29, 11016, "2000-02-29"}, {1969, 12, 31, -1, "1969-12-31"},
+        {1900, 3, 1, -25508, "1900-03-01"}, {9999, 12, 31, 2932896, "9999-12-31"},
         {1, 1, 1, -719162, "0001-01-01"},
     };
     for (const Case& c : cases) {

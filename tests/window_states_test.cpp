@@ -25,7 +25,8 @@ class WindowStatesTest : public QObject {
             for (const char* name : {"Same.unr", "Other.unr", "Cut.unr", "Soon.unr", "Later.unr",
                                      "<b>Bold</b>.unr", "Notes.txt"}) {
                 const test::TestPackage package = test::PackageNeeding(name, {});
-                files.push_back({test::KeyOf(package.guid), name, test::WritePackage(package).bytes});
+                files.push_back(
+                    {test::KeyOf(package.guid), name, test::WritePackage(package).bytes});
             }
             const std::string cache = test::MakeGameFolder(game, files);
             for (const test::CachedFile& file : files)
@@ -38,7 +39,7 @@ class WindowStatesTest : public QObject {
             const auto now = static_cast<long long>(std::time(nullptr));
             test::SetModificationTime(stored["Soon.unr"], now - 27 * 86400LL);  // 3 days left
             test::SetModificationTime(stored["<b>Bold</b>.unr"], now - 28 * 86400LL);
-            test::SetModificationTime(stored["Later.unr"], now);               // 30 days left
+            test::SetModificationTime(stored["Later.unr"], now);  // 30 days left
             form.show();
             dialogs->NextFolder(game);
             QTest::mouseClick(form.Button1, Qt::LeftButton);

@@ -64,6 +64,8 @@ public:
     void RefreshStates(const std::vector<int>& rows);
     // True once every item's state is known.
     bool StatesKnown() const;
+    // The memory the items' states keep.
+    size_t StateBytes() const { return model_->StateBytes(); }
 
 signals:
     void statesKnown();

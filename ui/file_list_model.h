@@ -50,6 +50,8 @@ public:
     void RefreshStates(const std::vector<int>& rows);
     // True once every item's state is known.
     bool StatesKnown() const;
+    // The memory the items' states keep.
+    size_t StateBytes() const { return states_.Bytes(); }
     // The item's state in words, one sentence a line; "" while it is not known or has nothing
     // to tell.
     QString StateText(int row) const;

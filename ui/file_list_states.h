@@ -29,6 +29,8 @@ public:
     // The emblem of an item on `today` (None while its state is not known).
     ItemEmblem EmblemOf(size_t row, int32_t today) const;
     size_t size() const { return flags_.size(); }
+    // The memory the states keep.
+    size_t Bytes() const { return flags_.capacity() + purgeDays_.capacity() * sizeof(int32_t); }
 
 private:
     enum Flag : uint8_t { kKnown = 1, kSame = 2, kOther = 4, kDamaged = 8, kPurgeDay = 16 };

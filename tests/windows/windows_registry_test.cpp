@@ -148,5 +148,31 @@ TEST_F(LocateGameFolderTest, GivesTheRegistrysTextWithOneBackslashWhenTheFolderE
     EXPECT_EQ(LocateGameFolder(), std::nullopt);
 }
 
+// The other games of the family under their own keys: Unreal Tournament first whatever order
+// they were written in, then the table's order; each found in the 32-bit view.
+TEST_F(LocateGameFolderTest, FindsEachGameOfTheFamilyUnderItsKeyUnrealTournamentFirst) {
+    test::TempFolder ut2004;
+    test::TempFolder deusEx;
+    test::TempFolder ut;
+    const auto add = [](const std::wstring& key, const std::string& folder) {
+        const std::wstring wide(folder.begin(), folder.end() - 1);
+        return Reg(L"add \"HKLM\\Software\\Unreal Technology\\Installed Apps\\" + key +
+                   L"\" /v Folder /t REG_SZ /f /reg:32 /d \"" + wide + L"\"");
+    };
+    ASSERT_TRUE(add(L"Deus Ex", deusEx.Path()));
+    ASSERT_TRUE(add(L"UT2004", ut2004.Path()));
+    std::optional<FoundGame> found = LocateGame();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->folder, ut2004.Path());
+    EXPECT_EQ(found->game->name, "Unreal Tournament 2004");
+
+    ASSERT_TRUE(add(L"UnrealTournament", ut.Path()));
+    found = LocateGame();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->folder, ut.Path());
+    const FoundGameFolders all = FindAllGameFolders();
+    EXPECT_EQ(all.Folders(), (std::vector<std::string>{ut.Path(), ut2004.Path(), deusEx.Path()}));
+}
+
 }  // namespace
 }  // namespace varnhold
