@@ -134,9 +134,10 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
     std::string iniName;
     if (system) {
         // The ini tells the game even where it cannot be read: its settings are then the
-        // table's.
+        // table's. The folder is listed once for all the games' names.
+        const FolderListing listing(*system);
         for (const GameDescription& game : GameFamily()) {
-            if (std::optional<std::string> ini = FindEntryNoCase(*system, game.iniName)) {
+            if (std::optional<std::string> ini = listing.FindNoCase(game.iniName)) {
                 install.game = &game;
                 install.settingsIni = *system + *ini;
                 break;
