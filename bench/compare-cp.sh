@@ -51,15 +51,10 @@ cat "$cache"/*.uxx >/dev/null
 
 out_varnhold=$work/out-varnhold
 out_cp=$work/out-cp
-declare -A command prepare
-command[varnhold]="'$cli' export '$out_varnhold' --game '$game' --all --overwrite always"
-command[cp]="cp -- '$cache'/*.uxx '$out_cp'/"
-# Each run starts from an empty target with the previous run's writes already on disk.
-prepare[varnhold]="rm -rf '$out_varnhold' && sync"
-prepare[cp]="rm -rf '$out_cp' && mkdir '$out_cp' && sync"
-
-# One untimed run of each: both copy the same bytes in the same way.
-run_each_once varnhold cp
+# Each run starts from an empty target; one untimed run of each first: both copy the same bytes
+# in the same way.
+against_cp "'$cli' export '$out_varnhold' --game '$game' --all --overwrite always" \
+    "rm -rf '$out_varnhold'" "'$cache'/*.uxx" "$out_cp"
 copied=$(find "$out_varnhold" -type f | wc -l)
 bytes_varnhold=$(find "$out_varnhold" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')
 bytes_cp=$(find "$out_cp" -type f -printf '%s\n' | awk '{ s += $1 } END { print s }')

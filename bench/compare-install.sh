@@ -49,15 +49,10 @@ for count in "${sizes[@]}"; do
     # Both tools then read their sources from the page cache.
     cat "$game"/Cache/*.uxx >/dev/null
 
-    declare -A command prepare
-    command[varnhold]="'$cli' install --game '$game' --all --overwrite never"
-    command[cp]="cp -- '$game'/Cache/*.uxx '$out_cp'/"
-    # Each run starts from an empty folder with the previous run's writes already on disk.
-    prepare[varnhold]="rm -rf '$game/Maps' && mkdir '$game/Maps' && sync"
-    prepare[cp]="rm -rf '$out_cp' && mkdir '$out_cp' && sync"
-
-    # One untimed run of each: both copy the same files.
-    run_each_once varnhold cp
+    # Each run starts from an empty folder; one untimed run of each first: both copy the same
+    # files.
+    against_cp "'$cli' install --game '$game' --all --overwrite never" \
+        "rm -rf '$game/Maps' && mkdir '$game/Maps'" "'$game'/Cache/*.uxx" "$out_cp"
     copied=$(find "$game/Maps" -type f | wc -l)
     copied_cp=$(find "$out_cp" -type f | wc -l)
     if [ "$copied" -ne "$count" ] || [ "$copied_cp" -ne "$count" ]; then

@@ -17,6 +17,19 @@ compare_start() {
     trap 'rm -rf "$work"' EXIT
 }
 
+# against_cp VARNHOLD_COMMAND VARNHOLD_PREPARE SOURCES OUT: the two tools of a comparison, as
+# the `command` and `prepare` entries "varnhold" and "cp": varnhold-cli's command and what makes
+# its target empty, and one cp of SOURCES (a quoted glob) into OUT, made empty before each run
+# with the previous run's writes already on disk. Then one untimed run of each.
+against_cp() {
+    declare -gA command prepare
+    command[varnhold]=$1
+    prepare[varnhold]="$2 && sync"
+    command[cp]="cp -- $3 '$4'/"
+    prepare[cp]="rm -rf '$4' && mkdir '$4' && sync"
+    run_each_once varnhold cp
+}
+
 # run_each_once TOOL...: one untimed run of each TOOL after its preparation (see below), so the
 # caller can check that they all did the same work before any is timed.
 run_each_once() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "game/game_paths.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {
@@ -26,42 +27,13 @@ std::string ExtensionOfPattern(std::string_view pattern) {
     return AsciiLower(extension);
 }
 
-bool IsPlainFolderName(std::string_view name) {
-    return !name.empty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](char c) {
-               return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == ':' || c == '*' ||
-                      c == '?';
-           });
-}
-
 // The folder a Paths line's folder part names directly below the game folder, taken from the
 // System folder: "../Maps" is "Maps", "" and "." are "System". "" when it names no such folder.
 std::string FolderBelowGame(std::string_view relative) {
-    if (!relative.empty() && (relative.front() == '/' || relative.front() == '\\'))
-        return {};  // absolute
-    std::vector<std::string_view> parts = {"System"};
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty())
-                return {};  // out of the game folder
-            parts.pop_back();
-            continue;
-        }
-        if (!IsPlainFolderName(part))
-            return {};
-        parts.push_back(part);
-    }
-    if (parts.size() != 1)
-        return {};  // the game folder itself, or deeper than one folder
-    return std::string(parts.front());
+    const std::optional<std::vector<std::string>> parts = PartsBelowGame(relative);
+    if (!parts || parts->size() != 1)
+        return {};  // the game folder itself, deeper than one folder, or no folder of it
+    return parts->front();
 }
 
 }  // namespace

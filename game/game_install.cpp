@@ -5,6 +5,7 @@
 
 #include "game/cache_folder.h"
 #include "game/game_ini.h"
+#include "game/game_paths.h"
 #include "game/native_install.h"
 #include "game/purge_day.h"
 #include "platform/files/file_system.h"
@@ -41,36 +42,12 @@ std::optional<std::string> FileIn(const std::string& folder, std::string_view na
 // each part in the letter case it has on disk; nullopt when it leaves `base`, is absolute or
 // holds odd parts.
 std::optional<std::string> FolderFromSystem(const std::string& base, std::string_view relative) {
-    if (relative.empty() || relative.front() == '/' || relative.front() == '\\' ||
-        relative.find(':') != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::vector<std::string> parts = {"System"};
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string_view::npos)
-            end = relative.size();
-        const std::string_view part = relative.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".")
-            continue;
-        if (part == "..") {
-            if (parts.empty())
-                return std::nullopt;
-            parts.pop_back();
-            continue;
-        }
-        if (std::any_of(part.begin(), part.end(),
-                        [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-            return std::nullopt;
-        }
-        parts.emplace_back(part);
-    }
-    if (parts.empty())
+    const std::optional<std::vector<std::string>> parts =
+        relative.empty() ? std::nullopt : PartsBelowGame(relative);
+    if (!parts || parts->empty())
         return std::nullopt;  // the game folder itself holds no cache
     std::string folder = base;
-    for (const std::string& part : parts) {
+    for (const std::string& part : *parts) {
         const std::optional<std::string> found = FindEntryNoCase(folder, part);
         folder += (found ? *found : part) + kPathSeparator;
     }

@@ -2,6 +2,15 @@
 
 namespace varnhold {
 
+std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
+                                                       std::string& error) {
+    if (path.empty() || path.find('\0') != std::string::npos) {
+        error = "No such file or directory";
+        return std::nullopt;
+    }
+    return OpenRegular(path, error);
+}
+
 long long RandomAccessFile::ReadAt(uint64_t offset, char* out, size_t length) const {
     size_t done = 0;
     while (done < length) {

@@ -40,6 +40,8 @@ public:
     long long ReadAt(uint64_t offset, char* out, size_t length) const;
 
 private:
+    // The system's part of Open, for a path that can name a file.
+    static std::optional<RandomAccessFile> OpenRegular(const std::string& path, std::string& error);
     RandomAccessFile(int fd, uint64_t size, int64_t modifiedAt)
         : fd_(fd), size_(size), modifiedAt_(modifiedAt) {}
     static void Close(int fd);  // the system's own close of a descriptor; nothing for -1

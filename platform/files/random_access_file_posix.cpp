@@ -9,12 +9,8 @@
 
 namespace varnhold {
 
-std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
-                                                       std::string& error) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = "No such file or directory";
-        return std::nullopt;
-    }
+std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string& path,
+                                                              std::string& error) {
     // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for ever.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {

@@ -12,12 +12,8 @@ namespace varnhold {
 
 // The handle is kept as a C runtime descriptor, which the class holds; reads go to the handle
 // beneath it, at an offset of their own, so they never move a shared file position.
-std::optional<RandomAccessFile> RandomAccessFile::Open(const std::string& path,
-                                                       std::string& error) {
-    if (path.empty() || path.find('\0') != std::string::npos) {
-        error = "No such file or directory";
-        return std::nullopt;
-    }
+std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string& path,
+                                                              std::string& error) {
     const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);

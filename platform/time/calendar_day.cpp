@@ -14,6 +14,12 @@ int32_t DayOfDate(int year, unsigned month, unsigned dayOfMonth) {
     return era * 146097 + static_cast<int32_t>(dayOfEra) - 719468;
 }
 
+bool HasDate(int64_t secondsSince1970) {
+    constexpr int64_t kFirst = -62135596800;  // 0001-01-01
+    constexpr int64_t kLast = 253402300799;   // 9999-12-31 23:59:59
+    return secondsSince1970 >= kFirst && secondsSince1970 <= kLast;
+}
+
 std::string DayText(int32_t day) {
     const int32_t z = day + 719468;
     const int32_t era = (z >= 0 ? z : z - 146096) / 146097;

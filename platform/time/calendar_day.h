@@ -15,6 +15,9 @@ std::optional<int32_t> LocalDayOf(int64_t secondsSince1970);
 // Today, in the user's time zone.
 int32_t LocalToday();
 
+// True for a moment of years 1 to 9999 (in UTC), the days that have a date to show.
+bool HasDate(int64_t secondsSince1970);
+
 // "YYYY-MM-DD" of a day of years 1 to 9999.
 std::string DayText(int32_t day);
 

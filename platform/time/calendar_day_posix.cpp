@@ -5,10 +5,8 @@
 namespace varnhold {
 
 std::optional<int32_t> LocalDayOf(int64_t secondsSince1970) {
-    // Years 1 to 9999, whatever the width of time_t: outside them there is no date to show.
-    constexpr int64_t kFirst = -62135596800;  // 0001-01-01
-    constexpr int64_t kLast = 253402300799;   // 9999-12-31 23:59:59
-    if (secondsSince1970 < kFirst || secondsSince1970 > kLast)
+    // Whatever the width of time_t: outside these years there is no date to show.
+    if (!HasDate(secondsSince1970))
         return std::nullopt;
     const auto moment = static_cast<time_t>(secondsSince1970);
     std::tm local{};

@@ -7,9 +7,7 @@ namespace varnhold {
 std::optional<int32_t> LocalDayOf(int64_t secondsSince1970) {
     // The C runtime converts moments from 1970 to the year 3000 only; outside them, the day in
     // UTC is as near as it gets.
-    constexpr int64_t kFirst = -62135596800;  // 0001-01-01
-    constexpr int64_t kLast = 253402300799;   // 9999-12-31 23:59:59
-    if (secondsSince1970 < kFirst || secondsSince1970 > kLast)
+    if (!HasDate(secondsSince1970))
         return std::nullopt;
     const __time64_t moment = secondsSince1970;
     std::tm local{};
