@@ -14,7 +14,8 @@ PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
             python3 xvfb xauth hyperfine libicu-dev \
             librsvg2-bin lintian appstream desktop-file-utils bash-completion \
-            g++-mingw-w64-x86-64-posix wine wine64 googletest zip
+            g++-mingw-w64-x86-64-posix wine wine64 googletest zip \
+            zlib1g-dev libdivsufsort-dev libz-mingw-w64-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
