@@ -1,0 +1,67 @@
+#pragma once
+
+// Bits from a ByteReader the way the .uz Huffman stage stores them: the first bit in the
+// lowest bit of the first byte. Reads ahead in blocks of 64 KiB; knows how many whole bytes
+// were not used, so that bytes after the coded data can be found.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "sharing/byte_stream.h"
+
+namespace varnhold::sharing {
+
+class BitReader {
+public:
+    explicit BitReader(ByteReader& reader);
+
+    // Reads `count` bits (count <= 24), the first in bit 0. False when the stream ends first
+    // (nothing is taken then) or reading failed (failed() tells).
+    bool Read(unsigned count, uint32_t& value);
+    bool failed() const { return failed_; }
+    // Bytes taken from the ByteReader so far.
+    uint64_t bytesRead() const { return bytesRead_; }
+    // Reads the stream to its end and says how many whole bytes follow the last bit taken;
+    // nullopt when reading failed.
+    std::optional<uint64_t> CountBytesLeft();
+
+    // For decoders that take bits by hand: Fill() makes the window hold at least 57 bits while
+    // the stream has them (available() tells how many); window() has them from bit 0; Take()
+    // drops the `count` first (count <= available()).
+    void Fill() {
+        if (end_ - next_ >= 8) {
+            uint64_t word = 0;
+            for (int i = 7; i >= 0; --i)
+                word = word << 8 | next_[i];
+            window_ |= word << available_;
+            next_ += (63 - available_) >> 3;
+            available_ |= 56;
+        } else {
+            FillSlowly();
+        }
+    }
+    uint64_t window() const { return window_; }
+    unsigned available() const { return available_; }
+    void Take(unsigned count) {
+        window_ >>= count;
+        available_ -= count;
+    }
+
+private:
+    void FillSlowly();
+    bool Fetch();
+
+    ByteReader& reader_;
+    std::vector<uint8_t> buffer_;
+    const uint8_t* next_ = nullptr;
+    const uint8_t* end_ = nullptr;
+    bool ended_ = false;
+    bool failed_ = false;
+    uint64_t bytesRead_ = 0;
+    uint64_t window_ = 0;
+    unsigned available_ = 0;
+};
+
+}  // namespace varnhold::sharing

@@ -1,0 +1,95 @@
+#include "sharing/huffman_decoder.h"
+
+#include <array>
+
+namespace varnhold::sharing {
+
+std::string HuffmanDecoder::ReadTree(BitReader& reader) {
+    nodes_.assign(1, Node{});
+    std::array<bool, 256> named{};
+    // Nodes still to read, the next on top: child 0's whole tree comes before child 1.
+    std::vector<uint16_t> pending = {0};
+    while (!pending.empty()) {
+        const uint16_t node = pending.back();
+        pending.pop_back();
+        uint32_t inner = 0;
+        if (!reader.Read(1, inner))
+            return "the file ends within the Huffman tree";
+        if (inner) {
+            // A tree of 256 leaves has 511 nodes.
+            if (nodes_.size() + 2 > 511)
+                return "the Huffman tree holds more than 256 leaves";
+            const auto zero = static_cast<uint16_t>(nodes_.size());
+            nodes_.resize(nodes_.size() + 2);
+            nodes_[node].child[0] = zero;
+            nodes_[node].child[1] = zero + 1;
+            pending.push_back(zero + 1);
+            pending.push_back(zero);
+            continue;
+        }
+        uint32_t byte = 0;
+        if (!reader.Read(8, byte))
+            return "the file ends within the Huffman tree";
+        if (named[byte])
+            return "the Huffman tree names the byte " + std::to_string(byte) + " twice";
+        named[byte] = true;
+        nodes_[node].byte = static_cast<uint8_t>(byte);
+    }
+    table_.assign(size_t{1} << kTableBits, 0);
+    FillTable(0, 0, 0);
+    return "";
+}
+
+void HuffmanDecoder::FillTable(uint16_t node, unsigned depth, uint32_t path) {
+    if (nodes_[node].leaf()) {
+        for (uint32_t high = 0; high < (1u << (kTableBits - depth)); ++high)
+            table_[path | high << depth] = nodes_[node].byte | depth << 8;
+        return;
+    }
+    if (depth == kTableBits) {
+        table_[path] = kLonger | node;
+        return;
+    }
+    FillTable(nodes_[node].child[0], depth + 1, path);
+    FillTable(nodes_[node].child[1], depth + 1, path | 1u << depth);
+}
+
+std::string HuffmanDecoder::Decode(BitReader& reader, std::span<uint8_t> out) {
+    if (Trivial()) {
+        if (!out.empty())
+            return "the Huffman tree is a single leaf, which codes nothing";
+        return "";
+    }
+    constexpr uint32_t kMask = (1u << kTableBits) - 1;
+    const uint32_t* table = table_.data();
+    for (uint8_t& byte : out) {
+        if (reader.available() < 32)
+            reader.Fill();
+        const uint32_t entry = table[reader.window() & kMask];
+        if (entry & kLonger) {
+            // Longer than the table: walk on from the node its first bits reach.
+            if (reader.available() < kTableBits)
+                return "the file ends within a Huffman code";
+            reader.Take(kTableBits);
+            auto node = static_cast<uint16_t>(entry);
+            while (!nodes_[node].leaf()) {
+                if (reader.available() == 0)
+                    reader.Fill();
+                if (reader.available() == 0)
+                    return "the file ends within a Huffman code";
+                node = nodes_[node].child[reader.window() & 1];
+                reader.Take(1);
+            }
+            byte = nodes_[node].byte;
+            continue;
+        }
+        const unsigned length = entry >> 8;
+        if (length > reader.available())
+            return "the file ends within a Huffman code";
+        reader.Take(length);
+        byte = static_cast<uint8_t>(entry);
+    }
+    return "";
+}
+
+}  // namespace varnhold::sharing
