@@ -37,14 +37,15 @@ public:
     // Decodes `coded` into `out`, handing it over in pieces of at most 64 KiB. False when the
     // stream is damaged (problem() says how) or `out` refused (problem() is then empty).
     bool Decode(std::span<const uint8_t> coded, ByteWriter& out);
+    // Hands over the bytes held back so far (a length still due stays due); false when `out`
+    // refused.
+    bool Flush(ByteWriter& out);
     // Hands over what is held back; false when the stream ended where a length was due, or
     // when `out` refused.
     bool Finish(ByteWriter& out);
     const std::string& problem() const { return problem_; }
 
 private:
-    bool Flush(ByteWriter& out);
-
     uint8_t last_ = 0;
     unsigned run_ = 0;
     bool lengthDue_ = false;

@@ -141,7 +141,7 @@ private:
                 filling_->header = ReadBlockHeader(header_);
                 const std::string problem = CheckBlockHeader(filling_->header);
                 if (!problem.empty())
-                    return Fail(problem);
+                    return FinishPending() && Fail(problem);
                 filling_->rows.clear();
                 reading_ = true;
                 continue;
@@ -175,6 +175,9 @@ private:
                 return runLength_.problem().empty() ? WriteFailed() : Fail(runLength_.problem());
             }
         }
+        // A block's bytes are out before the next block can fail.
+        if (!runLength_.Flush(out_))
+            return WriteFailed();
         result_.bytesWritten = out_.written();
         jobs_.Recycle(std::move(job));
         return true;
@@ -275,7 +278,8 @@ CodecResult DecodeUzData(ByteReader& uz, int32_t tag, ByteWriter& original,
     if (!left)
         return fail(CodecFault::ReadFailed, "the .uz file could not be read");
     if (*left > 0)
-        return fail(CodecFault::Damaged, std::to_string(*left) + " bytes follow the coded data");
+        return fail(CodecFault::Damaged,
+                    "the file goes on " + std::to_string(*left) + " bytes past the coded data");
     stages.FinishOriginal();
     return result;
 }

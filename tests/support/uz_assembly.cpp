@@ -49,17 +49,8 @@ Bytes UzStart(int32_t tag, std::string_view name, int32_t count) {
     return bytes;
 }
 
-Bytes UzFromBlockStream(int32_t tag, const Bytes& blocks) {
+Bytes UzFromCodedStream(int32_t tag, const Bytes& stream) {
     using namespace sharing;
-    Bytes stream = blocks;
-    MoveToFrontEncoder().Encode(stream);
-    if (tag == kUzTagVariant) {
-        RunLengthEncoder runLength;
-        Bytes coded;
-        runLength.Encode(stream, coded);
-        runLength.Finish(coded);
-        stream = coded;
-    }
     std::array<uint64_t, 256> counts{};
     for (const uint8_t byte : stream)
         ++counts[byte];
@@ -73,19 +64,36 @@ Bytes UzFromBlockStream(int32_t tag, const Bytes& blocks) {
     return uz;
 }
 
-Bytes BlockStreamOf(const Bytes& original) {
+Bytes UzFromBlockStream(int32_t tag, const Bytes& blocks) {
     using namespace sharing;
+    Bytes stream = blocks;
+    MoveToFrontEncoder().Encode(stream);
+    if (tag != kUzTagVariant)
+        return UzFromCodedStream(tag, stream);
     RunLengthEncoder runLength;
+    Bytes coded;
+    runLength.Encode(stream, coded);
+    runLength.Finish(coded);
+    return UzFromCodedStream(tag, coded);
+}
+
+Bytes SortedBlocks(const Bytes& runLengthStream) {
+    using namespace sharing;
+    Bytes blocks;
+    BlockSorter sorter;
+    for (size_t at = 0; at < runLengthStream.size(); at += kBwtBlockLimit) {
+        const size_t length = std::min(kBwtBlockLimit, runLengthStream.size() - at);
+        sorter.Sort(std::span<const uint8_t>(runLengthStream).subspan(at, length), blocks);
+    }
+    return blocks;
+}
+
+Bytes BlockStreamOf(const Bytes& original) {
+    sharing::RunLengthEncoder runLength;
     Bytes stream;
     runLength.Encode(original, stream);
     runLength.Finish(stream);
-    Bytes blocks;
-    BlockSorter sorter;
-    for (size_t at = 0; at < stream.size(); at += kBwtBlockLimit) {
-        const size_t length = std::min(kBwtBlockLimit, stream.size() - at);
-        sorter.Sort(std::span<const uint8_t>(stream).subspan(at, length), blocks);
-    }
-    return blocks;
+    return SortedBlocks(stream);
 }
 
 }  // namespace varnhold::test

@@ -31,11 +31,14 @@ void AppendI32(Bytes& bytes, int32_t value);
 // Tag, a one-byte stored name and the Huffman stage's count, as written by hand.
 Bytes UzStart(int32_t tag, std::string_view name, int32_t count);
 
+// What the Huffman stage codes, coded behind a tag and the stored name "Test.u".
+Bytes UzFromCodedStream(int32_t tag, const Bytes& stream);
 // A stream of sorted blocks (headers and rows, as the Burrows-Wheeler stage stores them)
-// through move-to-front, the second run-length stage for 5678 and Huffman coding, behind a
-// tag and the stored name "Test.u".
+// through move-to-front, the second run-length stage for 5678 and Huffman coding.
 Bytes UzFromBlockStream(int32_t tag, const Bytes& blocks);
-// The original's run-length stream sorted into blocks, as the encoder does.
+// A run-length stream sorted into blocks, as the encoder cuts it.
+Bytes SortedBlocks(const Bytes& runLengthStream);
+// The original run-length coded and sorted into blocks.
 Bytes BlockStreamOf(const Bytes& original);
 
 }  // namespace varnhold::test
