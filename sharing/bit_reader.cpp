@@ -34,7 +34,7 @@ bool BitReader::Fetch() {
 
 void BitReader::FillSlowly() {
     if (end_ - next_ < 8 && Fetch() && end_ - next_ >= 8) {
-        Fill();
+        Fill(window_, available_);
         return;
     }
     while (available_ <= 56 && next_ < end_) {
@@ -45,11 +45,12 @@ void BitReader::FillSlowly() {
 
 bool BitReader::Read(unsigned count, uint32_t& value) {
     if (available_ < count)
-        Fill();
+        Fill(window_, available_);
     if (available_ < count)
         return false;
     value = static_cast<uint32_t>(window_ & ((uint64_t{1} << count) - 1));
-    Take(count);
+    window_ >>= count;
+    available_ -= count;
     return true;
 }
 

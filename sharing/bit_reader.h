@@ -27,26 +27,32 @@ public:
     // nullopt when reading failed.
     std::optional<uint64_t> CountBytesLeft();
 
-    // For decoders that take bits by hand: Fill() makes the window hold at least 57 bits while
-    // the stream has them (available() tells how many); window() has them from bit 0; Take()
-    // drops the `count` first (count <= available()).
-    void Fill() {
+    // For decoders that take bits by hand, in a window they keep in local variables while
+    // they work (the reader's own would be reread after every byte they write): Fill makes
+    // `window` hold at least 57 bits while the stream has them, from bit 0, `available`
+    // telling how many; the decoder drops those it takes by shifting. It hands the window
+    // back with SetWindow before calling any other member.
+    void CopyWindow(uint64_t& window, unsigned& available) const {
+        window = window_;
+        available = available_;
+    }
+    void SetWindow(uint64_t window, unsigned available) {
+        window_ = window;
+        available_ = available;
+    }
+    void Fill(uint64_t& window, unsigned& available) {
         if (end_ - next_ >= 8) {
             uint64_t word = 0;
             for (int i = 7; i >= 0; --i)
                 word = word << 8 | next_[i];
-            window_ |= word << available_;
-            next_ += (63 - available_) >> 3;
-            available_ |= 56;
+            window |= word << available;
+            next_ += (63 - available) >> 3;
+            available |= 56;
         } else {
+            SetWindow(window, available);
             FillSlowly();
+            CopyWindow(window, available);
         }
-    }
-    uint64_t window() const { return window_; }
-    unsigned available() const { return available_; }
-    void Take(unsigned count) {
-        window_ >>= count;
-        available_ -= count;
     }
 
 private:

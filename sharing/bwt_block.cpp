@@ -14,8 +14,8 @@ void BlockSorter::Sort(std::span<const uint8_t> block, std::vector<uint8_t>& out
     const size_t length = block.size();
     if (length == 0 || length > kBwtBlockLimit)
         throw std::invalid_argument("a sorted block holds 1 to kBwtBlockLimit bytes");
-    complement_.resize(length);
-    suffixes_.resize(length);
+    complement_.Resize(length);
+    suffixes_.Resize(length);
     for (size_t i = 0; i < length; ++i)
         complement_[i] = static_cast<uint8_t>(255 - block[i]);
     // Complemented bytes sort in reverse; reading the suffix array backwards restores their
@@ -74,9 +74,9 @@ std::string CheckBlockHeader(const BlockHeader& header) {
 std::string BlockUnsorter::Unsort(const BlockHeader& header, std::span<const uint8_t> rows,
                                   std::vector<uint8_t>& out) {
     const auto length = size_t(header.length);
-    const auto last = size_t(header.last);
+    const auto last = uint32_t(header.last);
     // Where each byte value's rows start among the rows sorted by their first byte; the end
-    // mark (row `last`) sorts after every byte.
+    // mark (row `last`) sorts after every byte, into row `length`.
     std::array<uint32_t, 256> start{};
     for (size_t row = 0; row <= length; ++row)
         ++start[rows[row]];
@@ -87,27 +87,48 @@ std::string BlockUnsorter::Unsort(const BlockHeader& header, std::span<const uin
         count = total;
         total += here;
     }
-    // links_[r]: the row whose suffix is one byte longer than row r's..., kept with that
-    // row's byte in the top 8 bits (a row number needs 19).
-    links_.resize(length + 1);
+    // next_[r]: the row of the suffix one byte shorter than row r's; previous_[r]: the row of
+    // the suffix one byte longer. Each is kept with that row's byte in the top 8 bits (a row
+    // number needs 19): the byte before that row's suffix.
+    next_.Resize(length + 1);
+    previous_.Resize(length + 1);
     for (size_t row = 0; row <= length; ++row) {
-        if (row == last) {
-            links_[length] = static_cast<uint32_t>(row);
-            continue;
-        }
-        links_[start[rows[row]]++] = static_cast<uint32_t>(row) | uint32_t{rows[row]} << 24;
+        const uint32_t to = row == last ? uint32_t(length) : start[rows[row]]++;
+        next_[to] = uint32_t(row) | uint32_t{rows[row]} << 24;
+        previous_[row] = to | uint32_t{rows[to]} << 24;
     }
+    // Two walks at once, as each step waits for memory: from suffix 1 forwards, giving the
+    // block's bytes from its start, and from the empty suffix backwards, giving them from its
+    // end. Neither may meet the row of suffix 0, and where they meet they must join: the last
+    // row the forward walk took is the one the backward walk has reached. Then they are the
+    // one walk a sound block gives.
     out.resize(length);
-    size_t row = size_t(header.first);
-    uint32_t link = static_cast<uint32_t>(row) | uint32_t{rows[row]} << 24;
-    for (size_t i = 0; i < length; ++i) {
-        if ((link & 0xFFFFFF) == last)
-            return "a sorted block's rows do not link up";
-        out[i] = static_cast<uint8_t>(link >> 24);
-        link = links_[link & 0xFFFFFF];
+    const size_t forwardSteps = (length + 1) / 2;
+    const size_t backwardSteps = length - forwardSteps;
+    uint32_t forward = uint32_t(header.first) | uint32_t{rows[size_t(header.first)]} << 24;
+    uint32_t backward = uint32_t(length) | uint32_t{rows[length]} << 24;
+    uint32_t forwardRow = 0;
+    const uint32_t* next = next_.data();
+    const uint32_t* previous = previous_.data();
+    uint8_t* front = out.data();
+    uint8_t* back = out.data() + length;
+    const char* const kBroken = "a sorted block's rows do not link up";
+    for (size_t i = 0; i < forwardSteps; ++i) {
+        forwardRow = forward & 0xFFFFFF;
+        if (forwardRow == last)
+            return kBroken;
+        *front++ = static_cast<uint8_t>(forward >> 24);
+        forward = next[forwardRow];
+        if (i < backwardSteps) {
+            const uint32_t backwardRow = backward & 0xFFFFFF;
+            if (backwardRow == last)
+                return kBroken;
+            *--back = static_cast<uint8_t>(backward >> 24);
+            backward = previous[backwardRow];
+        }
     }
-    if ((link & 0xFFFFFF) != last)
-        return "a sorted block's rows do not link up";
+    if (forwardRow != (backward & 0xFFFFFF))
+        return kBroken;
     return "";
 }
 

@@ -17,13 +17,16 @@
 // Sorting goes through libdivsufsort: the suffix array of the block's bytes complemented
 // (255 - b) is this order reversed. Unsorting checks the header against the limits and then
 // that the rows link from `first` through every row to `last` in exactly `length` steps, so a
-// damaged block is refused rather than giving wrong bytes.
+// damaged block is refused rather than giving wrong bytes. It walks the rows from both ends of
+// the block at once, which halves the time spent waiting for memory.
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "sharing/work_buffer.h"
 
 namespace varnhold::sharing {
 
@@ -37,8 +40,8 @@ public:
     void Sort(std::span<const uint8_t> block, std::vector<uint8_t>& out);
 
 private:
-    std::vector<uint8_t> complement_;
-    std::vector<int32_t> suffixes_;
+    WorkBuffer<uint8_t> complement_;
+    WorkBuffer<int32_t> suffixes_;
 };
 
 struct BlockHeader {
@@ -52,7 +55,7 @@ BlockHeader ReadBlockHeader(const uint8_t* bytes);
 // "" when the header is within the limits, else what is wrong.
 std::string CheckBlockHeader(const BlockHeader& header);
 
-// Unsorts blocks; keeps its working memory (4 bytes a row) between blocks.
+// Unsorts blocks; keeps its working memory (8 bytes a row) between blocks.
 class BlockUnsorter {
 public:
     // Puts the block's `header.length` bytes in `out` from its `header.length + 1` stored
@@ -61,7 +64,8 @@ public:
                        std::vector<uint8_t>& out);
 
 private:
-    std::vector<uint32_t> links_;
+    WorkBuffer<uint32_t> next_;
+    WorkBuffer<uint32_t> previous_;
 };
 
 }  // namespace varnhold::sharing

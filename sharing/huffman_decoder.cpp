@@ -62,33 +62,47 @@ std::string HuffmanDecoder::Decode(BitReader& reader, std::span<uint8_t> out) {
     }
     constexpr uint32_t kMask = (1u << kTableBits) - 1;
     const uint32_t* table = table_.data();
+    uint64_t window = 0;
+    unsigned available = 0;
+    reader.CopyWindow(window, available);
+    const char* const kCut = "the file ends within a Huffman code";
     for (uint8_t& byte : out) {
-        if (reader.available() < 32)
-            reader.Fill();
-        const uint32_t entry = table[reader.window() & kMask];
+        if (available < 32)
+            reader.Fill(window, available);
+        const uint32_t entry = table[window & kMask];
         if (entry & kLonger) {
             // Longer than the table: walk on from the node its first bits reach.
-            if (reader.available() < kTableBits)
-                return "the file ends within a Huffman code";
-            reader.Take(kTableBits);
+            if (available < kTableBits) {
+                reader.SetWindow(window, available);
+                return kCut;
+            }
+            window >>= kTableBits;
+            available -= kTableBits;
             auto node = static_cast<uint16_t>(entry);
             while (!nodes_[node].leaf()) {
-                if (reader.available() == 0)
-                    reader.Fill();
-                if (reader.available() == 0)
-                    return "the file ends within a Huffman code";
-                node = nodes_[node].child[reader.window() & 1];
-                reader.Take(1);
+                if (available == 0)
+                    reader.Fill(window, available);
+                if (available == 0) {
+                    reader.SetWindow(window, available);
+                    return kCut;
+                }
+                node = nodes_[node].child[window & 1];
+                window >>= 1;
+                --available;
             }
             byte = nodes_[node].byte;
             continue;
         }
         const unsigned length = entry >> 8;
-        if (length > reader.available())
-            return "the file ends within a Huffman code";
-        reader.Take(length);
+        if (length > available) {
+            reader.SetWindow(window, available);
+            return kCut;
+        }
+        window >>= length;
+        available -= length;
         byte = static_cast<uint8_t>(entry);
     }
+    reader.SetWindow(window, available);
     return "";
 }
 

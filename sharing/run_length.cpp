@@ -1,5 +1,6 @@
 #include "sharing/run_length.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace varnhold::sharing {
@@ -55,32 +56,45 @@ bool RunLengthDecoder::Flush(ByteWriter& out) {
 }
 
 bool RunLengthDecoder::Decode(std::span<const uint8_t> coded, ByteWriter& out) {
+    // Input in steps small enough that what a step gives always fits after a flush: at most
+    // one length byte in six adds 250 bytes.
+    constexpr size_t kStep = 1024;
+    constexpr size_t kMostFromStep = kStep + (kStep / 6 + 1) * (kLongest - kLead);
     if (buffer_.empty())
-        buffer_.resize(kPiece);
-    for (const uint8_t byte : coded) {
-        // Room for the longest a byte can give.
-        if (held_ + kLongest > buffer_.size() && !Flush(out))
+        buffer_.resize(kPiece + kMostFromStep);
+    uint8_t last = last_;
+    unsigned run = run_;
+    bool lengthDue = lengthDue_;
+    while (!coded.empty()) {
+        if (held_ + kMostFromStep > buffer_.size() && !Flush(out))
             return false;
-        if (lengthDue_) {
-            if (byte < kLead) {
-                problem_ =
-                    "a run's length " + std::to_string(byte) + " is below " + std::to_string(kLead);
-                return false;
+        const std::span<const uint8_t> step = coded.first(std::min(kStep, coded.size()));
+        coded = coded.subspan(step.size());
+        uint8_t* at = buffer_.data() + held_;
+        for (const uint8_t byte : step) {
+            if (lengthDue) {
+                if (byte < kLead) {
+                    problem_ = "a run's length " + std::to_string(byte) + " is below " +
+                               std::to_string(kLead);
+                    return false;
+                }
+                std::memset(at, last, byte - kLead);
+                at += byte - kLead;
+                lengthDue = false;
+                run = 0;
+                continue;
             }
-            std::memset(buffer_.data() + held_, last_, byte - kLead);
-            held_ += byte - kLead;
-            lengthDue_ = false;
-            run_ = 0;
-            continue;
+            *at++ = byte;
+            // Without branches: whether a byte repeats the one before follows the data.
+            run = byte == last ? run + 1 : 1;
+            last = byte;
+            lengthDue = run == kLead;
         }
-        buffer_[held_++] = byte;
-        if (byte != last_) {
-            last_ = byte;
-            run_ = 1;
-        } else if (++run_ == kLead) {
-            lengthDue_ = true;
-        }
+        held_ = size_t(at - buffer_.data());
     }
+    last_ = last;
+    run_ = run;
+    lengthDue_ = lengthDue;
     return true;
 }
 
