@@ -8,6 +8,8 @@
 #endif
 
 namespace varnhold::sharing {
+
+#if defined(__linux__)
 namespace {
 
 constexpr size_t kLarge = size_t{1} << 20;
@@ -18,6 +20,7 @@ size_t Rounded(size_t bytes) {
 }
 
 }  // namespace
+#endif
 
 void* AcquireWorkMemory(size_t bytes) {
 #if defined(__linux__)
