@@ -10,7 +10,7 @@
 // lengths (run_length.h); the stream must end exactly where the last stage does, with no block
 // cut short and nothing after the coded data. The blocks are unsorted on the pool's threads,
 // two per thread at most under way; the other stages stream on the calling thread. Memory
-// held is those blocks (about 1.3 MiB each) and buffers of 64 KiB, whatever the file's size.
+// held is those blocks (about 2.5 MiB each) and buffers of 64 KiB, whatever the file's size.
 //
 // Faults: ReadFailed, WriteFailed, Damaged (`problem` says which stage found what). What was
 // written before a fault is the original's start; the caller keeps a file only when the result

@@ -2,7 +2,7 @@
 
 // Writes a .uz file (see uz_format.h): the tag, the stored name, then the original through the
 // chain of stages. The blocks are sorted on the pool's threads, two per thread at most under
-// way; the other stages stream on the calling thread. Memory held is those blocks (about 1.5
+// way; the other stages stream on the calling thread. Memory held is those blocks (about 2
 // MiB each) and buffers of 256 KiB, whatever the size of the file: the coded stream goes to
 // `spill` (see spill_store.h) between the two passes the single Huffman tree needs, and is
 // read back once.
