@@ -6,7 +6,8 @@
 // From 1 MiB on the memory is whole 2 MiB pages on a 2 MiB boundary, which Linux backs with
 // huge pages where it allows them (transparent huge pages in "madvise" mode): one page fault
 // per 2 MiB instead of 512, and on a virtual machine a fault costs microseconds. Elsewhere, or
-// when the kernel declines, it is ordinary memory.
+// when the kernel declines, it is ordinary memory. Up to 16 such blocks (32 MiB) given back
+// are kept for later codec calls, which then neither fault nor have the kernel clear them.
 
 #include <cstddef>
 #include <cstdint>
