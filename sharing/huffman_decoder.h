@@ -5,7 +5,7 @@
 // hold more than 256 leaves, or when it names a byte twice. Codes are then read through a
 // table of their first kTableBits bits, walking the tree for longer ones; a code the stream
 // ends within is refused. A tree of a single leaf codes no bits at all, so it is refused for
-// anything but an empty stream.
+// anything but an empty stream. Where two codes fit in the table's bits, one look-up gives both.
 
 #include <cstdint>
 #include <span>
@@ -26,18 +26,24 @@ public:
     std::string Decode(BitReader& reader, std::span<uint8_t> out);
 
 private:
-    static constexpr unsigned kTableBits = 11;
+    static constexpr unsigned kTableBits = 12;
     struct Node {
         uint16_t child[2] = {0, 0};  // both 0 for a leaf
         uint8_t byte = 0;
         bool leaf() const { return child[0] == 0; }
     };
     void FillTable(uint16_t node, unsigned depth, uint32_t path);
+    void PairCodes();
+    std::string DecodeOne(BitReader& reader, uint64_t& window, unsigned& available,
+                          uint8_t& byte) const;
 
     std::vector<Node> nodes_;  // the root first
-    // Per kTableBits bits of stream: byte | length << 8 for a code that short; for a longer
-    // one, kLonger | the node reached after kTableBits bits.
+    // Per kTableBits bits of stream, a code that short: its byte (bits 0-7) and length (bits
+    // 16-19); when the next code fits in the same bits too, its byte (bits 8-15), the two
+    // codes' length (bits 20-24) and kPair. A longer code: kLonger | the node its first
+    // kTableBits bits reach.
     static constexpr uint32_t kLonger = 0x80000000;
+    static constexpr uint32_t kPair = 0x40000000;
     std::vector<uint32_t> table_;
 };
 
