@@ -2,7 +2,8 @@
 
 // What a codec call ends with. Every codec here reports the same way: either the whole
 // stream was done, or the first fault met, with a short reason a person can read; a codec
-// never throws for bad input (only std::bad_alloc when memory runs out).
+// never throws for bad input (only std::bad_alloc when memory runs out, and
+// std::invalid_argument for an option out of its range: a caller's mistake).
 
 #include <cstdint>
 #include <string>

@@ -4,7 +4,7 @@
 //
 //     int32 count     the bytes coded, little-endian
 //     the tree        in prefix order: a 1 bit for a node with two children (child 0's tree,
-//                     then child 1's), a 0 bit and the byte's 8 bits for a leaf
+//                     then child 1's), a 0 bit and the byte's 8 bits (lowest first) for a leaf
 //     the codes       each byte's path from the root, child 0 as a 0 bit, then the next's
 //
 // all bits first in the lowest bit of each byte, the last byte filled with 0 bits. One tree

@@ -32,7 +32,10 @@
 // - A block's length is 1 .. kBwtBlockLimit; first and last are distinct rows 0 .. length;
 //   the rows must link into one cycle through all of them (a damaged block never does).
 // - Every block but the last holds exactly kBwtBlockLimit bytes when written.
-// - A run's length byte is 5 .. 255 when written; one below 5 is read as damage.
+// - Runs are counted over the whole stream, across blocks, as if a 0 byte came before its
+//   first byte; a run is cut after 255 bytes. A run's length byte is 5 .. 255 when written;
+//   one below 5 is read as damage, as is a stream ending where a length byte is due.
+// - An empty original gives no blocks at all and a Huffman count of 0.
 // - Huffman trees are written with two leaves at least when anything is coded (so every code
 //   has at least one bit), and as the single leaf 0 when nothing is; codes are at most
 //   kHuffmanCodeLimit bits. A tree read may hold at most 256 leaves, each byte once.

@@ -6,8 +6,8 @@
 // One-byte characters are ISO 8859-1 (the character's number is the byte); two-byte ones are
 // UTF-16, little-endian. Names are handed in and out as UTF-8.
 //
-// Writing stores a name of ASCII characters only one byte a character (as the engine does for
-// such names) and any other as UTF-16. Reading takes both forms and refuses: a length of 0 or
+// Writing stores a name of ASCII characters only one byte a character (the form every reader
+// takes) and any other as UTF-16. Reading takes both forms and refuses: a length of 0 or
 // beyond kUzNameLimit, a stored name the file ends within, a missing final NUL, a NUL before
 // it, and UTF-16 with an unpaired surrogate. Whether the name is a plain file name is the
 // caller's check (plain_file_name.h): a file may store any name.

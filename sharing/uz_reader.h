@@ -14,7 +14,7 @@
 //
 // Faults: ReadFailed, WriteFailed, Damaged (`problem` says which stage found what). What was
 // written before a fault is the original's start; the caller keeps a file only when the result
-// is ok. A .uz can decode to far more than its own size (up to about 2^31 * 51 bytes): a caller
+// is ok. A .uz can decode to far more than its own size (up to about 2^31 * 43 bytes): a caller
 // that wants a bound has its ByteWriter refuse past it.
 
 #include <cstdint>
