@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -54,11 +55,21 @@ bool HaveTool(const char* name) {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-// Runs a shell command on every original of the set, as many at once as there are cores.
+// Runs a shell command on every original of the set, as many at once as there are cores; on
+// a set of one file, on that file alone, so that starting the command costs what it does.
 void OnEachFile(const Set& set, const std::string& command, const char* extension) {
-    const std::string line = "cd '" + set.folder.string() + "' && ls *" + extension +
-                             " | xargs -P " + std::to_string(Pool().threads()) +
-                             " -n 1 sh -c '" + command + " \"$0\" > /dev/null'";
+    std::string line;
+    if (set.originals.size() == 1) {
+        // The files are p0.u, p0.u.gz and p0.u.bz2.
+        std::string file = (set.folder / "p0.u").string();
+        if (std::string_view(extension) != ".u")
+            file += extension;
+        line = command + " '" + file + "' > /dev/null";
+    } else {
+        line = "cd '" + set.folder.string() + "' && ls *" + extension + " | xargs -P " +
+               std::to_string(Pool().threads()) + " -n 1 sh -c '" + command +
+               " \"$0\" > /dev/null'";
+    }
     if (std::system(line.c_str()) != 0)
         std::cerr << "codec_bench: failed: " << line << "\n";
 }
@@ -95,7 +106,8 @@ const Set& Samples(int64_t mebibytes) {
         name.insert(0, 1, 'p');
         name += ".u";
         std::ofstream(set.folder / name, std::ios::binary)
-            .write(reinterpret_cast<const char*>(set.originals.back().data()), std::streamsize(each));
+            .write(reinterpret_cast<const char*>(set.originals.back().data()),
+                   std::streamsize(each));
         set.uz2.push_back(Uz2Of(set.originals.back()));
         if (count == 1)
             set.uz.push_back(UzOf(set.originals.back()));
@@ -211,11 +223,11 @@ int main(int argc, char** argv) {
     Register("GzipPack", [](benchmark::State& s) { Tool(s, "gzip", "gzip -6 -c", ".u", ".gz"); },
              {3, 200});
     Register("Uz2Unpack", Uz2Unpack, {3, 200});
-    Register("GzipUnpack", [](benchmark::State& s) { Tool(s, "gzip", "gzip -d -c", ".gz", nullptr); },
-             {3, 200});
+    Register("GzipUnpack",
+             [](benchmark::State& s) { Tool(s, "gzip", "gzip -d -c", ".gz", nullptr); }, {3, 200});
     Register("UzEncode", UzEncode, {3});
-    Register("Bzip2Pack", [](benchmark::State& s) { Tool(s, "bzip2", "bzip2 -9 -c", ".u", ".bz2"); },
-             {3});
+    Register("Bzip2Pack",
+             [](benchmark::State& s) { Tool(s, "bzip2", "bzip2 -9 -c", ".u", ".bz2"); }, {3});
     Register("UzDecode", UzDecode, {3});
     Register("Bzip2Unpack",
              [](benchmark::State& s) { Tool(s, "bzip2", "bzip2 -d -c", ".bz2", nullptr); }, {3});

@@ -26,8 +26,8 @@ void AppendFloat(Bytes& out, float value) {
 
 void Names(Bytes& out, std::mt19937& random) {
     static constexpr std::array<std::string_view, 16> kParts = {
-        "Dm", "Deck", "Light", "Brush", "Mover", "Texture", "Skin", "Player", "Start", "Path",
-        "Node", "Ammo", "Health", "Zone", "Info", "Sound"};
+        "Dm",    "Deck", "Light", "Brush", "Mover",  "Texture", "Skin", "Player",
+        "Start", "Path", "Node",  "Ammo",  "Health", "Zone",    "Info", "Sound"};
     const int count = 200 + int(random() % 800);
     for (int i = 0; i < count; ++i) {
         std::string name;
