@@ -14,7 +14,8 @@ PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev
             libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
             python3 xvfb xauth hyperfine libicu-dev \
             librsvg2-bin lintian appstream desktop-file-utils bash-completion \
-            g++-mingw-w64-x86-64-posix wine wine64 googletest zip
+            g++-mingw-w64-x86-64-posix wine wine64 googletest zip \
+            zlib1g-dev libdivsufsort-dev libz-mingw-w64-dev
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
@@ -95,7 +96,7 @@ demo: build
 
 # libFuzzer (clang) with AddressSanitizer and UBSan on the index, registry and package readers.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := profile_file wine_registry package_header
+FUZZ_TARGETS := profile_file wine_registry package_header uz2_reader uz_reader
 fuzz: deps
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))

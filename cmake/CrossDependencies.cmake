@@ -1,5 +1,7 @@
 # Dependencies of a cross build (Windows with MinGW) taken from the build machine's Debian
-# packages: CLI11 is headers only; GoogleTest is built from its sources for the target.
+# packages: CLI11 is headers only; GoogleTest is built from its sources for the target; zlib is
+# MinGW's own package (libz-mingw-w64-dev), linked statically; libdivsufsort is built from its
+# Debian source package.
 
 # Only CLI11's own folder, never the host's /usr/include as a whole.
 set(VARNHOLD_CLI11_INCLUDE ${CMAKE_BINARY_DIR}/cross-include)
@@ -8,6 +10,11 @@ file(CREATE_LINK /usr/include/CLI ${VARNHOLD_CLI11_INCLUDE}/CLI SYMBOLIC)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 SYSTEM INTERFACE ${VARNHOLD_CLI11_INCLUDE})
 set(CLI11_FOUND TRUE)
+
+# One file each, as the rest of the program: zlib's static library, not its DLL.
+set(ZLIB_USE_STATIC_LIBS ON)
+enable_language(C)
+include(${CMAKE_CURRENT_LIST_DIR}/DivsufsortFromSource.cmake)
 
 if(VARNHOLD_TESTS)
     set(VARNHOLD_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian: googletest)")

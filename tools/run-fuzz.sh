@@ -14,6 +14,10 @@ for target in "$@"; do
       # Packages written by the test package writer, both header forms and a few damaged.
       "$build/bin/package_seeds" "$build/seeds/package_header"
       seeds=("$build/seeds/package_header") ;;
+    uz2_reader|uz_reader)
+      # Small files the codecs pack themselves (both .uz tags), and a few cut short.
+      "$build/bin/codec_seeds" "$build/seeds"
+      seeds=("$build/seeds/$target") ;;
     *) echo "run-fuzz.sh: unknown target $target" >&2; exit 2 ;;
   esac
   corpus="$build/corpus/$target" crashes="$build/crashes"

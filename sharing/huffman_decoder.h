@@ -1,0 +1,50 @@
+#pragma once
+
+// The Huffman stage of .uz, reading side (the layout is in huffman_code.h). The tree is read
+// as written, with no recursion, and refused when the stream ends inside it, when it would
+// hold more than 256 leaves, or when it names a byte twice. Codes are then read through a
+// table of their first kTableBits bits, walking the tree for longer ones; a code the stream
+// ends within is refused. A tree of a single leaf codes no bits at all, so it is refused for
+// anything but an empty stream. Where two codes fit in the table's bits, one look-up gives both.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sharing/bit_reader.h"
+
+namespace varnhold::sharing {
+
+class HuffmanDecoder {
+public:
+    // Reads the tree; "" or what is wrong (with reader.failed() when reading failed).
+    std::string ReadTree(BitReader& reader);
+    // Whether the tree is one leaf.
+    bool Trivial() const { return nodes_.size() == 1; }
+    // Fills `out` with the next bytes; "" or what is wrong.
+    std::string Decode(BitReader& reader, std::span<uint8_t> out);
+
+private:
+    static constexpr unsigned kTableBits = 12;
+    struct Node {
+        uint16_t child[2] = {0, 0};  // both 0 for a leaf
+        uint8_t byte = 0;
+        bool leaf() const { return child[0] == 0; }
+    };
+    void FillTable(uint16_t node, unsigned depth, uint32_t path);
+    void PairCodes();
+    std::string DecodeOne(BitReader& reader, uint64_t& window, unsigned& available,
+                          uint8_t& byte) const;
+
+    std::vector<Node> nodes_;  // the root first
+    // Per kTableBits bits of stream, a code that short: its byte (bits 0-7) and length (bits
+    // 16-19); when the next code fits in the same bits too, its byte (bits 8-15), the two
+    // codes' length (bits 20-24) and kPair. A longer code: kLonger | the node its first
+    // kTableBits bits reach.
+    static constexpr uint32_t kLonger = 0x80000000;
+    static constexpr uint32_t kPair = 0x40000000;
+    std::vector<uint32_t> table_;
+};
+
+}  // namespace varnhold::sharing

@@ -1,0 +1,148 @@
+// Two stages of .uz checked against their plain definitions rather than through round trips:
+// block sorting through a suffix array against sorting the rows one by one as the format
+// describes, and the Huffman code's length limit on counts that would make deeper trees.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+#include <random>
+#include <vector>
+
+#include "sharing/bit_reader.h"
+#include "sharing/bit_writer.h"
+#include "sharing/bwt_block.h"
+#include "sharing/byte_stream.h"
+#include "sharing/huffman_code.h"
+#include "sharing/huffman_decoder.h"
+#include "sharing/little_endian.h"
+
+namespace varnhold::sharing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Rows as the format defines them: positions 0..n sorted by comparing the bytes from each as
+// far as the shorter suffix goes, and a suffix that begins another after it.
+Bytes SortedByDefinition(const Bytes& block) {
+    const size_t n = block.size();
+    std::vector<size_t> rows(n + 1);
+    std::iota(rows.begin(), rows.end(), 0);
+    std::sort(rows.begin(), rows.end(), [&](size_t a, size_t b) {
+        for (size_t i = 0; i < n - std::max(a, b); ++i) {
+            if (block[a + i] != block[b + i])
+                return block[a + i] < block[b + i];
+        }
+        return a < b;
+    });
+    Bytes stored(12);
+    for (size_t row = 0; row <= n; ++row) {
+        if (rows[row] == 1)
+            PutInt32Le(&stored[4], int32_t(row));
+        if (rows[row] == 0)
+            PutInt32Le(&stored[8], int32_t(row));
+        stored.push_back(block[rows[row] == 0 ? 0 : rows[row] - 1]);
+    }
+    PutInt32Le(&stored[0], int32_t(n));
+    return stored;
+}
+
+TEST(UzStages, BlockSortingOrdersRowsAsDefined) {
+    std::mt19937 random(5);
+    std::vector<Bytes> blocks = {
+        {7}, {1, 1}, {2, 1}, Bytes(300, 9), {'b', 'a', 'n', 'a', 'n', 'a'}};
+    for (int i = 0; i < 200; ++i) {
+        Bytes block(1 + random() % 400);
+        const unsigned alphabet = 1 + random() % (i % 3 == 0 ? 3 : 256);
+        for (uint8_t& byte : block)
+            byte = static_cast<uint8_t>(random() % alphabet);
+        blocks.push_back(block);
+    }
+    Bytes periodic;
+    for (int i = 0; i < 1000; ++i)
+        periodic.push_back(static_cast<uint8_t>("abcab"[i % 5]));
+    blocks.push_back(periodic);
+
+    BlockSorter sorter;
+    BlockUnsorter unsorter;
+    for (const Bytes& block : blocks) {
+        Bytes stored;
+        sorter.Sort(block, stored);
+        ASSERT_EQ(stored, SortedByDefinition(block)) << block.size() << " bytes";
+        Bytes back;
+        const BlockHeader header = ReadBlockHeader(stored.data());
+        ASSERT_EQ(CheckBlockHeader(header), "");
+        ASSERT_EQ(unsorter.Unsort(header, std::span<const uint8_t>(stored).subspan(12), back), "");
+        ASSERT_EQ(back, block);
+    }
+}
+
+// Reads back what a code wrote: the tree, then one code of each byte given.
+Bytes ReadBack(const Bytes& written, size_t count) {
+    MemoryByteReader reader(written);
+    BitReader bits(reader);
+    HuffmanDecoder decoder;
+    EXPECT_EQ(decoder.ReadTree(bits), "");
+    Bytes bytes(count);
+    EXPECT_EQ(decoder.Decode(bits, bytes), "");
+    return bytes;
+}
+
+TEST(UzStages, HuffmanCodesStayWithinTheLimitAndReadBack) {
+    std::vector<std::array<uint64_t, 256>> countsList;
+    // Counts growing as Fibonacci's numbers make a tree as deep as it has leaves.
+    std::array<uint64_t, 256> fibonacci{};
+    uint64_t a = 1, b = 1;
+    for (size_t i = 0; i < 80; ++i) {
+        fibonacci[i * 3] = a;
+        b = a + b;
+        a = b - a;
+    }
+    countsList.push_back(fibonacci);
+    std::array<uint64_t, 256> flat{};
+    flat.fill(1000);
+    countsList.push_back(flat);
+    std::array<uint64_t, 256> one{};
+    one[200] = 12;
+    countsList.push_back(one);
+    std::array<uint64_t, 256> zero{};
+    zero[0] = 1;
+    countsList.push_back(zero);
+
+    for (const auto& counts : countsList) {
+        const HuffmanCode code(counts);
+        Bytes used;
+        double kraft = 0;
+        for (unsigned byte = 0; byte < 256; ++byte) {
+            if (code.length(uint8_t(byte)) == 0)
+                continue;
+            EXPECT_LE(code.length(uint8_t(byte)), kHuffmanCodeLimit);
+            kraft += std::ldexp(1.0, -int(code.length(uint8_t(byte))));
+            if (counts[byte] > 0)
+                used.push_back(uint8_t(byte));
+        }
+        // A full tree, every counted byte with a code of at least one bit.
+        EXPECT_DOUBLE_EQ(kraft, 1.0);
+        EXPECT_EQ(used.size(), size_t(std::count_if(counts.begin(), counts.end(),
+                                                    [](uint64_t c) { return c > 0; })));
+        BitWriter bits;
+        code.WriteTree(bits);
+        code.WriteCodes(used, bits);
+        bits.Finish();
+        EXPECT_EQ(ReadBack(bits.bytes(), used.size()), used);
+    }
+}
+
+TEST(UzStages, NothingCodedIsTheSingleLeafZero) {
+    const HuffmanCode code(std::array<uint64_t, 256>{});
+    EXPECT_EQ(code.TreeBits(), 9u);
+    BitWriter bits;
+    code.WriteTree(bits);
+    bits.Finish();
+    EXPECT_EQ(bits.bytes(), (Bytes{0, 0}));
+    EXPECT_TRUE(ReadBack(bits.bytes(), 0).empty());
+}
+
+}  // namespace
+}  // namespace varnhold::sharing
