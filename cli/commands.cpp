@@ -39,6 +39,14 @@ std::string GameFolderFor(const std::optional<std::string>& given) {
     return *found;
 }
 
+CacheCatalog ReadIndexedCatalog(const std::string& cacheFolder) {
+    try {
+        return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder, UnreadableIndex::Throws);
+    } catch (const CacheIndexError& error) {
+        throw CommandError(error.what(), kExitUsage);
+    }
+}
+
 namespace {
 
 // where --all: every install, each with the cache folder the other commands would read.

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/cache_catalog.h"
+
 namespace varnhold {
 
 // Exit statuses.
@@ -43,5 +45,10 @@ int RunExport(const std::string& target, const TransferRequest& request);
 // The game folder to work on, ending in "/": `given` when set, else the one the window finds
 // at start. Throws CommandError when there is none or the lookup fails.
 std::string GameFolderFor(const std::optional<std::string>& given);
+
+// The catalog of a cache folder, read alike by every command: an index that is missing or
+// cannot be read is a CommandError (status 2). A run that found nothing to copy or check
+// because there is no index must not pass for a success.
+CacheCatalog ReadIndexedCatalog(const std::string& cacheFolder);
 
 }  // namespace varnhold

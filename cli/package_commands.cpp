@@ -20,8 +20,7 @@ namespace {
 
 CacheCatalog CatalogOf(const std::string& gameFolder) {
     // The same cache the other commands read: a native install keeps it in the player's home.
-    const std::string cacheFolder = CacheFolderFor(gameFolder);
-    return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder);
+    return ReadIndexedCatalog(CacheFolderFor(gameFolder));
 }
 
 // A NAME given to info or deps is a cached file's name or its package's name ("CTF-Face.unr"

@@ -24,16 +24,6 @@ std::vector<const CacheEntry*> Everything(const CacheCatalog& catalog) {
     return all;
 }
 
-// The catalog, or a CommandError when there is no index to read: a run that found nothing to
-// copy because the index is missing must not pass for a success.
-CacheCatalog ReadIndexedCatalog(const std::string& cacheFolder) {
-    try {
-        return ReadCacheCatalog(CacheIndexOf(cacheFolder), cacheFolder, UnreadableIndex::Throws);
-    } catch (const CacheIndexError& error) {
-        throw CommandError(error.what(), kExitUsage);
-    }
-}
-
 int Transfer(const std::string& gameFolder, const std::string& baseFolder, bool createFolders,
              const TransferRequest& request) {
     const std::string cacheFolder = CacheFolderFor(gameFolder);

@@ -229,8 +229,8 @@ TEST(CliList, OnATerminalNamesAreEscaped) {
                                 "Tab\tName\u202E.utx\ttextures/\t" + game.Stored("K2")}));
 }
 
-// Without an index there is nothing to list or copy, and saying nothing would pass for an empty
-// cache: each command says why on standard error and fails.
+// Without an index there is nothing to list, copy or check, and saying nothing would pass for an
+// empty cache (or a sound one): each command says why on standard error and fails.
 TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
     const struct {
         const char* what;
@@ -271,7 +271,11 @@ TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
             {"list", "--game", game},
             {"list", "--json", "--game", game},
             {"install", "--game", game, "--all"},
-            {"export", temp / "out", "--game", game, "DM-*"}};
+            {"export", temp / "out", "--game", game, "DM-*"},
+            {"check", "--game", game},
+            {"check", "--json", "--game", game},
+            {"info", "--game", game, "DM-*"},
+            {"deps", "--json", "--game", game, "DM-Deck"}};
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(c.what) + ": " + command[0] + " " + command[1]);
             const Outcome result = Cli(command);
