@@ -14,7 +14,8 @@ void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir
         },
         [&](const CacheEntry& entry) {
             items.AddLoaded(entry.FileName, entry.StoredPath, cacheDir);
-        });
+        },
+        UnreadableIndex::ThrowsUnlessMissing);
 }
 
 }  // namespace varnhold
