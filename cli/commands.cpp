@@ -58,14 +58,10 @@ int PrintEveryInstall() {
     if (found.folders.empty()) {
         throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
     }
-    const bool forPerson = StandardOutputIsTerminal();
-    const auto shown = [forPerson](const std::string& path) {
-        return forPerson ? Printable(path) : path;
-    };
     for (const std::string& folder : found.folders) {
         const std::string cache = CacheFolderFor(folder);
-        std::cout << shown(folder) << '\t' << (FileExists(CacheIndexOf(cache)) ? shown(cache) : "-")
-                  << '\n';
+        std::cout << Printable(folder) << '\t'
+                  << (FileExists(CacheIndexOf(cache)) ? Printable(cache) : "-") << '\n';
     }
     return kExitSuccess;
 }
@@ -78,7 +74,7 @@ int RunWhere(bool everyInstall) {
     const std::optional<std::string> found = LookUpGameFolder();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
-    std::cout << (StandardOutputIsTerminal() ? Printable(*found) : *found) << '\n';
+    std::cout << Printable(*found) << '\n';
     return kExitSuccess;
 }
 
@@ -91,7 +87,6 @@ int RunList(const std::optional<std::string>& game, bool json) {
     // Each entry is written as it is found: nothing but the index is held, however many
     // entries and however long the game folder's path.
     size_t count = 0;
-    const bool forPerson = StandardOutputIsTerminal();
     std::string line;                                 // one write a line
     std::optional<InstallDestinations> destinations;  // --json tells what is installed
     std::function<void(const CacheEntry&)> write;
@@ -114,24 +109,18 @@ int RunList(const std::optional<std::string>& game, bool json) {
                       << "}";
         };
     } else {
-        // Names go out as they are, tabs included, unless a person reads them on a terminal:
-        // --json is the form to parse exactly.
+        // Names come from servers: escaped, a tab inside one too, so that each line holds its
+        // three columns and nothing else. --json is the form that gives them exactly.
         write = [&](const CacheEntry& entry) {
             const std::string_view folder = ContentFolderNameFor(entry.FileName);
-            if (forPerson)
-                line.assign(Printable(entry.FileName));
-            else
-                line.assign(entry.FileName);
+            line.assign(Printable(entry.FileName));
             line.append(1, '\t');
             if (folder.empty())
                 line.append(1, '-');
             else
                 line.append(folder).append(1, kPathSeparator);
             line.append(1, '\t');
-            if (forPerson)
-                line.append(Printable(entry.StoredPath));
-            else
-                line.append(entry.StoredPath);
+            line.append(Printable(entry.StoredPath));
             line.append(1, '\n');
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         };

@@ -160,7 +160,6 @@ int RunDeps(const std::optional<std::string>& game, const std::string& name, boo
         FindPackageNeeds(catalog, selection.entries, InstalledPackages(gameFolder));
     WarnUnread(result.unread);
     bool anyMissing = !result.unread.empty();
-    const bool onTerminal = !json && StandardOutputIsTerminal();
     if (json)
         std::cout << "{\"name\": " << JsonString(name) << ", \"needs\": [";
     for (size_t i = 0; i < result.needs.size(); ++i) {
@@ -172,12 +171,9 @@ int RunDeps(const std::optional<std::string>& game, const std::string& name, boo
                       << ", \"found\": \"" << SourceText(need.found)
                       << "\", \"file\": " << JsonOrNull(need.file, missing) << "}";
         } else {
-            // Tab-separated like list: exact for scripts, escaped on a terminal.
-            const auto shown = [&](const std::string& text) {
-                return onTerminal ? Printable(text) : text;
-            };
-            std::cout << shown(need.package) << '\t' << SourceText(need.found) << '\t'
-                      << (missing ? "-" : shown(need.file)) << '\n';
+            // Tab-separated, every name escaped, as in every line of text.
+            std::cout << Printable(need.package) << '\t' << SourceText(need.found) << '\t'
+                      << (missing ? "-" : Printable(need.file)) << '\n';
         }
     }
     if (json)

@@ -289,6 +289,24 @@ TEST(CliDeps, UnknownOrDamagedPackagesFail) {
               "table reaches past the end of the file\n");
 }
 
+// Package names come from servers: deps escapes them in its text on a terminal or not, so an
+// import cannot forge a report line; --json keeps them exact.
+TEST(CliDeps, NamesAreEscapedInTextAndExactInJson) {
+    const std::string forged = "Evil\nmissing Forged";
+    Game game({Cached("Map.unr", {forged, "Tab\tTex\u202E"}), Cached("Tab\tTex\u202E.utx", {})});
+
+    const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "Map"});
+    EXPECT_EQ(text.status, 1);  // the forged one is missing
+    EXPECT_EQ(text.out, Lines({"Evil\\nmissing Forged\tmissing\t-",
+                               "Tab\\tTex\\u202e\tcached\tTab\\tTex\\u202e.utx"}));
+
+    const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "Map"});
+    const QJsonArray needs = ParseJson(json.out)["needs"].toArray();
+    ASSERT_EQ(needs.size(), 2) << json.out;
+    EXPECT_EQ(Text(needs[0].toObject()["package"]), forged);
+    EXPECT_EQ(Text(needs[1].toObject()["package"]), "Tab\tTex\u202E");
+}
+
 // ---------------------------------------------------------------------------------------------
 // install --with-deps
 

@@ -120,9 +120,10 @@ TEST(CliList, TextGivesNameFolderAndStoredPathPerEntryInIndexOrder) {
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    // A tab inside a name stays a tab: the text form is for reading, --json for parsing.
+    // A tab inside a name is escaped, the tabs between the columns are not: each line has its
+    // three columns. --json gives names exactly.
     EXPECT_EQ(result.out, Lines({"DM-Deck.unr\tmaps/\t" + game.Stored("K1"),
-                                 "Tab\tName.utx\ttextures/\t" + game.Stored("K2"),
+                                 "Tab\\tName.utx\ttextures/\t" + game.Stored("K2"),
                                  "Café.umx\tmusic/\t" + game.Stored("K3"),
                                  "readme.txt\t-\t" + game.Stored("K4"),
                                  "Botpack.u\tsystem/\t" + game.Stored("K6")}));
@@ -214,19 +215,20 @@ TEST(CliConformanceSet, IsPresent) {
     EXPECT_FALSE(test::ConformanceIndexNames().empty()) << kIndexDir;
 }
 
-// On a terminal, list shows names escaped, as ls does; into a pipe or a file they go out
-// exactly, and --json is exact everywhere.
-TEST(CliList, OnATerminalNamesAreEscaped) {
+// Names come from servers: list shows them escaped on a terminal and into a pipe or a file
+// alike, so a name can neither hide nor forge a line or a column; --json is exact everywhere.
+TEST(CliList, NamesAreEscapedOnATerminalAndIntoAPipe) {
     Game game({{"K1", "\x1b[8mHidden.unr", "x"}, {"K2", "Tab\tName\u202E.utx", "x"}});
 
     const Outcome shown = CliOnTerminal({"list", "--game", game.Folder()}, {});
     const Outcome piped = Cli({"list", "--game", game.Folder()});
 
+    const std::string escaped = Lines({"\\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
+                                       "Tab\\tName\\u202e.utx\ttextures/\t" + game.Stored("K2")});
     EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, Lines({"\\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
-                                "Tab\\tName\\u202e.utx\ttextures/\t" + game.Stored("K2")}));
-    EXPECT_EQ(piped.out, Lines({"\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
-                                "Tab\tName\u202E.utx\ttextures/\t" + game.Stored("K2")}));
+    EXPECT_EQ(shown.out, escaped);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, escaped);
 }
 
 // Without an index there is nothing to list, copy or check, and saying nothing would pass for an
@@ -459,6 +461,23 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
     EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-\n");
+}
+
+// Folder names come from the disk and the game's log: where and where --all show control
+// characters and direction overrides escaped into a pipe too; the tab between the columns of
+// --all stays a tab.
+TEST_F(CliNative, WhereEscapesFolderNamesIntoAPipe) {
+    const std::string cache = HomeCache();
+    MakeGame(temp_ / "UT\x1b[31m\t\u202E469");
+    test::WriteNativeLog(utpg_, temp_ / "UT\x1b[31m\t\u202E469");
+    const std::string shown = Canonical(temp_.Path()) + "UT\\x1b[31m\\t\\u202e469/";
+
+    const Outcome found = Run({"where"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, shown + "\n");
+    const Outcome all = Run({"where", "--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out.substr(0, all.out.find('\n') + 1), shown + "\t" + cache + "\n");
 }
 
 // ---------------------------------------------------------------------------------------------
