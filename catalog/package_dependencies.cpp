@@ -25,12 +25,14 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
         seen.insert(FoldCase(PackageNameOf(root->FileName)));
         toRead.push_back(root);
     }
+    std::unordered_map<const CacheEntry*, std::string> unreadable;  // each entry read once
     while (!toRead.empty()) {
         const CacheEntry* entry = toRead.front();
         toRead.pop_front();
         const PackageReading reading = ReadPackageFile(std::string(entry->StoredPath));
         if (!reading.header) {
             result.unread.push_back({entry, reading.problem});
+            unreadable.emplace(entry, reading.problem);
             continue;
         }
         for (const std::string& package : reading.header->imports) {
@@ -51,6 +53,13 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
             }
             result.needs.push_back(std::move(need));
         }
+    }
+    // What is wrong with a cached package that could not be read goes with its need as well.
+    for (PackageNeed& need : result.needs) {
+        if (need.found != PackageSource::Cached)
+            continue;
+        if (const auto it = unreadable.find(need.entry); it != unreadable.end())
+            need.problem = it->second;
     }
     return result;
 }

@@ -17,6 +17,7 @@ struct PackageNeed {
     PackageSource found = PackageSource::Missing;
     std::string file;                   // Cached: the cached file's name; Installed: its path
     const CacheEntry* entry = nullptr;  // Cached: the catalog's entry
+    std::string problem;  // why the header of the file found cannot be read; "" when it can
 };
 
 // A cached package whose header could not be read, so what it needs is not known.

@@ -13,7 +13,6 @@ struct Arguments {
     Command command = Command::Where;
     bool json = false;          // list, info, check, deps --json
     bool everyInstall = false;  // where --all
-    std::string package;        // deps NAME
     std::string target;         // export TARGET
     TransferRequest request;    // --game for list too
 };

@@ -13,7 +13,8 @@ namespace varnhold {
 int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,
             bool json);
 int RunCheck(const std::optional<std::string>& game, bool json);
-int RunDeps(const std::optional<std::string>& game, const std::string& name, bool json);
+int RunDeps(const std::optional<std::string>& game, const std::vector<std::string>& names,
+            bool json);
 
 // What install --with-deps adds to the files it was asked for.
 struct DependencyPlan {

@@ -43,6 +43,11 @@ test::CachedFile CachedWith(const std::string& fileName, const test::WrittenPack
     return {test::KeyOf(guid), fileName, written.bytes};
 }
 
+// A package the game has installed: a sound one of that name, as the game ships it.
+std::string Installed(const std::string& fileName) {
+    return test::WritePackage(test::PackageNeeding("installed " + fileName, {})).bytes;
+}
+
 class Game {
 public:
     explicit Game(const std::vector<test::CachedFile>& files)
@@ -234,10 +239,11 @@ TEST(CliInfo, ANameEqualToACachedNameMatchesItAsItIs) {
 // deps
 
 TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
-    Game game({Cached("CTF-Face.unr", {"Engine", "FaceTex", "Gone"}),
-               Cached("FaceTex.utx", {"core", "Shared"}), Cached("Shared.u", {"Engine"})});
-    test::WriteFile(game.Folder() + "/System/Core.u", "stock");
-    test::WriteFile(game.Folder() + "/System/Engine.u", "stock");
+    const test::CachedFile faceTex = Cached("FaceTex.utx", {"core", "Shared"});
+    const test::CachedFile shared = Cached("Shared.u", {"Engine"});
+    Game game({Cached("CTF-Face.unr", {"Engine", "FaceTex", "Gone"}), faceTex, shared});
+    test::WriteFile(game.Folder() + "/System/Core.u", Installed("Core.u"));
+    test::WriteFile(game.Folder() + "/System/Engine.u", Installed("Engine.u"));
 
     const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "CTF-Face"});
 
@@ -253,12 +259,16 @@ TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
     EXPECT_EQ(json.status, 1);
     const QJsonObject root = ParseJson(json.out);
     EXPECT_EQ(Text(root["name"]), "ctf-face.unr");
-    EXPECT_EQ(QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
-              R"([{"file":")" + system + R"(Engine.u","found":"installed","package":"Engine"},)" +
-                  R"({"file":"FaceTex.utx","found":"cached","package":"FaceTex"},)" +
-                  R"({"file":null,"found":"missing","package":"Gone"},)" + R"({"file":")" + system +
-                  R"(Core.u","found":"installed","package":"core"},)" +
-                  R"({"file":"Shared.u","found":"cached","package":"Shared"}])");
+    // "file" is a whole path wherever the package was found; "problem" is null for a package
+    // whose header reads.
+    const std::string ok = R"(","problem":null},)";
+    EXPECT_EQ(
+        QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+        R"([{"file":")" + system + R"(Engine.u","found":"installed","package":"Engine)" + ok +
+            R"({"file":")" + game.Stored(faceTex) + R"(","found":"cached","package":"FaceTex)" +
+            ok + R"({"file":null,"found":"missing","package":"Gone)" + ok + R"({"file":")" +
+            system + R"(Core.u","found":"installed","package":"core)" + ok + R"({"file":")" +
+            game.Stored(shared) + R"(","found":"cached","package":"Shared","problem":null}])");
 
     const test::CliOutcome whole = Cli({"deps", "--game", game.Folder(), "FaceTex.utx"});
     EXPECT_EQ(whole.status, 0);
@@ -284,9 +294,60 @@ TEST(CliDeps, UnknownOrDamagedPackagesFail) {
     const test::CliOutcome damaged = Cli({"deps", "--game", game.Folder(), "Map.unr"});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.out, Lines({"Cut\tcached\tCut.u"}));
-    EXPECT_EQ(damaged.err,
-              "varnhold-cli: cannot tell what Cut.u needs: cut short: the import "
-              "table reaches past the end of the file\n");
+    const std::string problem = "cut short: the import table reaches past the end of the file";
+    EXPECT_EQ(damaged.err, "varnhold-cli: cannot tell what Cut.u needs: " + problem + "\n");
+
+    // The JSON says so itself: the package is found, and what is wrong with it.
+    const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "Map.unr"});
+    EXPECT_EQ(json.status, 1);
+    const QJsonArray needs = ParseJson(json.out)["needs"].toArray();
+    ASSERT_EQ(needs.size(), 1) << json.out;
+    EXPECT_EQ(Text(needs[0].toObject()["found"]), "cached");
+    EXPECT_EQ(Text(needs[0].toObject()["file"]), game.Stored(cut));
+    EXPECT_EQ(Text(needs[0].toObject()["problem"]), problem);
+}
+
+// A pattern that matches several cached files, or several NAMEs, give one result each, each
+// under its cached file's name: never one list merged under the pattern.
+TEST(CliDeps, EachMatchGetsAResultOfItsOwn) {
+    Game game(
+        {Cached("TexA.utx", {"Core"}), Cached("TexB.utx", {"Gone"}), Cached("Map.unr", {"TexA"})});
+    const std::string core = game.Folder() + "/System/Core.u";
+    test::WriteFile(core, Installed("Core.u"));
+
+    const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "Tex*"});
+    EXPECT_EQ(text.status, 1);  // Gone is missing
+    EXPECT_EQ(text.out,
+              Lines({"TexA.utx", "  Core\tinstalled\t" + core, "TexB.utx", "  Gone\tmissing\t-"}));
+
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> results;  // the cached files, in index order
+        std::vector<std::string> needs;    // each result's needs, as package:found
+    } cases[] = {
+        {{"Tex*"}, {"TexA.utx", "TexB.utx"}, {"Core:installed", "Gone:missing"}},
+        {{"map", "texa"},
+         {"TexA.utx", "Map.unr"},
+         {"Core:installed", "TexA:cached Core:installed"}},
+        {{"Map", "Nothing"}, {"Map.unr"}, {"TexA:cached Core:installed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names[0]);
+        std::vector<std::string> args = {"deps", "--json", "--game", game.Folder()};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        const test::CliOutcome json = Cli(args);
+        const QJsonArray packages = ParseJson(json.out)["packages"].toArray();
+        ASSERT_EQ(packages.size(), static_cast<qsizetype>(c.results.size())) << json.out;
+        for (size_t i = 0; i < c.results.size(); ++i) {
+            const QJsonObject result = packages[static_cast<qsizetype>(i)].toObject();
+            EXPECT_EQ(Text(result["name"]), c.results[i]);
+            std::string needs;
+            for (const QJsonValue& need : result["needs"].toArray())
+                needs +=
+                    (needs.empty() ? "" : " ") + Text(need["package"]) + ":" + Text(need["found"]);
+            EXPECT_EQ(needs, c.needs[i]);
+        }
+    }
 }
 
 // Package names come from servers: deps escapes them in its text on a terminal or not, so an
@@ -434,7 +495,7 @@ TEST(CliPackageUsage, BadArgumentsAndNoGameFolder) {
     const std::vector<std::string> usage[] = {
         {"info", "--game", game.Folder()},
         {"deps", "--game", game.Folder()},
-        {"deps", "--game", game.Folder(), "A", "B"},
+        {"deps", "--all", "--game", game.Folder(), "A"},
         {"check", "--game", game.Folder(), "extra"},
         {"install", "--with-deps", "--game", game.Folder()},
         {"export", game.Folder() + "/out", "--with-deps", "--game", game.Folder(), "A.u"},
