@@ -41,15 +41,24 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
                 continue;
             PackageNeed need;
             need.package = package;
-            if (const auto path = installed.Find(package)) {
+            if (const auto cached = cachedByName.find(folded); cached != cachedByName.end()) {
+                const CacheEntry& file = *cached->second;
+                const InstalledPackages::Copy copy =
+                    installed.CopyOf(file.FileName, std::string(file.StoredPath));
+                need.entry = &file;
+                need.installed = copy.state;
+                if (copy.state == InstallState::Same) {
+                    need.found = PackageSource::Installed;
+                    need.file = *copy.path;
+                } else {
+                    need.found = PackageSource::Cached;
+                    need.file = file.FileName;
+                    toRead.push_back(&file);
+                }
+            } else if (const auto path = installed.Find(package)) {
                 need.found = PackageSource::Installed;
                 need.file = *path;
-            } else if (const auto cached = cachedByName.find(folded);
-                       cached != cachedByName.end()) {
-                need.found = PackageSource::Cached;
-                need.file = cached->second->FileName;
-                need.entry = cached->second;
-                toRead.push_back(cached->second);
+                need.problem = ReadPackageFile(*path).problem;
             }
             result.needs.push_back(std::move(need));
         }

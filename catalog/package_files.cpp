@@ -17,7 +17,7 @@ std::string PackageNameOf(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.size() - extension.size()));
 }
 
-InstalledPackages::InstalledPackages(const std::string& gameFolder) {
+InstalledPackages::InstalledPackages(const std::string& gameFolder) : destinations_(gameFolder) {
     const std::string base = IncludeTrailingSlash(gameFolder);
     for (const std::string_view name : ShippedContentFolders()) {
         const std::optional<std::string> found = FindEntryNoCase(base, name);
@@ -36,6 +36,15 @@ std::optional<std::string> InstalledPackages::Find(std::string_view package) con
     if (it == byFoldedName_.end())
         return std::nullopt;
     return it->second;
+}
+
+InstalledPackages::Copy InstalledPackages::CopyOf(std::string_view fileName,
+                                                  const std::string& storedPath) const {
+    Copy copy;
+    copy.path = destinations_.Existing(fileName);
+    if (copy.path)
+        copy.state = InstallStateOf(fileName, storedPath, destinations_);
+    return copy;
 }
 
 }  // namespace varnhold

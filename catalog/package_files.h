@@ -5,6 +5,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "catalog/install_state.h"
+
 namespace varnhold {
 
 // The extensions of the files that hold packages: those the content folders take (".unr",
@@ -25,8 +27,17 @@ public:
     // several do, the first content folder in the order above wins, then the smallest name.
     std::optional<std::string> Find(std::string_view package) const;
 
+    // What the game holds of a cached file's package: what stands at the file's Install
+    // destination, as InstallStateOf tells it, and its path when anything does.
+    struct Copy {
+        InstallState state = InstallState::No;
+        std::optional<std::string> path;
+    };
+    Copy CopyOf(std::string_view fileName, const std::string& storedPath) const;
+
 private:
     std::unordered_map<std::string, std::string> byFoldedName_;
+    mutable InstallDestinations destinations_;  // each folder listed once, when first asked
 };
 
 }  // namespace varnhold

@@ -23,9 +23,10 @@ struct DependencyPlan {
     bool failed = false;                     // something was missing or could not be read
 };
 
-// The cached packages `chosen` need, through one another, that the game does not have;
-// packages the game has are left out, so they are never replaced. Warns on standard error of
-// a chosen or needed package whose header cannot be read.
+// The cached packages `chosen` need, through one another, that the game does not have: not
+// at their Install destination, or only as another version or a damaged file there (which
+// the install then replaces only as its --overwrite says). The packages the game has are left
+// out. Warns on standard error of a chosen or needed package whose header cannot be read.
 DependencyPlan PlanDependencies(const CacheCatalog& catalog,
                                 const std::vector<const CacheEntry*>& chosen,
                                 const std::string& gameFolder);

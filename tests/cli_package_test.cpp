@@ -375,13 +375,19 @@ TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
     const test::CachedFile map = Cached("CTF-Face.unr", {"Engine", "FaceTex", "Skins", "Gone"});
     const test::CachedFile faceTex = Cached("FaceTex.utx", {"FaceSounds"});
     const test::CachedFile faceSounds = Cached("FaceSounds.uax", {"Core"});
-    const test::CachedFile skins = Cached("Skins.utx", {});  // the game has another version
+    const test::CachedFile skins = Cached("Skins.utx", {});  // the game has it, built otherwise
     const test::CachedFile engine = Cached("Engine.u", {});  // the game's stock one stays
     Game game({map, faceTex, faceSounds, skins, engine, Cached("Unneeded.u", {})});
     const std::string base = game.Folder() + "/";
-    test::WriteFile(base + "System/Core.u", "stock core");
-    test::WriteFile(base + "System/Engine.u", "stock engine");
-    test::WriteFile(base + "Textures/skins.utx", "the player's own skins");
+    // The same packages (the same GUIDs) in other bytes: what the game has, and keeps.
+    const auto sameOtherBytes = [](std::string_view seed) {
+        test::TestPackage package = test::PackageNeeding(seed, {"Core"});
+        package.generations = {{7, 7}};
+        return test::WritePackage(package).bytes;
+    };
+    test::WriteFile(base + "System/Core.u", Installed("Core.u"));
+    test::WriteFile(base + "System/Engine.u", sameOtherBytes("Engine.u"));
+    test::WriteFile(base + "Textures/skins.utx", sameOtherBytes("Skins.utx"));
     const test::FolderSnapshot cacheBefore(game.Cache());
 
     const test::CliOutcome result = Cli(
@@ -396,11 +402,65 @@ TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
     EXPECT_EQ(test::ReadFile(base + "Maps/CTF-Face.unr"), map.bytes);
     EXPECT_EQ(test::ReadFile(base + "Textures/FaceTex.utx"), faceTex.bytes);
     EXPECT_EQ(test::ReadFile(base + "Sounds/FaceSounds.uax"), faceSounds.bytes);
-    EXPECT_EQ(test::ReadFile(base + "System/Engine.u"), "stock engine");
-    EXPECT_EQ(test::ReadFile(base + "Textures/skins.utx"), "the player's own skins");
+    EXPECT_EQ(test::ReadFile(base + "System/Engine.u"), sameOtherBytes("Engine.u"));
+    EXPECT_EQ(test::ReadFile(base + "Textures/skins.utx"), sameOtherBytes("Skins.utx"));
     EXPECT_EQ(test::ListFolder(base + "Textures"), "FaceTex.utx skins.utx");
     EXPECT_EQ(test::ListFolder(base + "System"), "Core.u Engine.u");
     test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+// One notion of installed for every command: what stands at a file's Install destination is
+// the same package, another version, a damaged file, or nothing. A needed package the game
+// holds only as another version or a damaged file is not installed: deps says where its good
+// copy is, list says what stands there, and install --with-deps brings the copy with a line of
+// its own, replacing only as --overwrite says.
+TEST(CliInstallWithDeps, AnInstalledCopyThatIsNotThePackageIsNotInstalled) {
+    const test::CachedFile map = Cached("DM-Junk.unr", {"TexE", "TexF", "TexO"});
+    const test::CachedFile texE = Cached("TexE.utx", {});
+    const test::CachedFile texF = Cached("TexF.utx", {});
+    const test::CachedFile texO = Cached("TexO.utx", {});
+    const std::string otherVersion = test::WritePackage(test::PackageNeeding("TexO v2", {})).bytes;
+    const auto prepare = [&](const std::string& base) {
+        test::WriteFile(base + "Textures/TexE.utx", "");  // empty
+        test::WriteFile(base + "Maps/TexF.unr", "junk");  // beside its destination
+        test::WriteFile(base + "Textures/TexO.utx", otherVersion);
+    };
+    {
+        Game game({map, texE, texF, texO});
+        prepare(game.Folder() + "/");
+        const test::CliOutcome deps = Cli({"deps", "--game", game.Folder(), "DM-Junk"});
+        EXPECT_EQ(deps.status, 0) << deps.err;
+        EXPECT_EQ(deps.out, Lines({"TexE\tcached\tTexE.utx", "TexF\tcached\tTexF.utx",
+                                   "TexO\tcached\tTexO.utx"}));
+        const test::CliOutcome list = Cli({"list", "--json", "--game", game.Folder()});
+        std::vector<std::string> states;
+        for (const QJsonValue& entry : ParseJson(list.out)["entries"].toArray())
+            states.push_back(Text(entry["installed"]));
+        EXPECT_EQ(states, (std::vector<std::string>{"no", "damaged", "no", "other"}));
+    }
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "always" : "never");
+        Game game({map, texE, texF, texO});
+        const std::string base = game.Folder() + "/";
+        prepare(base);
+
+        const test::CliOutcome result =
+            Cli({"install", "--with-deps", "--overwrite", replace ? "always" : "never", "--game",
+                 game.Folder(), "DM-Junk.unr"});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string textures = base + "Textures/";
+        EXPECT_EQ(
+            result.out,
+            Lines({"copied DM-Junk.unr -> " + base + "Maps/DM-Junk.unr",
+                   replace ? "copied TexE.utx -> " + textures + "TexE.utx" : "kept TexE.utx",
+                   "copied TexF.utx -> " + textures + "TexF.utx",
+                   replace ? "copied TexO.utx -> " + textures + "TexO.utx" : "kept TexO.utx"}));
+        EXPECT_EQ(test::ReadFile(textures + "TexE.utx"), replace ? texE.bytes : "");
+        EXPECT_EQ(test::ReadFile(textures + "TexF.utx"), texF.bytes);
+        EXPECT_EQ(test::ReadFile(textures + "TexO.utx"), replace ? texO.bytes : otherVersion);
+        EXPECT_EQ(test::ReadFile(base + "Maps/TexF.unr"), "junk");
+    }
 }
 
 TEST(CliInstallWithDeps, NothingMissingExitsZeroAndNamedFilesFollowOverwrite) {
@@ -469,7 +529,7 @@ TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
     const test::CachedFile map = Cached("DM-Native.unr", {"Core"});
     const std::string cache =
         test::MakeGameFolder(home + "/.utpg", {map}, /*withContentFolders=*/false);
-    test::WriteFile(game + "/System/Core.u", "stock");
+    test::WriteFile(game + "/System/Core.u", Installed("Core.u"));
 
     // The child's HOME is the folder given as its Wine prefix.
     const test::CliOutcome check = test::RunProgram(VARNHOLD_CLI, {"check", "--game", game}, home);
