@@ -369,6 +369,49 @@ TEST(CliDeps, NamesAreEscapedInTextAndExactInJson) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// names in the Windows code page
+
+// The game writes a name beyond ASCII in the Windows code page, in its index and in its
+// packages alike: both read as the same name, so a map finds the packages it imports.
+TEST(CliPackageNames, ANameInTheWindowsCodePageReadsAlikeInTheIndexAndInPackages) {
+    // Imports as the game stores them: one byte a letter. The index holds one name so too and
+    // two in UTF-8, as a file written elsewhere may.
+    const test::CachedFile map =
+        Cached("DM-Bistro.unr", {"Caf\xE9", std::string("Stra\xDF") + "e", "\x80uro"});
+    const test::CachedFile cafe = Cached("Caf\xE9.utx", {});
+    const test::CachedFile strasse = Cached("Stra\u00DFe.utx", {});
+    const test::CachedFile euro = Cached("\u20ACuro.uax", {});
+    Game game({map, cafe, strasse, euro});
+    const std::string base = game.Folder() + "/";
+    const std::vector<std::string> names = {"Caf\u00E9", "Stra\u00DFe", "\u20ACuro"};
+
+    const test::CliOutcome info = Cli({"info", "--json", "--game", game.Folder(), "DM-Bistro"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    std::vector<std::string> imports;
+    for (const QJsonValue& name : ParseJson(info.out)["packages"][0]["imports"].toArray())
+        imports.push_back(Text(name));
+    EXPECT_EQ(imports, names);
+
+    const test::CliOutcome deps = Cli({"deps", "--json", "--game", game.Folder(), "DM-Bistro"});
+    EXPECT_EQ(deps.status, 0) << deps.out;
+    const QJsonArray needs = ParseJson(deps.out)["needs"].toArray();
+    ASSERT_EQ(needs.size(), 3) << deps.out;
+    const test::CachedFile* cached[] = {&cafe, &strasse, &euro};
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(Text(needs[i]["package"]), names[static_cast<size_t>(i)]);
+        EXPECT_EQ(Text(needs[i]["found"]), "cached");
+        EXPECT_EQ(Text(needs[i]["file"]), game.Stored(*cached[i]));
+    }
+
+    const test::CliOutcome install =
+        Cli({"install", "--with-deps", "--game", game.Folder(), "DM-Bistro.unr"});
+    EXPECT_EQ(install.status, 0) << install.out;
+    EXPECT_EQ(test::ListFolder(base + "Textures"), "Caf\u00E9.utx Stra\u00DFe.utx");
+    EXPECT_EQ(test::ReadFile(base + "Textures/Caf\u00E9.utx"), cafe.bytes);
+    EXPECT_EQ(test::ReadFile(base + "Sounds/\u20ACuro.uax"), euro.bytes);
+}
+
+// ---------------------------------------------------------------------------------------------
 // install --with-deps
 
 TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
