@@ -480,6 +480,34 @@ TEST_F(CliNative, WhereEscapesFolderNamesIntoAPipe) {
     EXPECT_EQ(all.out.substr(0, all.out.find('\n') + 1), shown + "\t" + cache + "\n");
 }
 
+// A relative HOME (HOME=home) still gives whole paths, so the folders printed name the same
+// places wherever a script goes next.
+TEST_F(CliNative, ARelativeHomeGivesWholePaths) {
+    const std::string cache = HomeCache();
+    MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
+    const std::string whole = Canonical(temp_.Path()) + "home/";
+    const std::string game = whole + ".local/share/OldUnreal/UnrealTournament/";
+    const std::string wholeCache = whole + ".utpg/Cache/";
+    ASSERT_EQ(cache, home_ + "/.utpg/Cache/");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // its start: a system-wide install may follow
+    } cases[] = {
+        {{"where"}, game + "\n"},
+        {{"where", "--all"}, game + "\t" + wholeCache + "\n"},
+        {{"list"}, "DM-Home.unr\tmaps/\t" + wholeCache + "H1.uxx\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Invocation call = Call(c.args);
+        call.home = "home";
+        call.folder = temp_.Path();
+        const Outcome result = test::RunProgram(kCli, call);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // install and export
 
