@@ -52,18 +52,19 @@ namespace {
 // where --all: every install, each with the cache folder the other commands would read.
 int PrintEveryInstall() {
     const FoundGameFolders found = FindAllGameFolders();
-    // An unreadable registry hides one install, not the others: say so and list the rest.
+    // An unreadable registry hides one install, not the others: say so and list the rest. The
+    // lookup failed all the same, as it does for where alone and the window: status 2.
+    const int status = found.registryError.empty() ? kExitSuccess : kExitUsage;
     if (!found.registryError.empty())
         std::cerr << "varnhold-cli: " << Printable(found.registryError) << '\n';
-    if (found.folders.empty()) {
-        throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
-    }
+    if (found.folders.empty())
+        throw CommandError(kNoGameFolder, status == kExitSuccess ? kExitFailure : status);
     for (const std::string& folder : found.folders) {
         const std::string cache = CacheFolderFor(folder);
         std::cout << Printable(folder) << '\t'
                   << (FileExists(CacheIndexOf(cache)) ? Printable(cache) : "-") << '\n';
     }
-    return kExitSuccess;
+    return status;
 }
 
 }  // namespace

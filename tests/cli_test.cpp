@@ -458,9 +458,31 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     // A registry that cannot be read is reported, and the native installs still listed.
     test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
     result = Run({"where", "--all"}, temp_ / "bad");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
     EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-\n");
+}
+
+// A registry value of the wrong type is a failed lookup, for where and where --all alike (the
+// window shows it as an error as well): the reason, and status 2 even with a native install at
+// hand. --all still lists the installs it found.
+TEST_F(CliNative, AFailedRegistryLookupFailsWhereWithOrWithoutAll) {
+    const std::string installer = MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
+    test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // its start: a system-wide install may follow
+    } cases[] = {{{"where"}, ""}, {{"where", "--all"}, installer + "\t-\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const Outcome result = Run(c.args, temp_ / "bad");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
 }
 
 // Folder names come from the disk and the game's log: where and where --all show control
