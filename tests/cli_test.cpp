@@ -29,6 +29,7 @@
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/conformance.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
@@ -750,6 +751,31 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
         EXPECT_EQ(result.out, c.out);
         test::ExpectUnchanged(cacheBefore, game.Cache());
     }
+}
+
+// A refusal says whose it is: the stored file's, which cannot be read, or the content
+// folder's, which cannot be written into, named as it stands on disk.
+TEST(CliTransfer, APermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder) {
+    {
+        const test::ScopedFilePermissions permissions;
+        if (!permissions.Unenforced().empty())
+            GTEST_SKIP() << permissions.Unenforced();
+    }
+    Game game({{"K1", "DM-Deck.unr", "map"}, {"K2", "Skins.utx", "skins"}});
+    ASSERT_EQ(::chmod(game.Stored("K1").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((game.Folder() + "/Textures").c_str(), 0555), 0);
+    Invocation call = Call({"install", "--game", game.Folder(), "--all"});
+    call.obeyFilePermissions = true;
+
+    const Outcome result = CliWith(call);
+
+    if (result.status == 125)
+        GTEST_SKIP() << "varnhold-cli cannot be held to file permissions here";
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out,
+              Lines({"failed DM-Deck.unr: cannot read the stored file: permission denied",
+                     "failed Skins.utx: cannot write into Textures: permission denied"}));
+    EXPECT_EQ(test::ListFolder(game.Folder() + "/Textures"), "");
 }
 
 TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {

@@ -37,6 +37,10 @@ std::string IncludeTrailingSlash(std::string path);
 // The text after the last "/", "\" or ":".
 std::string NamePart(std::string_view path);
 
+// A folder as a message names it: the last part of its path ("Maps" for "/ut/Maps/"), or the
+// whole path for a root.
+std::string FolderNameOf(std::string_view path);
+
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
 
