@@ -25,8 +25,10 @@ std::string FolderNameOf(std::string_view path) {
 }
 
 FolderListing::FolderListing(const std::string& folder) {
-    for (const std::string& name : FolderEntryNames(folder))
-        Add(name);
+    if (const auto names = ListFolderEntryNames(folder, problem_)) {
+        for (const std::string& name : *names)
+            Add(name);
+    }
 }
 
 std::optional<std::string> FolderListing::FindNoCase(std::string_view name) const {

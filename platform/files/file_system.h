@@ -58,9 +58,13 @@ public:
     // Counts in a name just made in the folder, so the listing stays true without being made
     // again.
     void Add(const std::string& name);
+    // Why the folder could not be listed ("permission denied"), or "" when it was: a listing
+    // that holds nothing may then hold nothing only because it could not be made.
+    const std::string& Problem() const { return problem_; }
 
 private:
     std::unordered_map<std::string, std::string> byFoldedName_;
+    std::string problem_;
 };
 
 // The name of the entry of `folder` called `name`: `name` itself when it exists, else an
