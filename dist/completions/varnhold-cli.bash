@@ -64,8 +64,8 @@ _varnhold_cli() {
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     elif [[ $command == export && $positionals -eq 0 ]]; then
         _filedir -d
-    elif [[ $command == install || $command == export || $command == info ]] ||
-        [[ $command == deps && $positionals -eq 0 ]]; then
+    elif [[ $command == install || $command == export || $command == info ||
+        $command == deps ]]; then
         _varnhold_cli_cached_names "$game" "$cur"
     fi
 }
