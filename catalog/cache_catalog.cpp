@@ -15,7 +15,10 @@ ProfileFile ReadIndex(const std::string& indexPath, UnreadableIndex unreadable) 
     std::optional<ProfileFile> index = ProfileFile::Load(indexPath, problem);
     if (index)
         return std::move(*index);
-    if (unreadable == UnreadableIndex::Throws)
+    // Anything at the path, even a link leading nowhere, is an index that cannot be read.
+    const bool missing = !EntryExists(indexPath);
+    if (unreadable == UnreadableIndex::Throws ||
+        (unreadable == UnreadableIndex::ThrowsUnlessMissing && !missing))
         throw CacheIndexError("cannot read " + indexPath + ": " + problem);
     return ProfileFile();
 }

@@ -22,11 +22,12 @@ struct CacheEntry {
     std::string_view StoredPath;
 };
 
-// What the readers below do with an index that is missing or cannot be read. The window lists
-// nothing and says nothing; varnhold-cli must say what is wrong.
-enum class UnreadableIndex { GivesNoEntries, Throws };
+// What the readers below do with an index that is missing or cannot be read. varnhold-cli must
+// say what is wrong (Throws). The window says nothing of a missing index, as a game folder
+// need not have one, but tells why one that is there cannot be read (ThrowsUnlessMissing).
+enum class UnreadableIndex { GivesNoEntries, Throws, ThrowsUnlessMissing };
 
-// Thrown under UnreadableIndex::Throws: "cannot read PATH: REASON".
+// Thrown under UnreadableIndex::Throws and ThrowsUnlessMissing: "cannot read PATH: REASON".
 class CacheIndexError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -67,8 +68,8 @@ private:
 // file (cacheDir + key + ".uxx", or as `naming` says) exists. A stored file is looked up under its
 // exact name first, then without regard to case; the cache folder is read once per call, in one
 // pass, and every key is answered from that listing. A missing, unreadable or empty index, or one
-// without the section, gives no entries (or, under UnreadableIndex::Throws, a missing or unreadable
-// one throws CacheIndexError).
+// without the section, gives no entries (or, as `unreadable` says, a missing or unreadable one
+// throws CacheIndexError).
 CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
                               UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries,
                               const StoredFileNaming& naming = StoredFileNaming());

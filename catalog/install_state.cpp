@@ -15,6 +15,8 @@ std::string_view InstallStateText(InstallState state) {
             return "same";
         case InstallState::Other:
             return "other";
+        case InstallState::Damaged:
+            return "damaged";
         case InstallState::No:
             break;
     }
@@ -67,8 +69,9 @@ InstallState InstallStateOf(std::string_view fileName, const std::string& stored
         return InstallState::No;
     if (cached.header) {
         const PackageReading there = ReadPackageFile(*destination);
-        return there.header && there.header->guid == cached.header->guid ? InstallState::Same
-                                                                         : InstallState::Other;
+        if (!there.header)
+            return InstallState::Damaged;
+        return there.header->guid == cached.header->guid ? InstallState::Same : InstallState::Other;
     }
     return SameFileBytes(storedPath, *destination) ? InstallState::Same : InstallState::Other;
 }

@@ -11,14 +11,17 @@
 
 namespace varnhold {
 
-// What the Install destination of a cached file holds.
+// What the Install destination of a cached file holds: the one notion of "installed" that
+// list, deps and install --with-deps share.
 enum class InstallState {
-    Same,   // this package (same GUID), or the same bytes for a file that is not a package
-    Other,  // something else: another version of the package, other bytes, a folder
-    No,     // nothing, or no content folder takes the file
+    Same,     // this package (same GUID), or the same bytes for a file that is not a package
+    Other,    // another version of the package, or other bytes for a file that is not one
+    Damaged,  // no package where this package belongs: a file whose header cannot be read, a
+              // folder
+    No,       // nothing, or no content folder takes the file
 };
 
-// "same", "other", "no".
+// "same", "other", "damaged", "no".
 std::string_view InstallStateText(InstallState state);
 
 // The game's content folders, each found and listed at most once however many files are

@@ -25,12 +25,14 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
         seen.insert(FoldCase(PackageNameOf(root->FileName)));
         toRead.push_back(root);
     }
+    std::unordered_map<const CacheEntry*, std::string> unreadable;  // each entry read once
     while (!toRead.empty()) {
         const CacheEntry* entry = toRead.front();
         toRead.pop_front();
         const PackageReading reading = ReadPackageFile(std::string(entry->StoredPath));
         if (!reading.header) {
             result.unread.push_back({entry, reading.problem});
+            unreadable.emplace(entry, reading.problem);
             continue;
         }
         for (const std::string& package : reading.header->imports) {
@@ -39,18 +41,34 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
                 continue;
             PackageNeed need;
             need.package = package;
-            if (const auto path = installed.Find(package)) {
+            if (const auto cached = cachedByName.find(folded); cached != cachedByName.end()) {
+                const CacheEntry& file = *cached->second;
+                const InstalledPackages::Copy copy =
+                    installed.CopyOf(file.FileName, std::string(file.StoredPath));
+                need.entry = &file;
+                need.installed = copy.state;
+                if (copy.state == InstallState::Same) {
+                    need.found = PackageSource::Installed;
+                    need.file = *copy.path;
+                } else {
+                    need.found = PackageSource::Cached;
+                    need.file = file.FileName;
+                    toRead.push_back(&file);
+                }
+            } else if (const auto path = installed.Find(package)) {
                 need.found = PackageSource::Installed;
                 need.file = *path;
-            } else if (const auto cached = cachedByName.find(folded);
-                       cached != cachedByName.end()) {
-                need.found = PackageSource::Cached;
-                need.file = cached->second->FileName;
-                need.entry = cached->second;
-                toRead.push_back(cached->second);
+                need.problem = ReadPackageFile(*path).problem;
             }
             result.needs.push_back(std::move(need));
         }
+    }
+    // What is wrong with a cached package that could not be read goes with its need as well.
+    for (PackageNeed& need : result.needs) {
+        if (need.found != PackageSource::Cached)
+            continue;
+        if (const auto it = unreadable.find(need.entry); it != unreadable.end())
+            need.problem = it->second;
     }
     return result;
 }

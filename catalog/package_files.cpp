@@ -17,7 +17,8 @@ std::string PackageNameOf(std::string_view fileName) {
     return std::string(fileName.substr(0, fileName.size() - extension.size()));
 }
 
-InstalledPackages::InstalledPackages(const std::string& gameFolder, const ContentRouting& routing) {
+InstalledPackages::InstalledPackages(const std::string& gameFolder, const ContentRouting& routing)
+    : destinations_(gameFolder, routing) {
     const std::string base = IncludeTrailingSlash(gameFolder);
     for (const std::string_view name : routing.ShippedFolders()) {
         const std::optional<std::string> found = FindEntryNoCase(base, name);
@@ -36,6 +37,15 @@ std::optional<std::string> InstalledPackages::Find(std::string_view package) con
     if (it == byFoldedName_.end())
         return std::nullopt;
     return it->second;
+}
+
+InstalledPackages::Copy InstalledPackages::CopyOf(std::string_view fileName,
+                                                  const std::string& storedPath) const {
+    Copy copy;
+    copy.path = destinations_.Existing(fileName);
+    if (copy.path)
+        copy.state = InstallStateOf(fileName, storedPath, destinations_);
+    return copy;
 }
 
 }  // namespace varnhold

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "catalog/content_folder.h"
+#include "catalog/install_state.h"
 
 namespace varnhold {
 
@@ -31,8 +32,17 @@ public:
     // several do, the first content folder in the order above wins, then the smallest name.
     std::optional<std::string> Find(std::string_view package) const;
 
+    // What the game holds of a cached file's package: what stands at the file's Install
+    // destination, as InstallStateOf tells it, and its path when anything does.
+    struct Copy {
+        InstallState state = InstallState::No;
+        std::optional<std::string> path;
+    };
+    Copy CopyOf(std::string_view fileName, const std::string& storedPath) const;
+
 private:
     std::unordered_map<std::string, std::string> byFoldedName_;
+    mutable InstallDestinations destinations_;  // each folder listed once, when first asked
 };
 
 }  // namespace varnhold

@@ -10,6 +10,7 @@
 
 #include "platform/files/random_access_file.h"
 #include "platform/text/text_case.h"
+#include "platform/text/windows_1252.h"
 
 namespace varnhold {
 
@@ -176,7 +177,8 @@ void CheckTable(const Table& table, uint64_t smallestEntry, uint64_t fileSize) {
 // The name table, kept as one block of text and where each name lies in it.
 class NameTable {
 public:
-    // Offsets fit in 32 bits: the names are read within kPackageTableLimit.
+    // Offsets fit in 32 bits: the names are read within kPackageTableLimit, and decoding makes
+    // a byte at most three.
     void Add(std::string_view name) {
         spans_.emplace_back(static_cast<uint32_t>(text_.size()),
                             static_cast<uint32_t>(name.size()));
@@ -217,7 +219,9 @@ NameTable ReadNames(const PackageBytes& bytes, const Table& table, uint16_t vers
             }
         }
         cursor.U32();  // the name's object flags
-        names.Add(name);
+        // The game writes names in the Windows code page, as it writes its index: decoded
+        // alike, a package's name reads as the cached file's name does.
+        names.Add(DecodeUtf8OrWindows1252(name));
     }
     return names;
 }

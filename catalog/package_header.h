@@ -27,7 +27,8 @@ struct PackageHeader {
     std::array<uint32_t, 4> guid{};
     std::vector<PackageGeneration> generations;  // from version 68; none before
     // The packages this one needs: its imports of class "Package" with no outer, in table
-    // order, each once (names compared without regard to ASCII case).
+    // order, each once (names compared without regard to ASCII case). Names are UTF-8, decoded
+    // as the index's are (DecodeUtf8OrWindows1252).
     std::vector<std::string> imports;
 };
 

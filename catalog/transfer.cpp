@@ -6,6 +6,7 @@
 #include "catalog/content_folder.h"
 #include "platform/files/file_copy.h"
 #include "platform/files/folder_containment.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 
@@ -32,6 +33,25 @@ std::optional<std::string> ListedName(const std::string& folder, const FolderLis
         return found;
     // Another spelling is listed; the exact one may stand beside it.
     return EntryExists(folder + fileName) ? fileName : *found;
+}
+
+// The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
+// under the name the game ships it with ("Maps"), neither of which needs the base folder
+// listed, or else in any other letter case the listing shows. nullopt when there is none;
+// `problem` then says why the base folder could not be listed, if it could not.
+std::optional<std::string> FindContentFolder(const std::string& baseFolder,
+                                             const std::string& bareName, std::string& problem) {
+    if (EntryExists(baseFolder + bareName))
+        return bareName;
+    for (const std::string_view shipped : ShippedContentFolders()) {
+        if (EqualsAsciiNoCase(shipped, bareName) && EntryExists(baseFolder + std::string(shipped)))
+            return std::string(shipped);
+    }
+    const FolderListing listing(baseFolder);
+    const std::optional<std::string> found = listing.FindNoCase(bareName);
+    if (!found && FolderExists(baseFolder))
+        problem = listing.Problem();
+    return found;
 }
 
 }  // namespace
@@ -101,12 +121,18 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
     }
     // "maps" finds the game's own "Maps"; a new folder gets the lower-case name. Messages name
     // the folder as it stands, or would stand, on disk.
-    const auto existing = FindEntryNoCase(baseFolder, bareName);
+    std::string unlisted;  // why the base folder could not be looked through
+    const auto existing = FindContentFolder(baseFolder, bareName, unlisted);
     const std::string name = existing ? *existing : bareName;
     const std::string path = baseFolder + name + kPathSeparator;
     if (!FolderExists(path)) {
         if (existing && EntryExists(baseFolder + *existing)) {
             folder.failure = "the content folder " + *existing + " is not a folder";
+        } else if (!unlisted.empty()) {
+            // It may well be there in another letter case: neither "does not exist" nor a
+            // second folder beside it.
+            folder.failure = "cannot list " + FolderNameOf(baseFolder) + " to find the folder " +
+                             bareName + ": " + unlisted;
         } else if (!createFolders) {
             folder.failure = "the folder " + name + " does not exist";
         } else if (!CreateFolder(path)) {
@@ -119,6 +145,13 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
     // A content folder that is (or links to) the cache folder or one inside it.
     if (IsInsideCacheFolder(path, cacheFolder)) {
         folder.failure = kInsideCache;
+        return folder;
+    }
+    // Without its listing, a file there in another letter case would go unseen, and a second
+    // one appear beside it.
+    folder.listing.emplace(path);
+    if (!folder.listing->Problem().empty()) {
+        folder.failure = "cannot list the folder " + name + ": " + folder.listing->Problem();
         return folder;
     }
     folder.path = path;
@@ -139,8 +172,6 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
         FolderFor(baseFolder, std::string(folderName), FolderOf(cachePath), createFolders);
     if (!folder.failure.empty())
         return Failure(folder.failure);
-    if (!folder.listing)
-        folder.listing.emplace(folder.path);
 
     // A name the listing does not hold needs no look for a folder in the way; should one appear
     // meanwhile, the copy refuses it all the same.

@@ -64,7 +64,7 @@ private:
     struct ContentFolder {
         std::string path;     // ends with "/"; "" when the folder cannot take files
         std::string failure;  // why it cannot
-        std::optional<FolderListing> listing;  // made at the first file copied into it
+        std::optional<FolderListing> listing;  // made when the folder is first looked at
     };
     ContentFolder& FolderFor(const std::string& baseFolder, const std::string& bareName,
                              const std::string& cacheFolder, bool createFolders);

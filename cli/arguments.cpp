@@ -165,9 +165,10 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         "deps", "List the packages a cached package needs, and where each is found");
     AddGameOption(*deps, arguments);
     deps->add_flag("--json", arguments.json,
-                   "Write JSON: {\"name\", \"needs\": [{package, found, file}]}");
-    Unguard(deps->add_option("NAME", arguments.package,
-                             "Cached file or package name; case does not matter; wildcards"))
+                   "Write JSON: {\"name\", \"needs\": [{package, found, file, problem}]}; "
+                   "{\"packages\": [{name, needs}]} for several NAMEs or matches");
+    Unguard(deps->add_option("NAME", arguments.request.names,
+                             "Cached file or package names; case does not matter; wildcards"))
         ->required();
 
     try {

@@ -15,7 +15,6 @@ struct Arguments {
     bool json = false;              // list, info, check, deps --json
     bool everyInstall = false;      // where --all
     std::optional<int> atRiskDays;  // list --at-risk [DAYS]
-    std::string package;            // deps NAME
     std::string target;             // export TARGET
     TransferRequest request;        // --game for list too
 };

@@ -57,16 +57,13 @@ namespace {
 // the game's name.
 int PrintEveryInstall(bool json) {
     const FoundGameFolders found = FindAllGameFolders();
-    // An unreadable registry hides one install, not the others: say so and list the rest.
+    // An unreadable registry hides one install, not the others: say so and list the rest. The
+    // lookup failed all the same, as it does for where alone and the window: status 2.
+    const int status = found.registryError.empty() ? kExitSuccess : kExitUsage;
     if (!found.registryError.empty())
         std::cerr << "varnhold-cli: " << Printable(found.registryError) << '\n';
-    if (found.installs.empty() && !json) {
-        throw CommandError(kNoGameFolder, found.registryError.empty() ? kExitFailure : kExitUsage);
-    }
-    const bool forPerson = StandardOutputIsTerminal();
-    const auto shown = [forPerson](const std::string& path) {
-        return forPerson ? Printable(path) : path;
-    };
+    if (found.installs.empty() && !json)
+        throw CommandError(kNoGameFolder, status == kExitSuccess ? kExitFailure : status);
     if (json)
         std::cout << "{\"installs\": [";
     for (size_t i = 0; i < found.installs.size(); ++i) {
@@ -79,15 +76,16 @@ int PrintEveryInstall(bool json) {
                       << ", \"cache\": " << (indexed ? JsonString(game.cacheFolder) : "null")
                       << "}";
         } else {
-            std::cout << shown(game.folder) << '\t' << (indexed ? shown(game.cacheFolder) : "-")
-                      << '\t' << shown(game.name) << '\n';
+            std::cout << Printable(game.folder) << '\t'
+                      << (indexed ? Printable(game.cacheFolder) : "-") << '\t'
+                      << Printable(game.name) << '\n';
         }
     }
     if (json)
         std::cout << (found.installs.empty() ? "" : "\n") << "]}\n";
     if (found.installs.empty())
-        return found.registryError.empty() ? kExitFailure : kExitUsage;
-    return kExitSuccess;
+        return status == kExitSuccess ? kExitFailure : status;
+    return status;
 }
 
 }  // namespace
@@ -98,7 +96,7 @@ int RunWhere(bool everyInstall, bool json) {
     const std::optional<FoundGame> found = LookUpGame();
     if (!found)
         throw CommandError(kNoGameFolder, kExitFailure);
-    std::cout << (StandardOutputIsTerminal() ? Printable(found->folder) : found->folder) << '\n';
+    std::cout << Printable(found->folder) << '\n';
     return kExitSuccess;
 }
 
@@ -112,7 +110,6 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     // Each entry is written as it is found: nothing but the index is held, however many
     // entries and however long the game folder's path.
     size_t count = 0;
-    const bool forPerson = StandardOutputIsTerminal();
     std::string line;  // one write a line
     // --json and --at-risk tell what each file is: each stored file is opened for that.
     std::optional<CachedFileStates> states;
@@ -140,24 +137,18 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                       << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";
         };
     } else {
-        // Names go out as they are, tabs included, unless a person reads them on a terminal:
-        // --json is the form to parse exactly.
+        // Names come from servers: escaped, a tab inside one too, so that each line holds its
+        // three columns and nothing else. --json is the form that gives them exactly.
         write = [&](const CacheEntry& entry) {
             const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
-            if (forPerson)
-                line.assign(Printable(entry.FileName));
-            else
-                line.assign(entry.FileName);
+            line.assign(Printable(entry.FileName));
             line.append(1, '\t');
             if (folder.empty())
                 line.append(1, '-');
             else
                 line.append(folder).append(1, kPathSeparator);
             line.append(1, '\t');
-            if (forPerson)
-                line.append(Printable(entry.StoredPath));
-            else
-                line.append(entry.StoredPath);
+            line.append(Printable(entry.StoredPath));
             line.append(1, '\n');
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         };

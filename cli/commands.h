@@ -50,8 +50,9 @@ int RunExport(const std::string& target, const TransferRequest& request);
 // with its folder ending in "/". Throws CommandError when there is none or the lookup fails.
 GameInstall GameFor(const std::optional<std::string>& given);
 
-// The catalog of the game's cache, or a CommandError (exit 2) when there is no index to read: a
-// command that found nothing because the index is missing must not pass for a success.
+// The catalog of the game's cache, read alike by every command: an index that is missing or
+// cannot be read is a CommandError (status 2). A run that found nothing to copy or check
+// because there is no index must not pass for a success.
 CacheCatalog ReadGameCatalog(const GameInstall& game);
 
 }  // namespace varnhold

@@ -27,7 +27,8 @@ int Run(const varnhold::Arguments& arguments) {
         case varnhold::Command::Check:
             return varnhold::RunCheck(arguments.request.game, arguments.json);
         case varnhold::Command::Deps:
-            return varnhold::RunDeps(arguments.request.game, arguments.package, arguments.json);
+            return varnhold::RunDeps(arguments.request.game, arguments.request.names,
+                                     arguments.json);
     }
     return varnhold::kExitUsage;
 }

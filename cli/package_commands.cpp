@@ -22,8 +22,7 @@ namespace {
 
 CacheCatalog CatalogOf(const GameInstall& game) {
     // The same cache the other commands read: a native install keeps it in the player's home.
-    return ReadCacheCatalog(CacheIndexOf(game.cacheFolder), game.cacheFolder,
-                            UnreadableIndex::GivesNoEntries, StoredFileNamingOf(game));
+    return ReadGameCatalog(game);
 }
 
 // A NAME given to info or deps is a cached file's name or its package's name ("CTF-Face.unr"
@@ -103,11 +102,48 @@ const char* SourceText(PackageSource source) {
     return "missing";
 }
 
-void WarnUnread(const std::vector<UnreadPackage>& unread) {
-    for (const UnreadPackage& package : unread) {
+// Says on standard error what keeps the needs of `result` from being known or met, and
+// returns true when anything does: a package whose header cannot be read, an installed one
+// among them. Missing packages are told by the caller's own lines.
+bool WarnUnread(const PackageNeeds& result) {
+    for (const UnreadPackage& package : result.unread) {
         std::cerr << "varnhold-cli: cannot tell what " << Printable(package.entry->FileName)
                   << " needs: " << package.problem << '\n';
     }
+    bool damagedInstall = false;
+    for (const PackageNeed& need : result.needs) {
+        if (need.found == PackageSource::Installed && !need.problem.empty()) {
+            std::cerr << "varnhold-cli: the installed " << Printable(need.file)
+                      << " is no sound package: " << need.problem << '\n';
+            damagedInstall = true;
+        }
+    }
+    return damagedInstall || !result.unread.empty();
+}
+
+bool AnyMissing(const PackageNeeds& result) {
+    return std::any_of(result.needs.begin(), result.needs.end(), [](const PackageNeed& need) {
+        return need.found == PackageSource::Missing;
+    });
+}
+
+// One need in deps --json. "file" is the whole path of where the package was found.
+void WriteNeedJson(const PackageNeed& need, bool first, std::string_view indent) {
+    std::string file = "null";
+    if (need.found == PackageSource::Installed)
+        file = JsonString(need.file);
+    else if (need.found == PackageSource::Cached)
+        file = JsonString(need.entry->StoredPath);
+    std::cout << (first ? "\n" : ",\n") << indent << "{\"package\": " << JsonString(need.package)
+              << ", \"found\": \"" << SourceText(need.found) << "\", \"file\": " << file
+              << ", \"problem\": " << JsonOrNull(need.problem, need.problem.empty()) << "}";
+}
+
+// One need in deps' text: tab-separated, every name escaped, as in every line of text.
+void WriteNeedText(const PackageNeed& need, std::string_view indent) {
+    const bool missing = need.found == PackageSource::Missing;
+    std::cout << indent << Printable(need.package) << '\t' << SourceText(need.found) << '\t'
+              << (missing ? "-" : Printable(need.file)) << '\n';
 }
 
 }  // namespace
@@ -164,40 +200,51 @@ int RunCheck(const std::optional<std::string>& given, bool json) {
     return anyFailed ? kExitFailure : kExitSuccess;
 }
 
-int RunDeps(const std::optional<std::string>& given, const std::string& name, bool json) {
+int RunDeps(const std::optional<std::string>& given, const std::vector<std::string>& names,
+            bool json) {
     const GameInstall game = GameFor(given);
     const CacheCatalog catalog = CatalogOf(game);
-    const Selection selection = SelectPackages(catalog, {name});
-    if (ReportUnmatched(selection))
+    const Selection selection = SelectPackages(catalog, names);
+    bool failed = ReportUnmatched(selection);
+    // One NAME that matches one cached file gives that file's needs alone, as it always has;
+    // otherwise each file matched gets a result of its own, under its own name. The shape
+    // follows from the NAMEs given, and from what a pattern matched.
+    const bool several = names.size() > 1 || selection.entries.size() > 1;
+    if (!several && selection.entries.empty())
         return kExitFailure;
 
-    const PackageNeeds result = FindPackageNeeds(
-        catalog, selection.entries, InstalledPackages(game.folder, game.routing), game.routing);
-    WarnUnread(result.unread);
-    bool anyMissing = !result.unread.empty();
-    const bool onTerminal = !json && StandardOutputIsTerminal();
-    if (json)
-        std::cout << "{\"name\": " << JsonString(name) << ", \"needs\": [";
-    for (size_t i = 0; i < result.needs.size(); ++i) {
-        const PackageNeed& need = result.needs[i];
-        const bool missing = need.found == PackageSource::Missing;
-        anyMissing = anyMissing || missing;
+    const InstalledPackages installed(game.folder, game.routing);
+    if (json && several)
+        std::cout << "{\"packages\": [";
+    for (size_t r = 0; r < selection.entries.size(); ++r) {
+        const CacheEntry& entry = *selection.entries[r];
+        const PackageNeeds result = FindPackageNeeds(catalog, {&entry}, installed, game.routing);
+        failed = WarnUnread(result) || failed;
+        failed = AnyMissing(result) || failed;
         if (json) {
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"package\": " << JsonString(need.package)
-                      << ", \"found\": \"" << SourceText(need.found)
-                      << "\", \"file\": " << JsonOrNull(need.file, missing) << "}";
+            const std::string_view indent = several ? "    " : "  ";
+            if (several)
+                std::cout << (r == 0 ? "\n" : ",\n")
+                          << "  {\"name\": " << JsonString(entry.FileName);
+            else
+                std::cout << "{\"name\": " << JsonString(names.front());
+            std::cout << ", \"needs\": [";
+            for (size_t i = 0; i < result.needs.size(); ++i)
+                WriteNeedJson(result.needs[i], i == 0, indent);
+            std::cout << (result.needs.empty() ? ""
+                          : several            ? "\n  "
+                                               : "\n")
+                      << "]}" << (several ? "" : "\n");
         } else {
-            // Tab-separated like list: exact for scripts, escaped on a terminal.
-            const auto shown = [&](const std::string& text) {
-                return onTerminal ? Printable(text) : text;
-            };
-            std::cout << shown(need.package) << '\t' << SourceText(need.found) << '\t'
-                      << (missing ? "-" : shown(need.file)) << '\n';
+            if (several)
+                std::cout << Printable(entry.FileName) << '\n';
+            for (const PackageNeed& need : result.needs)
+                WriteNeedText(need, several ? "  " : "");
         }
     }
-    if (json)
-        std::cout << (result.needs.empty() ? "" : "\n") << "]}\n";
-    return anyMissing ? kExitFailure : kExitSuccess;
+    if (json && several)
+        std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";
+    return failed ? kExitFailure : kExitSuccess;
 }
 
 DependencyPlan PlanDependencies(const CacheCatalog& catalog,
@@ -211,10 +258,9 @@ DependencyPlan PlanDependencies(const CacheCatalog& catalog,
                  });
     const PackageNeeds result = FindPackageNeeds(
         catalog, packages, InstalledPackages(game.folder, game.routing), game.routing);
-    WarnUnread(result.unread);
 
     DependencyPlan plan;
-    plan.failed = !result.unread.empty();
+    plan.failed = WarnUnread(result);
     for (const PackageNeed& need : result.needs) {
         if (need.found == PackageSource::Missing) {
             plan.missing.push_back(need.package);

@@ -14,7 +14,8 @@ namespace varnhold {
 int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,
             bool json);
 int RunCheck(const std::optional<std::string>& game, bool json);
-int RunDeps(const std::optional<std::string>& game, const std::string& name, bool json);
+int RunDeps(const std::optional<std::string>& game, const std::vector<std::string>& names,
+            bool json);
 
 // What install --with-deps adds to the files it was asked for.
 struct DependencyPlan {
@@ -23,9 +24,10 @@ struct DependencyPlan {
     bool failed = false;                     // something was missing or could not be read
 };
 
-// The cached packages `chosen` need, through one another, that the game does not have;
-// packages the game has are left out, so they are never replaced. Warns on standard error of
-// a chosen or needed package whose header cannot be read.
+// The cached packages `chosen` need, through one another, that the game does not have: not
+// at their Install destination, or only as another version or a damaged file there (which
+// the install then replaces only as its --overwrite says). The packages the game has are left
+// out. Warns on standard error of a chosen or needed package whose header cannot be read.
 DependencyPlan PlanDependencies(const CacheCatalog& catalog,
                                 const std::vector<const CacheEntry*>& chosen,
                                 const GameInstall& game);

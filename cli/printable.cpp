@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "platform/terminal/terminal_check.h"
 #include "platform/text/utf8.h"
 
 namespace varnhold {
@@ -53,10 +52,6 @@ std::string Printable(std::string_view text) {
         i += next.length;
     }
     return out;
-}
-
-bool StandardOutputIsTerminal() {
-    return IsTerminal(1);
 }
 
 }  // namespace varnhold

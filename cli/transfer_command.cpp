@@ -41,15 +41,15 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
         chosen = std::move(selection.entries);
     }
 
-    // install --with-deps: the cached packages they need follow, and never replace anything.
-    const size_t asked = chosen.size();
+    // install --with-deps: the cached packages they need follow. What they would replace is
+    // never the package itself (the plan leaves out what the game has), but another version or
+    // a damaged file: replaced as --overwrite says, like any other file.
     DependencyPlan plan;
     if (request.withDeps) {
         plan = PlanDependencies(catalog, chosen, game);
         chosen.insert(chosen.end(), plan.install.begin(), plan.install.end());
         anyFailed = anyFailed || plan.failed;
     }
-    const ConfirmReplace keep = [](const std::string&) { return false; };
 
     Progress progress(chosen.size());
     // Without a terminal to ask on, nothing is replaced: a script never hangs on a question.
@@ -76,7 +76,7 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
         progress.Show(i, shown);
         const TransferResult result =
             run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                                   baseFolder, createFolders, i < asked ? confirm : keep);
+                                   baseFolder, createFolders, confirm);
         progress.Clear();
         switch (result.status) {
             case TransferStatus::Copied:

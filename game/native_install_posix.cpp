@@ -1,6 +1,7 @@
 #include "game/native_install.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -18,8 +19,18 @@ namespace {
 constexpr std::string_view kBaseDirectory = "Base directory:";
 
 std::string HomeWithSlash() {
-    const std::string home = HomeFolder();
-    return home.empty() ? std::string() : IncludeTrailingSlash(home);
+    std::string home = HomeFolder();
+    if (home.empty())
+        return home;
+    // A relative HOME names a folder below the current one. Folders found there are given
+    // whole, so that they name the same place wherever they are used next.
+    if (home.front() != '/') {
+        const std::unique_ptr<char, decltype(&std::free)> current(::getcwd(nullptr, 0), &std::free);
+        if (!current)
+            return {};
+        home = IncludeTrailingSlash(current.get()) + home;
+    }
+    return IncludeTrailingSlash(home);
 }
 
 // The entry of `folder` called `name` in any letter case; `name` itself when there is none.

@@ -43,6 +43,11 @@ test::CachedFile CachedWith(const std::string& fileName, const test::WrittenPack
     return {test::KeyOf(guid), fileName, written.bytes};
 }
 
+// A package the game has installed: a sound one of that name, as the game ships it.
+std::string Installed(const std::string& fileName) {
+    return test::WritePackage(test::PackageNeeding("installed " + fileName, {})).bytes;
+}
+
 class Game {
 public:
     explicit Game(const std::vector<test::CachedFile>& files)
@@ -234,10 +239,11 @@ TEST(CliInfo, ANameEqualToACachedNameMatchesItAsItIs) {
 // deps
 
 TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
-    Game game({Cached("CTF-Face.unr", {"Engine", "FaceTex", "Gone"}),
-               Cached("FaceTex.utx", {"core", "Shared"}), Cached("Shared.u", {"Engine"})});
-    test::WriteFile(game.Folder() + "/System/Core.u", "stock");
-    test::WriteFile(game.Folder() + "/System/Engine.u", "stock");
+    const test::CachedFile faceTex = Cached("FaceTex.utx", {"core", "Shared"});
+    const test::CachedFile shared = Cached("Shared.u", {"Engine"});
+    Game game({Cached("CTF-Face.unr", {"Engine", "FaceTex", "Gone"}), faceTex, shared});
+    test::WriteFile(game.Folder() + "/System/Core.u", Installed("Core.u"));
+    test::WriteFile(game.Folder() + "/System/Engine.u", Installed("Engine.u"));
 
     const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "CTF-Face"});
 
@@ -253,12 +259,16 @@ TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
     EXPECT_EQ(json.status, 1);
     const QJsonObject root = ParseJson(json.out);
     EXPECT_EQ(Text(root["name"]), "ctf-face.unr");
-    EXPECT_EQ(QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
-              R"([{"file":")" + system + R"(Engine.u","found":"installed","package":"Engine"},)" +
-                  R"({"file":"FaceTex.utx","found":"cached","package":"FaceTex"},)" +
-                  R"({"file":null,"found":"missing","package":"Gone"},)" + R"({"file":")" + system +
-                  R"(Core.u","found":"installed","package":"core"},)" +
-                  R"({"file":"Shared.u","found":"cached","package":"Shared"}])");
+    // "file" is a whole path wherever the package was found; "problem" is null for a package
+    // whose header reads.
+    const std::string ok = R"(","problem":null},)";
+    EXPECT_EQ(
+        QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+        R"([{"file":")" + system + R"(Engine.u","found":"installed","package":"Engine)" + ok +
+            R"({"file":")" + game.Stored(faceTex) + R"(","found":"cached","package":"FaceTex)" +
+            ok + R"({"file":null,"found":"missing","package":"Gone)" + ok + R"({"file":")" +
+            system + R"(Core.u","found":"installed","package":"core)" + ok + R"({"file":")" +
+            game.Stored(shared) + R"(","found":"cached","package":"Shared","problem":null}])");
 
     const test::CliOutcome whole = Cli({"deps", "--game", game.Folder(), "FaceTex.utx"});
     EXPECT_EQ(whole.status, 0);
@@ -284,9 +294,121 @@ TEST(CliDeps, UnknownOrDamagedPackagesFail) {
     const test::CliOutcome damaged = Cli({"deps", "--game", game.Folder(), "Map.unr"});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.out, Lines({"Cut\tcached\tCut.u"}));
-    EXPECT_EQ(damaged.err,
-              "varnhold-cli: cannot tell what Cut.u needs: cut short: the import "
-              "table reaches past the end of the file\n");
+    const std::string problem = "cut short: the import table reaches past the end of the file";
+    EXPECT_EQ(damaged.err, "varnhold-cli: cannot tell what Cut.u needs: " + problem + "\n");
+
+    // The JSON says so itself: the package is found, and what is wrong with it.
+    const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "Map.unr"});
+    EXPECT_EQ(json.status, 1);
+    const QJsonArray needs = ParseJson(json.out)["needs"].toArray();
+    ASSERT_EQ(needs.size(), 1) << json.out;
+    EXPECT_EQ(Text(needs[0].toObject()["found"]), "cached");
+    EXPECT_EQ(Text(needs[0].toObject()["file"]), game.Stored(cut));
+    EXPECT_EQ(Text(needs[0].toObject()["problem"]), problem);
+}
+
+// A pattern that matches several cached files, or several NAMEs, give one result each, each
+// under its cached file's name: never one list merged under the pattern.
+TEST(CliDeps, EachMatchGetsAResultOfItsOwn) {
+    Game game(
+        {Cached("TexA.utx", {"Core"}), Cached("TexB.utx", {"Gone"}), Cached("Map.unr", {"TexA"})});
+    const std::string core = game.Folder() + "/System/Core.u";
+    test::WriteFile(core, Installed("Core.u"));
+
+    const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "Tex*"});
+    EXPECT_EQ(text.status, 1);  // Gone is missing
+    EXPECT_EQ(text.out,
+              Lines({"TexA.utx", "  Core\tinstalled\t" + core, "TexB.utx", "  Gone\tmissing\t-"}));
+
+    const struct {
+        std::vector<std::string> names;
+        std::vector<std::string> results;  // the cached files, in index order
+        std::vector<std::string> needs;    // each result's needs, as package:found
+    } cases[] = {
+        {{"Tex*"}, {"TexA.utx", "TexB.utx"}, {"Core:installed", "Gone:missing"}},
+        {{"map", "texa"},
+         {"TexA.utx", "Map.unr"},
+         {"Core:installed", "TexA:cached Core:installed"}},
+        {{"Map", "Nothing"}, {"Map.unr"}, {"TexA:cached Core:installed"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.names[0]);
+        std::vector<std::string> args = {"deps", "--json", "--game", game.Folder()};
+        args.insert(args.end(), c.names.begin(), c.names.end());
+        const test::CliOutcome json = Cli(args);
+        const QJsonArray packages = ParseJson(json.out)["packages"].toArray();
+        ASSERT_EQ(packages.size(), static_cast<qsizetype>(c.results.size())) << json.out;
+        for (size_t i = 0; i < c.results.size(); ++i) {
+            const QJsonObject result = packages[static_cast<qsizetype>(i)].toObject();
+            EXPECT_EQ(Text(result["name"]), c.results[i]);
+            std::string needs;
+            for (const QJsonValue& need : result["needs"].toArray())
+                needs +=
+                    (needs.empty() ? "" : " ") + Text(need["package"]) + ":" + Text(need["found"]);
+            EXPECT_EQ(needs, c.needs[i]);
+        }
+    }
+}
+
+// Package names come from servers: deps escapes them in its text on a terminal or not, so an
+// import cannot forge a report line; --json keeps them exact.
+TEST(CliDeps, NamesAreEscapedInTextAndExactInJson) {
+    const std::string forged = "Evil\nmissing Forged";
+    Game game({Cached("Map.unr", {forged, "Tab\tTex\u202E"}), Cached("Tab\tTex\u202E.utx", {})});
+
+    const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "Map"});
+    EXPECT_EQ(text.status, 1);  // the forged one is missing
+    EXPECT_EQ(text.out, Lines({"Evil\\nmissing Forged\tmissing\t-",
+                               "Tab\\tTex\\u202e\tcached\tTab\\tTex\\u202e.utx"}));
+
+    const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "Map"});
+    const QJsonArray needs = ParseJson(json.out)["needs"].toArray();
+    ASSERT_EQ(needs.size(), 2) << json.out;
+    EXPECT_EQ(Text(needs[0].toObject()["package"]), forged);
+    EXPECT_EQ(Text(needs[1].toObject()["package"]), "Tab\tTex\u202E");
+}
+
+// ---------------------------------------------------------------------------------------------
+// names in the Windows code page
+
+// The game writes a name beyond ASCII in the Windows code page, in its index and in its
+// packages alike: both read as the same name, so a map finds the packages it imports.
+TEST(CliPackageNames, ANameInTheWindowsCodePageReadsAlikeInTheIndexAndInPackages) {
+    // Imports as the game stores them: one byte a letter. The index holds one name so too and
+    // two in UTF-8, as a file written elsewhere may.
+    const test::CachedFile map =
+        Cached("DM-Bistro.unr", {"Caf\xE9", std::string("Stra\xDF") + "e", "\x80uro"});
+    const test::CachedFile cafe = Cached("Caf\xE9.utx", {});
+    const test::CachedFile strasse = Cached("Stra\u00DFe.utx", {});
+    const test::CachedFile euro = Cached("\u20ACuro.uax", {});
+    Game game({map, cafe, strasse, euro});
+    const std::string base = game.Folder() + "/";
+    const std::vector<std::string> names = {"Caf\u00E9", "Stra\u00DFe", "\u20ACuro"};
+
+    const test::CliOutcome info = Cli({"info", "--json", "--game", game.Folder(), "DM-Bistro"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    std::vector<std::string> imports;
+    for (const QJsonValue& name : ParseJson(info.out)["packages"][0]["imports"].toArray())
+        imports.push_back(Text(name));
+    EXPECT_EQ(imports, names);
+
+    const test::CliOutcome deps = Cli({"deps", "--json", "--game", game.Folder(), "DM-Bistro"});
+    EXPECT_EQ(deps.status, 0) << deps.out;
+    const QJsonArray needs = ParseJson(deps.out)["needs"].toArray();
+    ASSERT_EQ(needs.size(), 3) << deps.out;
+    const test::CachedFile* cached[] = {&cafe, &strasse, &euro};
+    for (qsizetype i = 0; i < 3; ++i) {
+        EXPECT_EQ(Text(needs[i]["package"]), names[static_cast<size_t>(i)]);
+        EXPECT_EQ(Text(needs[i]["found"]), "cached");
+        EXPECT_EQ(Text(needs[i]["file"]), game.Stored(*cached[i]));
+    }
+
+    const test::CliOutcome install =
+        Cli({"install", "--with-deps", "--game", game.Folder(), "DM-Bistro.unr"});
+    EXPECT_EQ(install.status, 0) << install.out;
+    EXPECT_EQ(test::ListFolder(base + "Textures"), "Caf\u00E9.utx Stra\u00DFe.utx");
+    EXPECT_EQ(test::ReadFile(base + "Textures/Caf\u00E9.utx"), cafe.bytes);
+    EXPECT_EQ(test::ReadFile(base + "Sounds/\u20ACuro.uax"), euro.bytes);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -296,13 +418,19 @@ TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
     const test::CachedFile map = Cached("CTF-Face.unr", {"Engine", "FaceTex", "Skins", "Gone"});
     const test::CachedFile faceTex = Cached("FaceTex.utx", {"FaceSounds"});
     const test::CachedFile faceSounds = Cached("FaceSounds.uax", {"Core"});
-    const test::CachedFile skins = Cached("Skins.utx", {});  // the game has another version
+    const test::CachedFile skins = Cached("Skins.utx", {});  // the game has it, built otherwise
     const test::CachedFile engine = Cached("Engine.u", {});  // the game's stock one stays
     Game game({map, faceTex, faceSounds, skins, engine, Cached("Unneeded.u", {})});
     const std::string base = game.Folder() + "/";
-    test::WriteFile(base + "System/Core.u", "stock core");
-    test::WriteFile(base + "System/Engine.u", "stock engine");
-    test::WriteFile(base + "Textures/skins.utx", "the player's own skins");
+    // The same packages (the same GUIDs) in other bytes: what the game has, and keeps.
+    const auto sameOtherBytes = [](std::string_view seed) {
+        test::TestPackage package = test::PackageNeeding(seed, {"Core"});
+        package.generations = {{7, 7}};
+        return test::WritePackage(package).bytes;
+    };
+    test::WriteFile(base + "System/Core.u", Installed("Core.u"));
+    test::WriteFile(base + "System/Engine.u", sameOtherBytes("Engine.u"));
+    test::WriteFile(base + "Textures/skins.utx", sameOtherBytes("Skins.utx"));
     const test::FolderSnapshot cacheBefore(game.Cache());
 
     const test::CliOutcome result = Cli(
@@ -317,11 +445,65 @@ TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
     EXPECT_EQ(test::ReadFile(base + "Maps/CTF-Face.unr"), map.bytes);
     EXPECT_EQ(test::ReadFile(base + "Textures/FaceTex.utx"), faceTex.bytes);
     EXPECT_EQ(test::ReadFile(base + "Sounds/FaceSounds.uax"), faceSounds.bytes);
-    EXPECT_EQ(test::ReadFile(base + "System/Engine.u"), "stock engine");
-    EXPECT_EQ(test::ReadFile(base + "Textures/skins.utx"), "the player's own skins");
+    EXPECT_EQ(test::ReadFile(base + "System/Engine.u"), sameOtherBytes("Engine.u"));
+    EXPECT_EQ(test::ReadFile(base + "Textures/skins.utx"), sameOtherBytes("Skins.utx"));
     EXPECT_EQ(test::ListFolder(base + "Textures"), "FaceTex.utx skins.utx");
     EXPECT_EQ(test::ListFolder(base + "System"), "Core.u Engine.u");
     test::ExpectUnchanged(cacheBefore, game.Cache());
+}
+
+// One notion of installed for every command: what stands at a file's Install destination is
+// the same package, another version, a damaged file, or nothing. A needed package the game
+// holds only as another version or a damaged file is not installed: deps says where its good
+// copy is, list says what stands there, and install --with-deps brings the copy with a line of
+// its own, replacing only as --overwrite says.
+TEST(CliInstallWithDeps, AnInstalledCopyThatIsNotThePackageIsNotInstalled) {
+    const test::CachedFile map = Cached("DM-Junk.unr", {"TexE", "TexF", "TexO"});
+    const test::CachedFile texE = Cached("TexE.utx", {});
+    const test::CachedFile texF = Cached("TexF.utx", {});
+    const test::CachedFile texO = Cached("TexO.utx", {});
+    const std::string otherVersion = test::WritePackage(test::PackageNeeding("TexO v2", {})).bytes;
+    const auto prepare = [&](const std::string& base) {
+        test::WriteFile(base + "Textures/TexE.utx", "");  // empty
+        test::WriteFile(base + "Maps/TexF.unr", "junk");  // beside its destination
+        test::WriteFile(base + "Textures/TexO.utx", otherVersion);
+    };
+    {
+        Game game({map, texE, texF, texO});
+        prepare(game.Folder() + "/");
+        const test::CliOutcome deps = Cli({"deps", "--game", game.Folder(), "DM-Junk"});
+        EXPECT_EQ(deps.status, 0) << deps.err;
+        EXPECT_EQ(deps.out, Lines({"TexE\tcached\tTexE.utx", "TexF\tcached\tTexF.utx",
+                                   "TexO\tcached\tTexO.utx"}));
+        const test::CliOutcome list = Cli({"list", "--json", "--game", game.Folder()});
+        std::vector<std::string> states;
+        for (const QJsonValue& entry : ParseJson(list.out)["entries"].toArray())
+            states.push_back(Text(entry["installed"]));
+        EXPECT_EQ(states, (std::vector<std::string>{"no", "damaged", "no", "other"}));
+    }
+    for (const bool replace : {false, true}) {
+        SCOPED_TRACE(replace ? "always" : "never");
+        Game game({map, texE, texF, texO});
+        const std::string base = game.Folder() + "/";
+        prepare(base);
+
+        const test::CliOutcome result =
+            Cli({"install", "--with-deps", "--overwrite", replace ? "always" : "never", "--game",
+                 game.Folder(), "DM-Junk.unr"});
+
+        EXPECT_EQ(result.status, 0) << result.err;
+        const std::string textures = base + "Textures/";
+        EXPECT_EQ(
+            result.out,
+            Lines({"copied DM-Junk.unr -> " + base + "Maps/DM-Junk.unr",
+                   replace ? "copied TexE.utx -> " + textures + "TexE.utx" : "kept TexE.utx",
+                   "copied TexF.utx -> " + textures + "TexF.utx",
+                   replace ? "copied TexO.utx -> " + textures + "TexO.utx" : "kept TexO.utx"}));
+        EXPECT_EQ(test::ReadFile(textures + "TexE.utx"), replace ? texE.bytes : "");
+        EXPECT_EQ(test::ReadFile(textures + "TexF.utx"), texF.bytes);
+        EXPECT_EQ(test::ReadFile(textures + "TexO.utx"), replace ? texO.bytes : otherVersion);
+        EXPECT_EQ(test::ReadFile(base + "Maps/TexF.unr"), "junk");
+    }
 }
 
 TEST(CliInstallWithDeps, NothingMissingExitsZeroAndNamedFilesFollowOverwrite) {
@@ -390,7 +572,7 @@ TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
     const test::CachedFile map = Cached("DM-Native.unr", {"Core"});
     const std::string cache =
         test::MakeGameFolder(home + "/.utpg", {map}, /*withContentFolders=*/false);
-    test::WriteFile(game + "/System/Core.u", "stock");
+    test::WriteFile(game + "/System/Core.u", Installed("Core.u"));
 
     // The child's HOME is the folder given as its Wine prefix.
     const test::CliOutcome check = test::RunProgram(VARNHOLD_CLI, {"check", "--game", game}, home);
@@ -416,7 +598,7 @@ TEST(CliPackageUsage, BadArgumentsAndNoGameFolder) {
     const std::vector<std::string> usage[] = {
         {"info", "--game", game.Folder()},
         {"deps", "--game", game.Folder()},
-        {"deps", "--game", game.Folder(), "A", "B"},
+        {"deps", "--all", "--game", game.Folder(), "A"},
         {"check", "--game", game.Folder(), "extra"},
         {"install", "--with-deps", "--game", game.Folder()},
         {"export", game.Folder() + "/out", "--with-deps", "--game", game.Folder(), "A.u"},

@@ -29,6 +29,7 @@
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/conformance.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
@@ -120,9 +121,10 @@ TEST(CliList, TextGivesNameFolderAndStoredPathPerEntryInIndexOrder) {
 
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
-    // A tab inside a name stays a tab: the text form is for reading, --json for parsing.
+    // A tab inside a name is escaped, the tabs between the columns are not: each line has its
+    // three columns. --json gives names exactly.
     EXPECT_EQ(result.out, Lines({"DM-Deck.unr\tmaps/\t" + game.Stored("K1"),
-                                 "Tab\tName.utx\ttextures/\t" + game.Stored("K2"),
+                                 "Tab\\tName.utx\ttextures/\t" + game.Stored("K2"),
                                  "Café.umx\tmusic/\t" + game.Stored("K3"),
                                  "readme.txt\t-\t" + game.Stored("K4"),
                                  "Botpack.u\tsystem/\t" + game.Stored("K6")}));
@@ -214,23 +216,24 @@ TEST(CliConformanceSet, IsPresent) {
     EXPECT_FALSE(test::ConformanceIndexNames().empty()) << kIndexDir;
 }
 
-// On a terminal, list shows names escaped, as ls does; into a pipe or a file they go out
-// exactly, and --json is exact everywhere.
-TEST(CliList, OnATerminalNamesAreEscaped) {
+// Names come from servers: list shows them escaped on a terminal and into a pipe or a file
+// alike, so a name can neither hide nor forge a line or a column; --json is exact everywhere.
+TEST(CliList, NamesAreEscapedOnATerminalAndIntoAPipe) {
     Game game({{"K1", "\x1b[8mHidden.unr", "x"}, {"K2", "Tab\tName\u202E.utx", "x"}});
 
     const Outcome shown = CliOnTerminal({"list", "--game", game.Folder()}, {});
     const Outcome piped = Cli({"list", "--game", game.Folder()});
 
+    const std::string escaped = Lines({"\\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
+                                       "Tab\\tName\\u202e.utx\ttextures/\t" + game.Stored("K2")});
     EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, Lines({"\\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
-                                "Tab\\tName\\u202e.utx\ttextures/\t" + game.Stored("K2")}));
-    EXPECT_EQ(piped.out, Lines({"\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
-                                "Tab\tName\u202E.utx\ttextures/\t" + game.Stored("K2")}));
+    EXPECT_EQ(shown.out, escaped);
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_EQ(piped.out, escaped);
 }
 
-// Without an index there is nothing to list or copy, and saying nothing would pass for an empty
-// cache: each command says why on standard error and fails.
+// Without an index there is nothing to list, copy or check, and saying nothing would pass for an
+// empty cache (or a sound one): each command says why on standard error and fails.
 TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
     const struct {
         const char* what;
@@ -271,7 +274,11 @@ TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
             {"list", "--game", game},
             {"list", "--json", "--game", game},
             {"install", "--game", game, "--all"},
-            {"export", temp / "out", "--game", game, "DM-*"}};
+            {"export", temp / "out", "--game", game, "DM-*"},
+            {"check", "--game", game},
+            {"check", "--json", "--game", game},
+            {"info", "--game", game, "DM-*"},
+            {"deps", "--json", "--game", game, "DM-Deck"}};
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(c.what) + ": " + command[0] + " " + command[1]);
             const Outcome result = Cli(command);
@@ -454,9 +461,77 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     // A registry that cannot be read is reported, and the native installs still listed.
     test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
     result = Run({"where", "--all"}, temp_ / "bad");
-    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
     EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-" + ut);
+}
+
+// A registry value of the wrong type is a failed lookup, for where and where --all alike (the
+// window shows it as an error as well): the reason, and status 2 even with a native install at
+// hand. --all still lists the installs it found.
+TEST_F(CliNative, AFailedRegistryLookupFailsWhereWithOrWithoutAll) {
+    const std::string installer = MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
+    test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // its start: a system-wide install may follow
+    } cases[] = {{{"where"}, ""}, {{"where", "--all"}, installer + "\t-\tUnreal Tournament\n"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.size());
+        const Outcome result = Run(c.args, temp_ / "bad");
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+        if (c.out.empty()) {
+            EXPECT_EQ(result.out, "");
+        }
+    }
+}
+
+// Folder names come from the disk and the game's log: where and where --all show control
+// characters and direction overrides escaped into a pipe too; the tab between the columns of
+// --all stays a tab.
+TEST_F(CliNative, WhereEscapesFolderNamesIntoAPipe) {
+    const std::string cache = HomeCache();
+    MakeGame(temp_ / "UT\x1b[31m\t\u202E469");
+    test::WriteNativeLog(utpg_, temp_ / "UT\x1b[31m\t\u202E469");
+    const std::string shown = Canonical(temp_.Path()) + "UT\\x1b[31m\\t\\u202e469/";
+
+    const Outcome found = Run({"where"});
+    EXPECT_EQ(found.status, 0) << found.err;
+    EXPECT_EQ(found.out, shown + "\n");
+    const Outcome all = Run({"where", "--all"});
+    EXPECT_EQ(all.status, 0) << all.err;
+    EXPECT_EQ(all.out.substr(0, all.out.find('\n') + 1),
+              shown + "\t" + cache + "\tUnreal Tournament\n");
+}
+
+// A relative HOME (HOME=home) still gives whole paths, so the folders printed name the same
+// places wherever a script goes next.
+TEST_F(CliNative, ARelativeHomeGivesWholePaths) {
+    const std::string cache = HomeCache();
+    MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
+    const std::string whole = Canonical(temp_.Path()) + "home/";
+    const std::string game = whole + ".local/share/OldUnreal/UnrealTournament/";
+    const std::string wholeCache = whole + ".utpg/Cache/";
+    ASSERT_EQ(cache, home_ + "/.utpg/Cache/");
+    const struct {
+        std::vector<std::string> args;
+        std::string out;  // its start: a system-wide install may follow
+    } cases[] = {
+        {{"where"}, game + "\n"},
+        {{"where", "--all"}, game + "\t" + wholeCache + "\tUnreal Tournament\n"},
+        {{"list"}, "DM-Home.unr\tmaps/\t" + wholeCache + "H1.uxx\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        Invocation call = Call(c.args);
+        call.home = "home";
+        call.folder = temp_.Path();
+        const Outcome result = test::RunProgram(kCli, call);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -679,6 +754,31 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
         EXPECT_EQ(result.out, c.out);
         test::ExpectUnchanged(cacheBefore, game.Cache());
     }
+}
+
+// A refusal says whose it is: the stored file's, which cannot be read, or the content
+// folder's, which cannot be written into, named as it stands on disk.
+TEST(CliTransfer, APermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder) {
+    {
+        const test::ScopedFilePermissions permissions;
+        if (!permissions.Unenforced().empty())
+            GTEST_SKIP() << permissions.Unenforced();
+    }
+    Game game({{"K1", "DM-Deck.unr", "map"}, {"K2", "Skins.utx", "skins"}});
+    ASSERT_EQ(::chmod(game.Stored("K1").c_str(), 0), 0);
+    ASSERT_EQ(::chmod((game.Folder() + "/Textures").c_str(), 0555), 0);
+    Invocation call = Call({"install", "--game", game.Folder(), "--all"});
+    call.obeyFilePermissions = true;
+
+    const Outcome result = CliWith(call);
+
+    if (result.status == 125)
+        GTEST_SKIP() << "varnhold-cli cannot be held to file permissions here";
+    EXPECT_EQ(result.status, 1) << result.err;
+    EXPECT_EQ(result.out,
+              Lines({"failed DM-Deck.unr: cannot read the stored file: permission denied",
+                     "failed Skins.utx: cannot write into Textures: permission denied"}));
+    EXPECT_EQ(test::ListFolder(game.Folder() + "/Textures"), "");
 }
 
 TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {

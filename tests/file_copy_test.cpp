@@ -809,17 +809,22 @@ TEST(CopyFileSafely, ReportsAnUnusableDestination) {
     }
 }
 
+// "Permission denied" says whose: the stored file's, or the destination folder's, named.
 TEST(CopyFileSafely, ReportsPermissionDenied) {
     struct Row {
         const char* what;
         bool replace;
         bool sourceUnreadable;
         bool destinationExists;
+        const char* reason;
     };
     const Row rows[] = {
-        {"new file in a read-only folder", false, false, false},
-        {"replacing in a read-only folder", true, false, true},
-        {"unreadable stored file", false, true, false},
+        {"new file in a read-only folder", false, false, false,
+         "cannot write into game: permission denied"},
+        {"replacing in a read-only folder", true, false, true,
+         "cannot write into game: permission denied"},
+        {"unreadable stored file", false, true, false,
+         "cannot read the stored file: permission denied"},
     };
     for (const CopyWay& way : CopyWays()) {
         for (const Row& row : rows) {
@@ -843,7 +848,7 @@ TEST(CopyFileSafely, ReportsPermissionDenied) {
             if (!report.skipped.empty())
                 GTEST_SKIP() << report.skipped;
 
-            ExpectFailed(report.result, EACCES, "permission denied");
+            ExpectFailed(report.result, EACCES, row.reason);
             test::ExpectUnchanged(gameBefore, f.game);
         }
     }

@@ -80,6 +80,31 @@ TEST(PackageHeader, NeededPackagesAreTopLevelPackageImportsEachOnce) {
 }
 
 // Names longer than 63 bytes and indexes above 63 take compact indexes of several bytes.
+// The game stores a name beyond ASCII in the Windows code page, one byte a letter, as it
+// writes its index: names come out as UTF-8 decoded as the index's are, in both name forms.
+TEST(PackageHeader, NamesAreDecodedAsTheIndexIs) {
+    const struct {
+        std::string stored;
+        std::string read;
+    } cases[] = {
+        {"Caf\xE9", "Caf\u00E9"},            // Windows-1252
+        {"Caf\u00E9", "Caf\u00E9"},          // already UTF-8: kept
+        {"\x80uro\x9F", "\u20ACuro\u0178"},  // the code page's own letters in 0x80..0x9F
+        {"\x81", "\u0081"},                  // a byte it leaves undefined: that C1 control
+        {"\xC3", "\u00C3"},                  // a lone lead byte is a letter of its own
+    };
+    for (const uint16_t version : {62, 69}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::to_string(version) + " " + c.read);
+            test::TestPackage package = test::PackageNeeding("Map.unr", {c.stored, "Core"});
+            package.version = version;
+            const PackageReading reading = Read(test::WritePackage(package).bytes);
+            ASSERT_TRUE(reading.header) << reading.problem;
+            EXPECT_EQ(reading.header->imports, (std::vector<std::string>{c.read, "Core"}));
+        }
+    }
+}
+
 TEST(PackageHeader, LongNamesAndManyNamesUseLongerCompactIndexes) {
     test::TestPackage package;
     for (int i = 0; i < 9000; ++i)

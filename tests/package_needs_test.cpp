@@ -133,12 +133,48 @@ TEST(PackageNeedsWalk, PackagesNeedingEachOtherAreListedOnceAndTheWalkEnds) {
 
 TEST(PackageNeedsWalk, TheGamesOwnCopyComesBeforeTheCachedOneAndIsNotFollowed) {
     Fixture f({Cached("Map.unr", {"Tex"}), Cached("Tex.utx", {"OnlyCachedNeedsThis"})});
-    test::WriteFile(f.game + "/Textures/tex.utx", "installed");
+    // The same package (its GUID) as the game's own build of it.
+    test::WriteFile(f.game + "/Textures/tex.utx",
+                    test::WritePackage(test::PackageNeeding("Tex.utx", {"Core"})).bytes);
 
     const PackageNeeds result =
         FindPackageNeeds(f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game));
 
     EXPECT_EQ(Describe(result), "Tex:installed:" + f.game + "/Textures/tex.utx ");
+}
+
+// What stands at a cached package's Install destination is the game's own copy only when it is
+// that very package: another version or a damaged file is not, and the cached copy is the one
+// found (and followed). An installed package that is not cached is read, so a damaged one says
+// what is wrong with it.
+TEST(PackageNeedsWalk, OnlyTheSamePackageAtItsDestinationIsTheGamesOwn) {
+    Fixture f({Cached("Map.unr", {"Other", "Broken", "Elsewhere", "Stock", "Junk"}),
+               Cached("Other.utx", {"Deeper"}), Cached("Broken.utx", {}),
+               Cached("Elsewhere.utx", {})});
+    test::WriteFile(f.game + "/Textures/Other.utx",
+                    test::WritePackage(test::PackageNeeding("Other v2", {})).bytes);
+    test::WriteFile(f.game + "/Textures/Broken.utx", "");
+    test::WriteFile(f.game + "/Maps/Elsewhere.unr", "not its destination");
+    test::WriteFile(f.game + "/System/Stock.u",
+                    test::WritePackage(test::PackageNeeding("Stock.u", {})).bytes);
+    test::WriteFile(f.game + "/System/Junk.u", "not a package");
+
+    const PackageNeeds result =
+        FindPackageNeeds(f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game));
+
+    EXPECT_EQ(Describe(result),
+              "Other:cached:Other.utx Broken:cached:Broken.utx "
+              "Elsewhere:cached:Elsewhere.utx Stock:installed:" +
+                  f.game + "/System/Stock.u Junk:installed:" + f.game +
+                  "/System/Junk.u Deeper:missing ");
+    const std::vector<std::pair<InstallState, std::string>> expected = {
+        {InstallState::Other, ""}, {InstallState::Damaged, ""},         {InstallState::No, ""},
+        {InstallState::No, ""},    {InstallState::No, "not a package"}, {InstallState::No, ""}};
+    ASSERT_EQ(result.needs.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(result.needs[i].installed, expected[i].first) << result.needs[i].package;
+        EXPECT_EQ(result.needs[i].problem, expected[i].second) << result.needs[i].package;
+    }
 }
 
 TEST(PackageNeedsWalk, UnreadablePackagesAreReported) {
@@ -201,9 +237,9 @@ TEST(InstallStateOfCachedFile, ComparesGuidsOfPackagesAndBytesOfOtherFiles) {
     // Another version of the package: other.
     test::WriteFile(f.game + "/Textures/Skins.utx",
                     test::WritePackage(test::PackageNeeding("Skins v2", {})).bytes);
-    // Not a package where one should be: other.
+    // Not a package where one should be: damaged.
     test::WriteFile(f.game + "/Music/Song.umx", "garbage");
-    // A folder in the way: other.
+    // A folder in the way: damaged.
     test::MakeFolders(f.game + "/Sounds/Shot.uax");
     test::WriteFile(f.game + "/System/Plain.u", "not a package");
     test::WriteFile(f.game + "/System/Other.u", "not a package, other bytes");
@@ -212,7 +248,7 @@ TEST(InstallStateOfCachedFile, ComparesGuidsOfPackagesAndBytesOfOtherFiles) {
     InstallDestinations destinations(f.game);
     const std::vector<std::pair<std::string, InstallState>> expected = {
         {"DM-Deck.unr", InstallState::Same}, {"Skins.utx", InstallState::Other},
-        {"Song.umx", InstallState::Other},   {"Shot.uax", InstallState::Other},
+        {"Song.umx", InstallState::Damaged}, {"Shot.uax", InstallState::Damaged},
         {"Plain.u", InstallState::Same},     {"Other.u", InstallState::Other},
         {"readme.txt", InstallState::No},    {"Gone.u", InstallState::No}};
     ASSERT_EQ(f.catalog.size(), expected.size());
@@ -224,6 +260,7 @@ TEST(InstallStateOfCachedFile, ComparesGuidsOfPackagesAndBytesOfOtherFiles) {
     }
     EXPECT_EQ(InstallStateText(InstallState::Same), "same");
     EXPECT_EQ(InstallStateText(InstallState::Other), "other");
+    EXPECT_EQ(InstallStateText(InstallState::Damaged), "damaged");
     EXPECT_EQ(InstallStateText(InstallState::No), "no");
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/cache_snapshot.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -161,6 +163,51 @@ TEST(TransferCachedFileTest, NamesContentFoldersAsTheyStandOnDisk) {
 
         EXPECT_EQ(result.status, TransferStatus::Failed);
         EXPECT_EQ(result.reason, row.reason);
+    }
+}
+
+// A content folder that cannot be listed is not one that does not exist: each reason says
+// which, naming the folder as it stands on disk. A game folder that cannot be listed still
+// leads to its content folders as the game ships them.
+TEST(TransferCachedFileTest, TellsAFolderThatCannotBeListedFromOneThatDoesNotExist) {
+    struct Row {
+        const char* what;
+        const char* folder;  // made in the game folder
+        mode_t folderMode;
+        mode_t gameMode;
+        std::string reason;  // "" when the file is copied
+    };
+    const Row rows[] = {
+        {"a folder that cannot be listed", "Maps", 0300, 0755,
+         "cannot list the folder Maps: permission denied"},
+        {"a folder that cannot be opened at all", "Maps", 0, 0755,
+         "cannot list the folder Maps: permission denied"},
+        {"a game folder that cannot be listed, Maps as shipped", "Maps", 0755, 0311, ""},
+        {"a game folder that cannot be listed, MAPS", "MAPS", 0755, 0311,
+         "cannot list game to find the folder maps: permission denied"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        test::TempFolder root;
+        test::WriteFile(root / "Cache/K.uxx", "new map");
+        const std::string game = root / "game/";
+        test::MakeFolders(game + row.folder);
+        ASSERT_EQ(::chmod((game + row.folder).c_str(), row.folderMode), 0);
+        ASSERT_EQ(::chmod(game.c_str(), row.gameMode), 0);
+        const test::ScopedFilePermissions permissions;
+        if (!permissions.Unenforced().empty())
+            GTEST_SKIP() << permissions.Unenforced();
+
+        const TransferResult result =
+            TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", game, false, Yes);
+
+        if (row.reason.empty()) {
+            EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
+            EXPECT_EQ(result.destination, game + "Maps/DM-Deck.unr");
+        } else {
+            EXPECT_EQ(result.status, TransferStatus::Failed);
+            EXPECT_EQ(result.reason, row.reason);
+        }
     }
 }
 

@@ -1,4 +1,6 @@
 // Browse, Install and Export, clicked on the real buttons, answered through the dialog seam.
+#include <sys/stat.h>
+
 #include <QTest>
 #include <filesystem>
 
@@ -93,6 +95,35 @@ private slots:
         QCOMPARE(UTDir, f.game + "/");
         QCOMPARE(f.form.FileList->Count(), 3);
         QVERIFY(f.form.FileList->IsSelected(1));
+    }
+
+    // An index that is there but cannot be read is not a missing one: Browse lists that game,
+    // which shows nothing, and says why once, in the error box.
+    void browseToAnIndexThatCannotBeReadSaysWhy_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::newRow("a folder in its place") << false;
+        QTest::newRow("a named pipe in its place") << true;
+    }
+
+    void browseToAnIndexThatCannotBeReadSaysWhy() {
+        QFETCH(bool, pipe);
+        Fixture f;
+        f.Browse(f.game);
+        const std::string other = f.root / "Other";
+        const std::string index = other + "/Cache/cache.ini";
+        if (pipe) {
+            test::MakeFolders(other + "/Cache");
+            QCOMPARE(::mkfifo(index.c_str(), 0600), 0);
+        } else {
+            test::MakeFolders(index);
+        }
+        f.Browse(other);
+        QCOMPARE(f.dialogs->MessageTexts(),
+                 std::vector<std::string>{"cannot read " + index + ": not a regular file."});
+        QVERIFY(f.dialogs->Messages()[0].kind == MessageKind::Error);
+        QCOMPARE(f.form.Edit1->text().toStdString(), other + "/");
+        QCOMPARE(UTDir, other + "/");
+        QCOMPARE(f.form.FileList->Count(), 0);
     }
 
     // The native game keeps its cache in the home: Browse to its game folder lists that cache,

@@ -1,11 +1,15 @@
 // Start-up: the game folder from the Wine prefix's registry or a native install, and the list
 // it fills. Every case runs twice: the window finding the game as it is shown, and the window
 // handed a read started before it (and before Qt), as the program starts.
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QTest>
 #include <filesystem>
+#include <optional>
 
 #include "tests/support/cache_snapshot.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -230,6 +234,53 @@ private slots:
         QVERIFY(!shown.form->Edit1->text().isEmpty());
         QCOMPARE(shown.form->FileList->Count(), 0);
         QVERIFY(shown.dialogs->Messages().empty());
+    }
+
+    // An index that is there but cannot be read is told once, in the error box, as the window
+    // tells other read errors; a missing one keeps the window silent (above).
+    void anIndexThatCannotBeReadIsShownOnce_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "not a regular file";
+        QTest::newRow("a named pipe in its place") << "pipe"
+                                                   << "not a regular file";
+        QTest::newRow("not readable") << "locked"
+                                      << "Permission denied";
+    }
+
+    void anIndexThatCannotBeReadIsShownOnce() {
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        Setup setup;
+        test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
+        const std::string index = setup.game + "/Cache/cache.ini";
+        std::optional<test::ScopedFilePermissions> permissions;
+        if (kind == "locked") {
+            QCOMPARE(::chmod(index.c_str(), 0), 0);
+            permissions.emplace();
+            if (!permissions->Unenforced().empty())
+                QSKIP(permissions->Unenforced().c_str());
+        } else {
+            fs::remove(index);
+            if (kind == "folder")
+                test::MakeFolders(index);
+            else
+                QCOMPARE(::mkfifo(index.c_str(), 0600), 0);
+        }
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive",
+                             R"("Folder"="C:\\Games\\UnrealTournament")");
+
+        Shown shown = ShowWindow(setup);
+        permissions.reset();
+        QCOMPARE(shown.dialogs->MessageTexts(),
+                 std::vector<std::string>{"cannot read " + UTDir +
+                                          "Cache/cache.ini: " + reason.toStdString() + "."});
+        const MessageRequest& box = shown.dialogs->Messages()[0];
+        QCOMPARE(box.title, std::string("Varnhold"));
+        QVERIFY(box.kind == MessageKind::Error);
+        QCOMPARE(shown.form->FileList->Count(), 0);
+        QVERIFY(fs::equivalent(shown.form->Edit1->text().toStdString(), setup.game));
     }
 
     void aValueOfAnotherTypeShowsTheErrorBox() {

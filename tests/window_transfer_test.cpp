@@ -1,9 +1,12 @@
 // Copying the selection: routing, the replace question, failures, progress, and the cache
 // left as it was, through the window and its scripted dialogs.
+#include <sys/stat.h>
+
 #include <QTest>
 #include <filesystem>
 
 #include "tests/support/cache_snapshot.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -262,6 +265,30 @@ private slots:
         const MessageRequest& box = f.dialogs->Messages().back();
         QCOMPARE(box.title, std::string("Varnhold"));
         QVERIFY(box.buttons == std::vector<DialogButton>{DialogButton::Ok});
+    }
+
+    // A refusal says whose it is: the stored file's, which cannot be read, or the content
+    // folder's, which cannot be written into, named as it stands on disk.
+    void aPermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder() {
+        Fixture f({{"A", "DM-Deck.unr", "1"}, {"B", "Skins.utx", "2"}});
+        test::MakeFolders(f.base + "Maps");
+        test::MakeFolders(f.base + "Textures");
+        QCOMPARE(::chmod((f.cache + "A.uxx").c_str(), 0), 0);
+        QCOMPARE(::chmod((f.base + "Textures").c_str(), 0555), 0);
+        f.Select({0, 1});
+        {
+            const test::ScopedFilePermissions permissions;
+            if (!permissions.Unenforced().empty())
+                QSKIP(permissions.Unenforced().c_str());
+            f.form.TransferSelection(f.base, false);
+        }
+        QCOMPARE(f.Errors(),
+                 std::string("Some files could not be copied:\n"
+                             "DM-Deck.unr: cannot read the stored file: permission "
+                             "denied\n"
+                             "Skins.utx: cannot write into Textures: permission denied"));
+        QCOMPARE(test::ListFolder(f.base + "Maps"), std::string());
+        QCOMPARE(test::ListFolder(f.base + "Textures"), std::string());
     }
 
     void progressNamesEachFileAndCancelStopsBeforeTheNext() {

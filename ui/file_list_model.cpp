@@ -170,6 +170,8 @@ QString TFileListModel::StateText(int row) const {
         lines << "Installed in " + folder;
     if (state.installed == InstallState::Other)
         lines << folder + " holds another version of this file";
+    if (state.installed == InstallState::Damaged)
+        lines << folder + " holds a damaged file of this name";
     if (state.installed != InstallState::Same && state.purgeDay) {
         lines << "The game deletes this cached file on " + Utf8(DayText(*state.purgeDay)) +
                      " unless you play on a server that uses it";

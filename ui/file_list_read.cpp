@@ -15,7 +15,7 @@ void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir
         [&](const CacheEntry& entry) {
             items.AddLoaded(entry.FileName, entry.StoredPath, cacheDir);
         },
-        UnreadableIndex::GivesNoEntries, naming);
+        UnreadableIndex::ThrowsUnlessMissing, naming);
 }
 
 }  // namespace varnhold

@@ -26,6 +26,8 @@ void FileListStates::Set(size_t row, const CachedFileState& state) {
         flags |= kSame;
     if (state.installed == InstallState::Other)
         flags |= kOther;
+    if (state.installed == InstallState::Damaged)
+        flags |= kDamagedCopy;
     if (state.damaged)
         flags |= kDamaged;
     if (state.purgeDay) {
@@ -44,9 +46,10 @@ CachedFileState FileListStates::Get(size_t row) const {
     if (!Known(row))
         return state;
     const uint8_t flags = flags_[row];
-    state.installed = (flags & kSame)    ? InstallState::Same
-                      : (flags & kOther) ? InstallState::Other
-                                         : InstallState::No;
+    state.installed = (flags & kSame)          ? InstallState::Same
+                      : (flags & kOther)       ? InstallState::Other
+                      : (flags & kDamagedCopy) ? InstallState::Damaged
+                                               : InstallState::No;
     state.damaged = (flags & kDamaged) != 0;
     if (flags & kPurgeDay)
         state.purgeDay = purgeDays_[row];
@@ -63,7 +66,7 @@ ItemEmblem FileListStates::EmblemOf(size_t row, int32_t today) const {
         PurgeIsDue(*state.purgeDay, today, kPurgeWarningDays)) {
         return ItemEmblem::PurgeSoon;
     }
-    if (state.installed == InstallState::Other)
+    if (state.installed == InstallState::Other || state.installed == InstallState::Damaged)
         return ItemEmblem::OtherVersion;
     if (state.installed == InstallState::Same)
         return ItemEmblem::Installed;

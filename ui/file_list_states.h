@@ -8,8 +8,8 @@
 namespace varnhold {
 
 // What the list shows of an item besides its name, most pressing first: a damaged stored file,
-// a file the game deletes within a week and does not have installed, another version of it
-// installed, the same file installed.
+// a file the game deletes within a week and does not have installed, another version of it (or
+// a damaged file) installed, the same file installed.
 enum class ItemEmblem { None, Damaged, PurgeSoon, OtherVersion, Installed };
 
 // The items' states as they become known, five bytes an item.
@@ -33,7 +33,14 @@ public:
     size_t Bytes() const { return flags_.capacity() + purgeDays_.capacity() * sizeof(int32_t); }
 
 private:
-    enum Flag : uint8_t { kKnown = 1, kSame = 2, kOther = 4, kDamaged = 8, kPurgeDay = 16 };
+    enum Flag : uint8_t {
+        kKnown = 1,
+        kSame = 2,
+        kOther = 4,
+        kDamaged = 8,
+        kPurgeDay = 16,
+        kDamagedCopy = 32,
+    };
     std::vector<uint8_t> flags_;
     std::vector<int32_t> purgeDays_;
 };

@@ -249,7 +249,9 @@ void TForm1::Button1Click() {
         const std::string f = IncludeTrailingSlash(*chosen);
         GameInstall game = DescribeGameFolder(f);
         const std::string index = CacheIndexOf(game.cacheFolder);
-        if (!FileExists(index)) {
+        // Without an index there are no cached files. One that is there but cannot be read is
+        // loaded all the same, so that its reading error is shown.
+        if (!EntryExists(index)) {
             ShowInformation(*dialogs_, "You do not have any cached files on your system.");
             return;
         }

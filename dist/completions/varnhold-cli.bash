@@ -6,6 +6,11 @@ _varnhold_cli_cached_names() {
     local -a list=(list)
     [[ -n $game ]] && list+=(--game "$game")
     while IFS=$'\t' read -r name _; do
+        # list shows a control character or the like in a name as an escape ("\t", "\x1b",
+        # "\u202e"): "?" stands for it, a wildcard that matches the real name.
+        name=${name//\\u[0-9a-f][0-9a-f][0-9a-f][0-9a-f]/?}
+        name=${name//\\x[0-9a-f][0-9a-f]/?}
+        name=${name//\\[tnr]/?}
         [[ ${name,,} == "${current,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
     done < <(varnhold-cli "${list[@]}" 2>/dev/null)
 }
@@ -60,8 +65,8 @@ _varnhold_cli() {
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     elif [[ $command == export && $positionals -eq 0 ]]; then
         _filedir -d
-    elif [[ $command == install || $command == export || $command == info ]] ||
-        [[ $command == deps && $positionals -eq 0 ]]; then
+    elif [[ $command == install || $command == export || $command == info ||
+        $command == deps ]]; then
         _varnhold_cli_cached_names "$game" "$cur"
     fi
 }

@@ -11,6 +11,7 @@
 #include "platform/files/file_copy_bytes_posix.h"
 #include "platform/files/file_copy_errors_posix.h"
 #include "platform/files/file_copy_target_posix.h"
+#include "platform/files/file_system.h"
 
 namespace varnhold {
 
@@ -39,6 +40,21 @@ CopyResult Failure(int error, std::string reason) {
 
 CopyResult Failure(int error) {
     return Failure(error, DescribeFileError(error));
+}
+
+// "Permission denied" alone could be the stored file's or the destination folder's: each
+// failure says whose it is.
+CopyResult ReadFailure(int error) {
+    return Failure(error, "cannot read the stored file: " + DescribeFileError(error));
+}
+
+// A refusal in the destination's folder, told in no other words, is the folder's.
+CopyResult InFolder(CopyResult result, const std::string& folderPath) {
+    const bool refused = result.error == EACCES || result.error == EPERM;
+    if (result.outcome == CopyOutcome::Failed && refused &&
+        result.reason == DescribeFileError(result.error))
+        result.reason = "cannot write into " + FolderNameOf(folderPath) + ": " + result.reason;
+    return result;
 }
 
 // Folder and name of the destination; the name is empty when the path names a folder.
@@ -72,18 +88,18 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (!in.IsOpen()) {
         if (errno == ENOENT || errno == ENOTDIR)
             return Failure(errno, "the stored file is missing");
-        return Failure(errno);
+        return ReadFailure(errno);
     }
     struct stat sourceStat {};
     if (::fstat(in.Get(), &sourceStat) != 0)
-        return Failure(errno);
+        return ReadFailure(errno);
     if (S_ISDIR(sourceStat.st_mode))
         return Failure(EISDIR, "the stored file is a folder");
     if (!S_ISREG(sourceStat.st_mode))
         return Failure(EINVAL, "the stored file is not a regular file");
     // F_SETFL sets only the status flags, and O_NONBLOCK is the one we set.
     if (::fcntl(in.Get(), F_SETFL, 0) != 0)
-        return Failure(errno);
+        return ReadFailure(errno);
 
     // Early answers, so a large file is not copied only to be thrown away. They decide nothing
     // on their own: the final step checks again, atomically.
@@ -103,7 +119,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (!folder.IsOpen()) {
         if (errno == ENOENT || errno == ENOTDIR)
             return Failure(errno, "the folder does not exist");
-        return Failure(errno);
+        return InFolder(Failure(errno), folderPath);
     }
 
     // The stored file's permission bits, less the umask (applied by the kernel), as cp gives
@@ -111,7 +127,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     CopyTarget target(folder.Get());
     if (const int error = target.Create(sourceStat.st_mode & 0777); error != 0) {
         return error == EEXIST ? Failure(error, "no free name for a temporary file")
-                               : Failure(error);
+                               : InFolder(Failure(error), folderPath);
     }
     if (const int error = CopyBytes(in.Get(), target.Descriptor(), sourceStat.st_size); error != 0)
         return Failure(error);
@@ -130,7 +146,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(errno);
     // No fdatasync: it made copies several times slower than cp, and the game's files can be
     // copied again from the cache should a crash lose them.
-    return replace ? target.PlaceReplacing(name) : target.PlaceNew(name);
+    return InFolder(replace ? target.PlaceReplacing(name) : target.PlaceNew(name), folderPath);
 }
 
 }  // namespace varnhold

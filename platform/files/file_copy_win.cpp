@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/file_system.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
@@ -126,6 +127,18 @@ CopyResult Failure(DWORD error) {
     return Failure(error, Describe(error));
 }
 
+// "Permission denied" alone could be the stored file's or the destination folder's: each
+// failure says whose it is.
+CopyResult ReadFailure(DWORD error) {
+    return Failure(error, "cannot read the stored file: " + Describe(error));
+}
+
+CopyResult WriteFailure(DWORD error, const std::string& folderPath) {
+    if (error != ERROR_ACCESS_DENIED)
+        return Failure(error);
+    return Failure(error, "cannot write into " + FolderNameOf(folderPath) + ": " + Describe(error));
+}
+
 // Folder and name of the destination; the name is empty when the path names a folder.
 std::pair<std::string, std::string> SplitDestination(const std::string& destination) {
     const size_t cut = destination.find_last_of("\\/");
@@ -199,11 +212,11 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
             return Failure(error, "the stored file is missing");
-        return Failure(error);
+        return ReadFailure(error);
     }
     BY_HANDLE_FILE_INFORMATION sourceInfo{};
     if (::GetFileInformationByHandle(in.Get(), &sourceInfo) == 0)
-        return Failure(::GetLastError());
+        return ReadFailure(::GetLastError());
     if (sourceInfo.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
         return Failure(ERROR_ACCESS_DENIED, "the stored file is a folder");
     if (::GetFileType(in.Get()) != FILE_TYPE_DISK)
@@ -221,7 +234,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         // Windows refuses to replace a read-only file, as CopyFileW does; Wine would replace
         // it, so the answer is given here, the same on both.
         if (existing & FILE_ATTRIBUTE_READONLY)
-            return Failure(ERROR_ACCESS_DENIED);
+            return Failure(ERROR_ACCESS_DENIED, "the file in the way is read-only");
         const Handle other(::CreateFileW(
             wideDestination.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -246,7 +259,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         if (outHandle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                return Failure(error);
+                return WriteFailure(error, folderPath);
         }
     }
     if (outHandle == INVALID_HANDLE_VALUE)
@@ -288,7 +301,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         const DWORD error = ::GetLastError();
         if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             return {CopyOutcome::DestinationExists, 0, ""};
-        return Failure(error);
+        return WriteFailure(error, folderPath);
     }
     temporary.Keep();
     return {CopyOutcome::Copied, 0, ""};

@@ -16,9 +16,19 @@ std::string NamePart(std::string_view path) {
     return std::string(cut == std::string_view::npos ? path : path.substr(cut + 1));
 }
 
+std::string FolderNameOf(std::string_view path) {
+    std::string_view trimmed = path;
+    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\'))
+        trimmed.remove_suffix(1);
+    const std::string name = NamePart(trimmed);
+    return name.empty() ? std::string(path) : name;
+}
+
 FolderListing::FolderListing(const std::string& folder) {
-    for (const std::string& name : FolderEntryNames(folder))
-        Add(name);
+    if (const auto names = ListFolderEntryNames(folder, problem_)) {
+        for (const std::string& name : *names)
+            Add(name);
+    }
 }
 
 std::optional<std::string> FolderListing::FindNoCase(std::string_view name) const {

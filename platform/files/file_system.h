@@ -37,6 +37,10 @@ std::string IncludeTrailingSlash(std::string path);
 // The text after the last "/", "\" or ":".
 std::string NamePart(std::string_view path);
 
+// A folder as a message names it: the last part of its path ("Maps" for "/ut/Maps/"), or the
+// whole path for a root.
+std::string FolderNameOf(std::string_view path);
+
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
 
@@ -54,9 +58,13 @@ public:
     // Counts in a name just made in the folder, so the listing stays true without being made
     // again.
     void Add(const std::string& name);
+    // Why the folder could not be listed ("permission denied"), or "" when it was: a listing
+    // that holds nothing may then hold nothing only because it could not be made.
+    const std::string& Problem() const { return problem_; }
 
 private:
     std::unordered_map<std::string, std::string> byFoldedName_;
+    std::string problem_;
 };
 
 // The name of the entry of `folder` called `name`: `name` itself when it exists, else an

@@ -3,17 +3,25 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <memory>
+
+#include "platform/files/file_copy_errors_posix.h"
 
 namespace varnhold {
 
-std::vector<std::string> FolderEntryNames(const std::string& folder) {
-    std::vector<std::string> names;
-    if (folder.find('\0') != std::string::npos)
-        return names;
+std::optional<std::vector<std::string>> ListFolderEntryNames(const std::string& folder,
+                                                             std::string& problem) {
+    if (folder.find('\0') != std::string::npos) {
+        problem = DescribeFileError(EINVAL);
+        return std::nullopt;
+    }
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder.c_str()), ::closedir);
-    if (!dir)
-        return names;
+    if (!dir) {
+        problem = DescribeFileError(errno);
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
     while (const dirent* entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         if (name != "." && name != "..")

@@ -3,22 +3,48 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <system_error>
 
 #include "platform/files/file_system.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
 
-std::vector<std::string> FolderEntryNames(const std::string& folder) {
+namespace {
+
+std::string Describe(DWORD error) {
+    if (error == ERROR_ACCESS_DENIED)
+        return "permission denied";
+    std::string text = std::system_category().message(static_cast<int>(error));
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text.empty() ? "error " + std::to_string(error) : text;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ListFolderEntryNames(const std::string& folder,
+                                                             std::string& problem) {
+    if (folder.find('\0') != std::string::npos) {
+        problem = Describe(ERROR_INVALID_NAME);
+        return std::nullopt;
+    }
     std::vector<std::string> names;
-    if (folder.find('\0') != std::string::npos)
-        return names;
     const std::wstring pattern = WideFromUtf8(IncludeTrailingSlash(folder) + "*");
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
-    if (search == INVALID_HANDLE_VALUE)
-        return names;
+    if (search == INVALID_HANDLE_VALUE) {
+        // An empty drive's root has not even "." to list.
+        const DWORD error = ::GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return names;
+        problem = Describe(error);
+        return std::nullopt;
+    }
     do {
         std::string name = Utf8FromWide(found.cFileName);
         if (name != "." && name != "..")

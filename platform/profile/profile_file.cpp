@@ -24,17 +24,11 @@
 #include "platform/files/huge_pages.h"
 #include "platform/text/text_case.h"
 #include "platform/text/utf8.h"
+#include "platform/text/windows_1252.h"
 
 namespace varnhold {
 
 namespace {
-
-// Windows-1252 bytes 0x80..0x9F; the five it leaves undefined map to the C1 control of the
-// same number.
-constexpr char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 // Length of the valid UTF-8 sequence of two or more bytes starting at bytes[i], or 0 when
 // there is none.
@@ -62,25 +56,6 @@ std::string DecodeUtf16(std::string_view bytes, bool bigEndian) {
             c = 0xFFFD;
         }
         AppendUtf8(out, c);
-    }
-    return out;
-}
-
-std::string DecodeUtf8OrCp1252(std::string_view bytes) {
-    std::string out;
-    out.reserve(bytes.size());
-    for (size_t i = 0; i < bytes.size();) {
-        const auto b = static_cast<unsigned char>(bytes[i]);
-        if (b < 0x80) {
-            out += static_cast<char>(b);
-            ++i;
-        } else if (const size_t len = Utf8SequenceLength(bytes, i)) {
-            out.append(bytes.substr(i, len));
-            i += len;
-        } else {
-            AppendUtf8(out, b < 0xA0 ? kCp1252High[b - 0x80] : b);
-            ++i;
-        }
     }
     return out;
 }
@@ -161,7 +136,7 @@ std::string DecodeProfileText(std::string bytes) {
         bytes.erase(0, start);
         return bytes;
     }
-    return DecodeUtf8OrCp1252(view.substr(start));
+    return DecodeUtf8OrWindows1252(view.substr(start));
 }
 
 // Names (of sections or keys) already seen, looked up without regard to case. An open

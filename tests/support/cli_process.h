@@ -21,6 +21,8 @@ struct ProgramRun {
     std::string input;                      // standard input: a pipe holding this, never a terminal
     std::optional<std::string> outputFile;  // standard output to this file, not a pipe
     std::optional<unsigned long long> fileSizeLimit;  // the child's RLIMIT_FSIZE (ulimit -f)
+    std::string folder;                // the child's working folder; "" for the test's own
+    bool obeyFilePermissions = false;  // held to file permissions even as root (exit 125: cannot)
 };
 
 // The child's whole environment: WINEPREFIX and HOME (`home`, or the prefix when ""), a plain

@@ -14,6 +14,7 @@
 #include <cstdlib>
 
 #include "tests/support/cli_process.h"
+#include "tests/support/file_permissions.h"
 
 namespace varnhold::test {
 
@@ -33,18 +34,35 @@ int StatusOf(int waitStatus) {
     return 128 + WTERMSIG(waitStatus);
 }
 
-// posix_spawn cannot set a limit, so a child that needs one is forked and sets its own.
-pid_t ForkWithFileSizeLimit(const std::string& program, rlim_t limit, int in, int out, int err,
-                            char* const* argv, char* const* envp) {
+// Exit status of a child that could not be held to file permissions.
+constexpr int kCannotObeyPermissions = 125;
+
+// posix_spawn cannot set a limit, a working folder or capabilities, so a child that needs one
+// is forked and sets its own.
+pid_t ForkChild(const std::string& program, const ProgramRun& run, int in, int out, int err,
+                char* const* argv, char* const* envp) {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setsid();  // no controlling terminal, as for every other child here
         ::dup2(in, STDIN_FILENO);
-        ::dup2(out, STDOUT_FILENO);
+        if (run.outputFile) {
+            const int file = ::open(run.outputFile->c_str(), O_WRONLY | O_CLOEXEC);
+            if (file < 0 || ::dup2(file, STDOUT_FILENO) < 0)
+                ::_exit(126);
+        } else {
+            ::dup2(out, STDOUT_FILENO);
+        }
         ::dup2(err, STDERR_FILENO);
-        const rlimit fileSize{limit, limit};
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+        if (run.fileSizeLimit) {
+            const auto limit = static_cast<rlim_t>(*run.fileSizeLimit);
+            const rlimit fileSize{limit, limit};
+            if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+                ::_exit(126);
+        }
+        if (!run.folder.empty() && ::chdir(run.folder.c_str()) != 0)
             ::_exit(126);
+        if (run.obeyFilePermissions && !ObeyFilePermissionsAfterExec())
+            ::_exit(kCannotObeyPermissions);
         ::execve(program.c_str(), argv, envp);
         ::_exit(127);
     }
@@ -97,9 +115,9 @@ CliOutcome RunProgram(const std::string& program, const ProgramRun& run) {
     ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     pid_t pid = 0;
     int spawned = 0;
-    if (run.fileSizeLimit) {
-        pid = ForkWithFileSizeLimit(program, static_cast<rlim_t>(*run.fileSizeLimit), in[0], out[1],
-                                    err[1], argvPointers.data(), envPointers.data());
+    if (run.fileSizeLimit || !run.folder.empty() || run.obeyFilePermissions) {
+        pid =
+            ForkChild(program, run, in[0], out[1], err[1], argvPointers.data(), envPointers.data());
         spawned = pid > 0 ? 0 : errno;
     } else {
         spawned = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argvPointers.data(),
@@ -221,7 +239,11 @@ CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
 
 CliOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& winePrefix, const std::string& input) {
-    return RunProgram(program, ProgramRun{args, winePrefix, "", input, std::nullopt, std::nullopt});
+    ProgramRun run;
+    run.args = args;
+    run.winePrefix = winePrefix;
+    run.input = input;
+    return RunProgram(program, run);
 }
 
 }  // namespace varnhold::test

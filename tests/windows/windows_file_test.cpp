@@ -111,7 +111,7 @@ TEST(WindowsCopy, AReadOnlyFileInTheWayIsNotReplaced) {
     ASSERT_NE(::SetFileAttributesA((root / "out\\target").c_str(), FILE_ATTRIBUTE_READONLY), 0);
     const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", true);
     EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
-    EXPECT_EQ(copy.reason, "permission denied");
+    EXPECT_EQ(copy.reason, "the file in the way is read-only");
     EXPECT_EQ(ReadFile(root / "out\\target"), "old");
     EXPECT_EQ(ListFolder(root / "out"), "target");
 }
