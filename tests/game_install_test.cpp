@@ -219,7 +219,7 @@ TEST_F(GameFolderTest, AnIniThatCannotBeReadStillTellsTheGameAndItsTableRoutes) 
             test::WriteFile(ini, "[Core.System]\nPaths=../Elsewhere/*.ut2\n" +
                                      std::string(kGameIniLimit, '\n'));
         else
-            test::WriteFile(ini, std::string("\0\xff\xfe[Core.System\0Paths=..", 30));
+            test::WriteFile(ini, std::string_view("\0\xff\xfe[Core.System\0Paths=..", 24));
         const GameInstall install = DescribeGameFolder(game);
         EXPECT_EQ(install.name, "Unreal Tournament 2004") << kind;
         EXPECT_EQ(install.cacheFolder, game + "cache/") << kind;
