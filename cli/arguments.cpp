@@ -59,19 +59,23 @@ void AddGameOption(CLI::App& command, Arguments& arguments) {
         ->check(ExistingFolder);
 }
 
-void AddTransferOptions(CLI::App& command, Arguments& arguments) {
-    TransferRequest& request = arguments.request;
-    AddGameOption(command, arguments);
+void AddOverwriteOption(CLI::App& command, Overwrite& overwrite) {
     Unguard(command.add_option_function<std::string>(
                 "--overwrite",
-                [&request](const std::string& mode) {
-                    request.overwrite = mode == "always"  ? Overwrite::Always
-                                        : mode == "never" ? Overwrite::Never
-                                                          : Overwrite::Ask;
+                [&overwrite](const std::string& mode) {
+                    overwrite = mode == "always"  ? Overwrite::Always
+                                : mode == "never" ? Overwrite::Never
+                                                  : Overwrite::Ask;
                 },
                 "When a file is already there: ask (acts as never without a terminal), never, "
                 "always. Default: ask"))
         ->check(CLI::IsMember({"ask", "never", "always"}));
+}
+
+void AddTransferOptions(CLI::App& command, Arguments& arguments) {
+    TransferRequest& request = arguments.request;
+    AddGameOption(command, arguments);
+    AddOverwriteOption(command, request.overwrite);
     CLI::Option* all = command.add_flag("--all", request.all, "Every cached file");
     CLI::Option* names = Unguard(command.add_option(
         "NAME", request.names,
@@ -140,6 +144,30 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         ->required();
     AddTransferOptions(*exportCommand, arguments);
 
+    exportCommand
+        ->add_option_function<std::string>(
+            "--as",
+            [&arguments](const std::string& format) {
+                arguments.packAs = format == "zip"   ? PackFormat::Zip
+                                   : format == "uz2" ? PackFormat::Uz2
+                                   : format == "uz"  ? PackFormat::Uz
+                                                     : PackFormat::Redirect;
+            },
+            "Pack instead of copying: zip (one archive TARGET holding the content folders), "
+            "uz2 or uz (TARGET/NAME.uz2 or .uz each, for a redirect server), redirect (the "
+            "game's own: .uz for Unreal Tournament, Unreal and Deus Ex, .uz2 for the others)")
+        ->type_name("FORMAT")
+        ->check(CLI::IsMember({"zip", "uz2", "uz", "redirect"}));
+
+    CLI::App* unpack = app.add_subcommand(
+        "unpack",
+        "Unpack .uz2 and .uz files of redirect servers into a folder (made when missing)");
+    Unguard(unpack->add_option("FILE", arguments.files, "The .uz2 and .uz files"))->required();
+    Unguard(unpack->add_option("--to", arguments.unpackFolder, "Folder to unpack into"))
+        ->type_name("FOLDER")
+        ->required();
+    AddOverwriteOption(*unpack, arguments.request.overwrite);
+
     install->add_flag("--with-deps", arguments.request.withDeps,
                       "Also install every cached package the files need that the game does not "
                       "have; what the game has is never replaced");
@@ -198,6 +226,8 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         arguments.command = Command::Check;
     if (deps->parsed())
         arguments.command = Command::Deps;
+    if (unpack->parsed())
+        arguments.command = Command::Unpack;
     return arguments;
 }
 

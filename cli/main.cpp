@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/package_commands.h"
 #include "cli/printable.h"
+#include "cli/sharing_commands.h"
 #include "platform/terminal/program_arguments.h"
 
 namespace {
@@ -20,7 +21,12 @@ int Run(const varnhold::Arguments& arguments) {
         case varnhold::Command::Install:
             return varnhold::RunInstall(arguments.request);
         case varnhold::Command::Export:
+            if (arguments.packAs)
+                return varnhold::RunPack(arguments.target, *arguments.packAs, arguments.request);
             return varnhold::RunExport(arguments.target, arguments.request);
+        case varnhold::Command::Unpack:
+            return varnhold::RunUnpack(arguments.files, arguments.unpackFolder,
+                                       arguments.request.overwrite);
         case varnhold::Command::Info:
             return varnhold::RunInfo(arguments.request.game, arguments.request.names,
                                      arguments.json);

@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/files/file_size_signal_posix.h"
+
 namespace varnhold {
 
 namespace {
@@ -20,42 +22,6 @@ constexpr size_t kCopyChunk = size_t{1} << 30;
 // for the processor caches, since the bytes no longer stay cached between read and write.
 constexpr size_t kBufferSize = size_t{128} << 10;
 constexpr size_t kPageSize = 4096;
-
-// Blocks SIGXFSZ in this thread while it lives. The kernel sends that signal to the thread
-// whose write met the limit, so a blocked one stays pending there until Drop() takes it.
-// A caller that blocks the signal itself keeps it: nothing is dropped then.
-class FileSizeSignalHeld {
-public:
-    FileSizeSignalHeld() {
-        sigemptyset(&signal_);
-        sigaddset(&signal_, SIGXFSZ);
-        sigset_t before;
-        held_ =
-            ::pthread_sigmask(SIG_BLOCK, &signal_, &before) == 0 && !sigismember(&before, SIGXFSZ);
-    }
-    ~FileSizeSignalHeld() {
-        if (held_)
-            ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
-    }
-    FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
-    FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
-
-    // Takes the signal a write past the limit raised, before it is unblocked.
-    void Drop() {
-        if (!held_)
-            return;
-        sigset_t pending;
-        if (::sigpending(&pending) != 0 || !sigismember(&pending, SIGXFSZ))
-            return;
-        const timespec noWait{};
-        while (::sigtimedwait(&signal_, nullptr, &noWait) < 0 && errno == EINTR) {
-        }
-    }
-
-private:
-    sigset_t signal_;
-    bool held_ = false;
-};
 
 bool CopyFileRangeUnusable(int error) {
     // Across filesystems, on filesystems without support, or blocked by a sandbox's

@@ -37,6 +37,24 @@ CopyResult DestinationExists() {
     return CopyResult{CopyOutcome::DestinationExists, 0, ""};
 }
 
+// An unnamed file is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a
+// privilege); without /proc mounted, only named temporary files will do.
+bool CanNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+int RenameNoReplace(int folder, const char* from, const char* to) {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
+    return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
+#else
+    return static_cast<int>(
+        ::syscall(SYS_renameat2, folder, from, folder, to, 1u /* RENAME_NOREPLACE */));
+#endif
+}
+
+}  // namespace
+
 std::string TemporaryName() {
     static std::atomic<std::uint64_t> counter{0};
     std::uint64_t bits = 0;
@@ -56,24 +74,6 @@ std::string TemporaryName() {
         name += kDigits[bits & 31];
     return name;
 }
-
-// An unnamed file is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a
-// privilege); without /proc mounted, only named temporary files will do.
-bool CanNameUnnamedFiles() {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
-
-int RenameNoReplace(int folder, const char* from, const char* to) {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
-    return ::renameat2(folder, from, folder, to, RENAME_NOREPLACE);
-#else
-    return static_cast<int>(
-        ::syscall(SYS_renameat2, folder, from, folder, to, 1u /* RENAME_NOREPLACE */));
-#endif
-}
-
-}  // namespace
 
 CopyTarget::~CopyTarget() {
     if (fd_ >= 0)

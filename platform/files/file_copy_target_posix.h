@@ -8,6 +8,9 @@
 
 namespace varnhold {
 
+// A fresh hidden name for a temporary file: kTemporaryFilePrefix and twelve random letters.
+std::string TemporaryName();
+
 // The file a copy's bytes go into before it takes the destination's name. Where the
 // filesystem allows, the file has no name at all (O_TMPFILE): nothing of it shows in the
 // folder until it is whole, and a program killed meanwhile leaves nothing behind. Elsewhere it

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/files/file_copy_target_win.h"
 #include "platform/files/file_system.h"
 #include "platform/text/wide_text_win.h"
 
@@ -21,106 +22,14 @@ namespace varnhold {
 namespace {
 
 constexpr DWORD kBufferSize = DWORD{1} << 20;
-constexpr int kTemporaryNameAttempts = 100;
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle) : handle_(handle) {}
-    ~Handle() {
-        if (IsOpen())
-            ::CloseHandle(handle_);
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-
-    HANDLE Get() const { return handle_; }
-    bool IsOpen() const { return handle_ != INVALID_HANDLE_VALUE; }
-    // Returns 0 or the error of closing, where a network drive may report a failed write.
-    DWORD Close() {
-        const HANDLE handle = std::exchange(handle_, INVALID_HANDLE_VALUE);
-        return ::CloseHandle(handle) != 0 ? 0 : ::GetLastError();
-    }
-
-private:
-    HANDLE handle_;
-};
-
-// The temporary file, deleted unless it has taken the destination's name.
-class TemporaryFile {
-public:
-    explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
-    ~TemporaryFile() {
-        if (!kept_)
-            ::DeleteFileW(path_.c_str());
-    }
-    TemporaryFile(const TemporaryFile&) = delete;
-    TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-    const wchar_t* Path() const { return path_.c_str(); }
-    void Keep() { kept_ = true; }
-
-private:
-    std::wstring path_;
-    bool kept_ = false;
-};
-
-// The errno closest to a Windows error, for callers that test the kind of failure.
-int ErrnoFor(DWORD error) {
-    switch (error) {
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-            return ENOENT;
-        case ERROR_ACCESS_DENIED:
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return EACCES;
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return ENOSPC;
-        case ERROR_FILE_EXISTS:
-        case ERROR_ALREADY_EXISTS:
-            return EEXIST;
-        case ERROR_FILENAME_EXCED_RANGE:
-            return ENAMETOOLONG;
-        case ERROR_WRITE_PROTECT:
-            return EROFS;
-        case ERROR_INVALID_NAME:
-            return EINVAL;
-        default:
-            return EIO;
-    }
-}
-
+// The shared words, by the name this file has always used.
 std::string Describe(DWORD error) {
-    switch (error) {
-        case ERROR_ACCESS_DENIED:
-            return "permission denied";
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION:
-            return "the file is in use by another program";
-        case ERROR_DISK_FULL:
-        case ERROR_HANDLE_DISK_FULL:
-            return "the disk is full";
-        case ERROR_FILENAME_EXCED_RANGE:
-            return "the name is too long";
-        case ERROR_WRITE_PROTECT:
-            return "the destination is read-only";
-        case ERROR_INVALID_NAME:
-            return "the destination name is not valid";
-        default:
-            break;
-    }
-    std::string text = std::system_category().message(static_cast<int>(error));
-    while (!text.empty() &&
-           (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text.empty() ? "error " + std::to_string(error) : text;
+    return DescribeWindowsError(error);
 }
 
 CopyResult Failure(DWORD error, std::string reason) {
-    return CopyResult{CopyOutcome::Failed, ErrnoFor(error), std::move(reason)};
+    return CopyResult{CopyOutcome::Failed, ErrnoForWindowsError(error), std::move(reason)};
 }
 
 CopyResult Failure(DWORD error) {
@@ -147,20 +56,6 @@ std::pair<std::string, std::string> SplitDestination(const std::string& destinat
     // "C:\name" lives in "C:\", not in "C:", which is the drive's current folder.
     const bool atRoot = cut == 0 || (cut == 2 && destination[1] == ':');
     return {destination.substr(0, atRoot ? cut + 1 : cut), destination.substr(cut + 1)};
-}
-
-std::wstring TemporaryName() {
-    static std::atomic<std::uint64_t> counter{0};
-    LARGE_INTEGER now{};
-    ::QueryPerformanceCounter(&now);
-    std::uint64_t bits = static_cast<std::uint64_t>(now.QuadPart) ^
-                         (static_cast<std::uint64_t>(::GetCurrentProcessId()) << 40);
-    bits += counter.fetch_add(1, std::memory_order_relaxed) * 0x9E3779B97F4A7C15ull;
-    static constexpr wchar_t kDigits[] = L"0123456789abcdefghijklmnopqrstuv";
-    std::wstring name = WideFromUtf8(kTemporaryFilePrefix);
-    for (int i = 0; i < 12; ++i, bits >>= 5)
-        name += kDigits[bits & 31];
-    return name;
 }
 
 // Returns 0 or the error of the failure.
@@ -204,10 +99,10 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(ERROR_ACCESS_DENIED, "the destination is a folder");
 
     // Others may read and even rename the stored file meanwhile, as the game itself may.
-    const Handle in(::CreateFileW(WideFromUtf8(source).c_str(), GENERIC_READ,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING,
-                                  FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    const WindowsHandle in(::CreateFileW(
+        WideFromUtf8(source).c_str(), GENERIC_READ,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!in.IsOpen()) {
         const DWORD error = ::GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND)
@@ -235,7 +130,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         // it, so the answer is given here, the same on both.
         if (existing & FILE_ATTRIBUTE_READONLY)
             return Failure(ERROR_ACCESS_DENIED, "the file in the way is read-only");
-        const Handle other(::CreateFileW(
+        const WindowsHandle other(::CreateFileW(
             wideDestination.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (other.IsOpen() && SameFile(sourceInfo, other.Get()))
@@ -249,23 +144,14 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     // CREATE_NEW takes a name nobody holds, in one step.
     const std::wstring folderPrefix = WideFromUtf8(
         folderPath.back() == '\\' || folderPath.back() == '/' ? folderPath : folderPath + "\\");
-    std::wstring temporaryPath;
-    HANDLE outHandle = INVALID_HANDLE_VALUE;
-    for (int attempt = 0; attempt < kTemporaryNameAttempts && outHandle == INVALID_HANDLE_VALUE;
-         ++attempt) {
-        temporaryPath = folderPrefix + TemporaryName();
-        outHandle = ::CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-        if (outHandle == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
-                return WriteFailure(error, folderPath);
-        }
+    WindowsHandle out;
+    HiddenTemporaryFile temporary;
+    if (const DWORD error =
+            temporary.Create(folderPrefix, GENERIC_WRITE, FILE_FLAG_SEQUENTIAL_SCAN, out);
+        error != 0) {
+        return error == ERROR_FILE_EXISTS ? Failure(error, "no free name for a temporary file")
+                                          : WriteFailure(error, folderPath);
     }
-    if (outHandle == INVALID_HANDLE_VALUE)
-        return Failure(ERROR_FILE_EXISTS, "no free name for a temporary file");
-    Handle out(outHandle);
-    TemporaryFile temporary(temporaryPath);
 
     // The size first, so a full disk shows before any byte is copied and the file lies in one
     // piece where the file system can manage it.

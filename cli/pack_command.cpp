@@ -1,0 +1,297 @@
+// export --as: the chosen cached files as one zip archive, or as the .uz2 or .uz files of a
+// redirect server, each written whole or not at all.
+#include <iostream>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/cache_catalog.h"
+#include "catalog/transfer.h"
+#include "cli/printable.h"
+#include "cli/sharing_commands.h"
+#include "cli/terminal.h"
+#include "cli/transfer_steps.h"
+#include "platform/files/file_system.h"
+#include "platform/files/random_access_file.h"
+#include "platform/files/whole_file_writer.h"
+#include "platform/text/text_case.h"
+#include "sharing/files/file_byte_stream.h"
+#include "sharing/files/zip_archive_writer.h"
+#include "sharing/plain_file_name.h"
+#include "sharing/uz2_format.h"
+#include "sharing/uz2_writer.h"
+#include "sharing/uz_format.h"
+#include "sharing/uz_writer.h"
+#include "sharing/worker_pool.h"
+
+namespace varnhold {
+
+namespace {
+
+using sharing::CodecFault;
+using sharing::CodecResult;
+
+constexpr const char* kNotPlain = "not a plain file name";
+
+std::optional<RandomAccessFile> OpenStored(const CacheEntry& entry, std::string& reason) {
+    std::string error;
+    std::optional<RandomAccessFile> file =
+        RandomAccessFile::Open(std::string(entry.StoredPath), error);
+    if (!file)
+        reason = CannotRead("the stored file", error);
+    return file;
+}
+
+struct PackedFile {
+    TransferStatus status = TransferStatus::Failed;
+    std::string reason;
+};
+
+// Why a codec call failed, in the words of whichever side failed.
+std::string CodecFailure(const CodecResult& result, const sharing::FileByteReader& stored,
+                         const sharing::WholeFileByteWriter& packed,
+                         const sharing::ScratchSpillStore* spill) {
+    switch (result.fault) {
+        case CodecFault::ReadFailed:
+            return CannotRead("the stored file", stored.failure());
+        case CodecFault::WriteFailed:
+            if (spill != nullptr && !spill->failure().empty())
+                return "cannot write the working file: " + spill->failure();
+            return packed.failure().empty() ? result.problem : packed.failure();
+        case CodecFault::LargerThanInput:
+            return "its .uz would be larger than the file itself, which older game clients "
+                   "cannot read";
+        case CodecFault::NotAFileName:
+            return kNotPlain;
+        default:
+            return result.problem;
+    }
+}
+
+// One cached file packed into `destination` (NAME.uz2 or NAME.uz in the target folder).
+PackedFile PackOne(const CacheEntry& entry, const std::string& destination, PackFormat format,
+                   const std::string& folder, sharing::WorkerPool& pool,
+                   const ConfirmReplace& confirm) {
+    PackedFile packed;
+    std::optional<RandomAccessFile> stored = OpenStored(entry, packed.reason);
+    if (!stored)
+        return packed;
+    // An early answer, so a file is not packed only to be thrown away; placing it checks again.
+    bool replace = false;
+    if (EntryExists(destination)) {
+        if (!confirm(NamePart(destination)))
+            return {TransferStatus::Kept, ""};
+        replace = true;
+    }
+    WholeFileWriter file(destination);
+    if (!file.ok())
+        return {TransferStatus::Failed, file.failure().reason};
+    sharing::FileByteReader reader(*stored);
+    sharing::WholeFileByteWriter writer(file);
+    CodecResult result;
+    std::optional<sharing::ScratchSpillStore> spill;
+    if (format == PackFormat::Uz2) {
+        result = sharing::PackUz2(reader, writer, {.pool = &pool});
+    } else {
+        // The coded stream waits on disk between the encoder's passes, beside the output.
+        spill.emplace(folder);
+        if (!spill->failure().empty())
+            return {TransferStatus::Failed, "cannot make a working file: " + spill->failure()};
+        result = sharing::EncodeUz(reader, writer, *spill,
+                                   {.name = std::string(entry.FileName), .pool = &pool});
+    }
+    if (!result.ok())
+        return {TransferStatus::Failed,
+                CodecFailure(result, reader, writer, spill ? &*spill : nullptr)};
+    const CopyResult placed = file.Place(replace);
+    switch (placed.outcome) {
+        case CopyOutcome::Copied:
+            return {TransferStatus::Copied, ""};
+        case CopyOutcome::DestinationExists:
+            return {TransferStatus::Kept, ""};
+        case CopyOutcome::Failed:
+            break;
+    }
+    return {TransferStatus::Failed, placed.reason};
+}
+
+// Prints a file's report line; true when it failed.
+bool Report(const std::string& shown, TransferStatus status, const std::string& destination,
+            const std::string& reason) {
+    switch (status) {
+        case TransferStatus::Copied:
+            std::cout << "packed " << shown << " -> " << Printable(destination) << '\n';
+            break;
+        case TransferStatus::Kept:
+            std::cout << "kept " << shown << '\n';
+            break;
+        case TransferStatus::NoContentFolder:
+            std::cout << "skipped " << shown << ": no content folder takes it\n";
+            break;
+        case TransferStatus::Failed:
+            std::cout << "failed " << shown << ": " << Printable(reason) << '\n';
+            break;
+    }
+    std::cout.flush();
+    return status == TransferStatus::Failed;
+}
+
+int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFormat format,
+                      const TransferRequest& request) {
+    const std::string folder = MakeExportFolder(target, game);
+    const CacheCatalog catalog = ReadGameCatalog(game);
+    bool anyFailed = false;
+    const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
+    const std::string_view extension =
+        format == PackFormat::Uz2 ? sharing::kUz2Extension : sharing::kUzExtension;
+
+    sharing::WorkerPool pool;
+    Progress progress(chosen.size());
+    const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
+    for (size_t i = 0; i < chosen.size(); ++i) {
+        const CacheEntry& entry = *chosen[i];
+        const std::string shown = Printable(entry.FileName);
+        const std::string destination =
+            folder + std::string(entry.FileName) + std::string(extension);
+        progress.Show(i, shown);
+        PackedFile packed;
+        if (game.routing.FolderNameFor(entry.FileName).empty())
+            packed.status = TransferStatus::NoContentFolder;
+        else if (!sharing::IsPlainFileName(entry.FileName))
+            packed.reason = kNotPlain;
+        else
+            packed = PackOne(entry, destination, format, folder, pool, confirm);
+        progress.Clear();
+        anyFailed = Report(shown, packed.status, destination, packed.reason) || anyFailed;
+    }
+    return anyFailed ? kExitFailure : kExitSuccess;
+}
+
+// What goes into the archive: each file under its content folder's path, the later of two
+// files with one path (in any letter case) only when the question's answer is yes, as export
+// into a folder would have it.
+struct ArchivePlan {
+    std::vector<std::pair<const CacheEntry*, std::string>> files;  // entry, path in the archive
+};
+
+ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEntry*>& chosen,
+                        const ConfirmReplace& confirm, bool& anyFailed) {
+    ArchivePlan plan;
+    std::map<std::string, size_t> taken;  // path folded to one case -> its place in the plan
+    for (const CacheEntry* entry : chosen) {
+        const std::string shown = Printable(entry->FileName);
+        const std::string_view folder = game.routing.FolderNameFor(entry->FileName);
+        if (folder.empty()) {
+            Report(shown, TransferStatus::NoContentFolder, "", "");
+            continue;
+        }
+        if (!sharing::IsPlainFileName(entry->FileName)) {
+            anyFailed = Report(shown, TransferStatus::Failed, "", kNotPlain) || anyFailed;
+            continue;
+        }
+        std::string path = std::string(folder) + "/" + std::string(entry->FileName);
+        const auto [place, added] = taken.emplace(FoldCase(path), plan.files.size());
+        if (added) {
+            plan.files.emplace_back(entry, std::move(path));
+        } else if (confirm(path)) {
+            plan.files[place->second] = {entry, std::move(path)};
+        } else {
+            Report(shown, TransferStatus::Kept, "", "");
+        }
+    }
+    return plan;
+}
+
+int PackZip(const GameInstall& game, const std::string& target, const TransferRequest& request) {
+    const std::string name = NamePart(target);
+    if (name.empty() || name == "." || name == "..")
+        throw CommandError("the archive needs a file name: " + target, kExitUsage);
+    const std::string folder = target.substr(0, target.size() - name.size());
+    if (IsInsideCacheFolder(folder.empty() ? "./" : folder, game.cacheFolder))
+        throw CommandError(target + " is inside the game's cache folder", kExitUsage);
+    if (!folder.empty() && !FolderExists(folder))
+        throw CommandError("the folder of " + target + " does not exist", kExitUsage);
+    if (FolderExists(target))
+        throw CommandError(target + " is a folder", kExitUsage);
+
+    const CacheCatalog catalog = ReadGameCatalog(game);
+    bool anyFailed = false;
+    const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
+    Progress progress(chosen.size());
+    const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
+    const std::string shownTarget = Printable(target);
+
+    bool replace = false;
+    if (EntryExists(target)) {
+        if (!confirm(target)) {
+            std::cout << "kept " << shownTarget << '\n';
+            return anyFailed ? kExitFailure : kExitSuccess;
+        }
+        replace = true;
+    }
+    const ArchivePlan plan = PlanArchive(game, chosen, confirm, anyFailed);
+
+    WholeFileWriter file(target);
+    if (!file.ok()) {
+        Report(shownTarget, TransferStatus::Failed, "", file.failure().reason);
+        return kExitFailure;
+    }
+    sharing::ZipArchiveWriter archive(file);
+    for (size_t i = 0; i < plan.files.size() && archive.failure().empty(); ++i) {
+        const auto& [entry, path] = plan.files[i];
+        const std::string shown = Printable(entry->FileName);
+        progress.Show(i, shown);
+        std::string reason;
+        std::optional<RandomAccessFile> stored = OpenStored(*entry, reason);
+        if (stored) {
+            sharing::FileByteReader reader(*stored);
+            if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), reader))
+                reason = reader.failure().empty() ? archive.failure()
+                                                  : CannotRead("the stored file", reader.failure());
+        }
+        progress.Clear();
+        const TransferStatus status =
+            reason.empty() ? TransferStatus::Copied : TransferStatus::Failed;
+        anyFailed = Report(shown, status, path, reason) || anyFailed;
+    }
+    // A file cut short inside the archive spoils all of it: nothing is written then.
+    if (!archive.failure().empty() || !archive.Finish()) {
+        Report(shownTarget, TransferStatus::Failed, "",
+               "the archive is not written: " + archive.failure());
+        return kExitFailure;
+    }
+    const CopyResult placed = file.Place(replace);
+    if (placed.outcome == CopyOutcome::DestinationExists) {
+        std::cout << "kept " << shownTarget << '\n';
+    } else if (placed.outcome == CopyOutcome::Failed) {
+        Report(shownTarget, TransferStatus::Failed, "", placed.reason);
+        return kExitFailure;
+    } else {
+        std::cout << "wrote " << shownTarget << '\n';
+    }
+    return anyFailed ? kExitFailure : kExitSuccess;
+}
+
+// The format a game's redirect servers give its clients. A game only its own ini describes is
+// taken to be of the second generation, whose games (and whose mods' own games) describe their
+// cache that way far more often; --as uz serves the others.
+PackFormat RedirectFormatOf(const GameInstall& game) {
+    return game.game != nullptr && game.game->redirect == RedirectFormat::Uz ? PackFormat::Uz
+                                                                             : PackFormat::Uz2;
+}
+
+}  // namespace
+
+int RunPack(const std::string& target, PackFormat format, const TransferRequest& request) {
+    if (target.empty())
+        throw CommandError("the export target must not be empty", kExitUsage);
+    const GameInstall game = GameFor(request.game);
+    if (format == PackFormat::Redirect)
+        format = RedirectFormatOf(game);
+    if (format == PackFormat::Zip)
+        return PackZip(game, target, request);
+    return PackRedirectFiles(game, target, format, request);
+}
+
+}  // namespace varnhold

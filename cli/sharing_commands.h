@@ -1,0 +1,29 @@
+#pragma once
+
+// export --as and unpack: cached files made ready to pass on (one zip archive for a friend, or
+// the compressed files a redirect server gives game clients), and redirect files unpacked.
+
+#include <string>
+#include <vector>
+
+#include "cli/commands.h"
+
+namespace varnhold {
+
+enum class PackFormat {
+    Zip,       // one archive TARGET, the files in the content folders export makes
+    Uz2,       // TARGET/NAME.uz2 each
+    Uz,        // TARGET/NAME.uz each, tag 1234
+    Redirect,  // the game's own: .uz for the first generation, .uz2 for the second
+};
+
+// Packs the cached files `request` chooses. Files no content folder takes are skipped, as
+// export skips them. Returns the exit status.
+int RunPack(const std::string& target, PackFormat format, const TransferRequest& request);
+
+// Unpacks each .uz2 (into FOLDER/NAME, its own name less ".uz2") and .uz (into FOLDER/the name
+// stored in it) into `folder`, made when missing. Returns the exit status.
+int RunUnpack(const std::vector<std::string>& files, const std::string& folder,
+              Overwrite overwrite);
+
+}  // namespace varnhold

@@ -1,0 +1,75 @@
+#include "cli/transfer_steps.h"
+
+#include <cerrno>
+#include <cstring>
+#include <iostream>
+
+#include "cli/name_match.h"
+#include "cli/printable.h"
+#include "platform/files/file_system.h"
+
+namespace varnhold {
+
+std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
+                                             const TransferRequest& request, bool& anyFailed) {
+    std::vector<const CacheEntry*> chosen;
+    if (request.all) {
+        chosen.reserve(catalog.size());
+        for (const CacheEntry& entry : catalog)
+            chosen.push_back(&entry);
+        return chosen;
+    }
+    Selection selection = SelectEntries(catalog, request.names);
+    for (const std::string& pattern : selection.unmatched) {
+        std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern) << '\n';
+        anyFailed = true;
+    }
+    return std::move(selection.entries);
+}
+
+ConfirmReplace ReplaceAnswer(Overwrite overwrite, Progress& progress) {
+    const bool canAsk = CanAskOnTerminal();
+    return [overwrite, canAsk, &progress](const std::string& name) {
+        switch (overwrite) {
+            case Overwrite::Always:
+                return true;
+            case Overwrite::Never:
+                return false;
+            case Overwrite::Ask:
+                break;
+        }
+        if (!canAsk)
+            return false;
+        progress.Clear();
+        return AskYesNo(ReplaceQuestion(Printable(name)));
+    };
+}
+
+std::string CannotRead(std::string_view whose, std::string error) {
+    if (!error.empty() && error[0] >= 'A' && error[0] <= 'Z')
+        error[0] = static_cast<char>(error[0] - 'A' + 'a');
+    return "cannot read " + std::string(whose) + ": " + error;
+}
+
+std::string MakeFolder(const std::string& target, std::string_view what) {
+    // "" would turn into "/", the root folder.
+    if (target.empty())
+        throw CommandError(std::string(what) + " must not be empty", kExitUsage);
+    const std::string folder = IncludeTrailingSlash(target);
+    if (!FolderExists(folder)) {
+        if (EntryExists(target))
+            throw CommandError(target + " is not a folder", kExitUsage);
+        if (!CreateFolder(folder))
+            throw CommandError("cannot create " + target + ": " + std::strerror(errno), kExitUsage);
+    }
+    return folder;
+}
+
+std::string MakeExportFolder(const std::string& target, const GameInstall& game) {
+    // Checked before TARGET is made: the cache gains nothing, not even a folder.
+    if (!target.empty() && IsInsideCacheFolder(IncludeTrailingSlash(target), game.cacheFolder))
+        throw CommandError(target + " is inside the game's cache folder", kExitUsage);
+    return MakeFolder(target, "the export folder");
+}
+
+}  // namespace varnhold
