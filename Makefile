@@ -15,7 +15,7 @@ PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev
             python3 xvfb xauth hyperfine libicu-dev \
             librsvg2-bin lintian appstream desktop-file-utils bash-completion \
             g++-mingw-w64-x86-64-posix wine wine64 googletest zip \
-            zlib1g-dev libdivsufsort-dev libz-mingw-w64-dev
+            zlib1g-dev libdivsufsort-dev libz-mingw-w64-dev libminizip-dev bzip2
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
@@ -103,7 +103,8 @@ fuzz: deps
 	tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Release benchmarks: the catalog read beside its floor, the window's list, then copying beside
-# cp. Both benchmark programs share one set of generated caches, removed at the end.
+# cp, then the redirect formats' codecs and whole commands beside gzip and bzip2. Both catalog
+# benchmark programs share one set of generated caches, removed at the end.
 bench: deps
 	$(call CONFIGURE,$(BENCH_BUILD),Release,-DVARNHOLD_BENCH=ON -DVARNHOLD_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
@@ -112,6 +113,8 @@ bench: deps
 	    VARNHOLD_BENCH_CACHES=$$caches QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bin/varnhold_window_bench
 	bench/compare-cp.sh $(BENCH_BUILD)/bin/varnhold-cli
 	bench/compare-install.sh $(BENCH_BUILD)/bin/varnhold-cli
+	$(BENCH_BUILD)/bin/varnhold_codec_bench
+	bench/compare-redirect.sh $(BENCH_BUILD)/bin/varnhold-cli $(BENCH_BUILD)/bin/varnhold_package_cache
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

@@ -43,11 +43,6 @@ std::optional<RandomAccessFile> OpenStored(const CacheEntry& entry, std::string&
     return file;
 }
 
-struct PackedFile {
-    TransferStatus status = TransferStatus::Failed;
-    std::string reason;
-};
-
 // Why a codec call failed, in the words of whichever side failed.
 std::string CodecFailure(const CodecResult& result, const sharing::FileByteReader& stored,
                          const sharing::WholeFileByteWriter& packed,
@@ -70,23 +65,26 @@ std::string CodecFailure(const CodecResult& result, const sharing::FileByteReade
 }
 
 // One cached file packed into `destination` (NAME.uz2 or NAME.uz in the target folder).
-PackedFile PackOne(const CacheEntry& entry, const std::string& destination, PackFormat format,
-                   const std::string& folder, sharing::WorkerPool& pool,
-                   const ConfirmReplace& confirm) {
-    PackedFile packed;
-    std::optional<RandomAccessFile> stored = OpenStored(entry, packed.reason);
+TransferResult PackOne(const CacheEntry& entry, const std::string& destination, PackFormat format,
+                       const std::string& folder, sharing::WorkerPool& pool,
+                       const ConfirmReplace& confirm) {
+    const auto outcome = [&destination](TransferStatus status, std::string reason = "") {
+        return TransferResult{status, std::move(reason), destination};
+    };
+    std::string reason;
+    std::optional<RandomAccessFile> stored = OpenStored(entry, reason);
     if (!stored)
-        return packed;
+        return outcome(TransferStatus::Failed, reason);
     // An early answer, so a file is not packed only to be thrown away; placing it checks again.
     bool replace = false;
     if (EntryExists(destination)) {
         if (!confirm(NamePart(destination)))
-            return {TransferStatus::Kept, ""};
+            return outcome(TransferStatus::Kept);
         replace = true;
     }
     WholeFileWriter file(destination);
     if (!file.ok())
-        return {TransferStatus::Failed, file.failure().reason};
+        return outcome(TransferStatus::Failed, file.failure().reason);
     sharing::FileByteReader reader(*stored);
     sharing::WholeFileByteWriter writer(file);
     CodecResult result;
@@ -97,44 +95,29 @@ PackedFile PackOne(const CacheEntry& entry, const std::string& destination, Pack
         // The coded stream waits on disk between the encoder's passes, beside the output.
         spill.emplace(folder);
         if (!spill->failure().empty())
-            return {TransferStatus::Failed, "cannot make a working file: " + spill->failure()};
+            return outcome(TransferStatus::Failed,
+                           "cannot make a working file: " + spill->failure());
         result = sharing::EncodeUz(reader, writer, *spill,
                                    {.name = std::string(entry.FileName), .pool = &pool});
     }
     if (!result.ok())
-        return {TransferStatus::Failed,
-                CodecFailure(result, reader, writer, spill ? &*spill : nullptr)};
+        return outcome(TransferStatus::Failed,
+                       CodecFailure(result, reader, writer, spill ? &*spill : nullptr));
     const CopyResult placed = file.Place(replace);
     switch (placed.outcome) {
         case CopyOutcome::Copied:
-            return {TransferStatus::Copied, ""};
+            return outcome(TransferStatus::Copied);
         case CopyOutcome::DestinationExists:
-            return {TransferStatus::Kept, ""};
+            return outcome(TransferStatus::Kept);
         case CopyOutcome::Failed:
             break;
     }
-    return {TransferStatus::Failed, placed.reason};
+    return outcome(TransferStatus::Failed, placed.reason);
 }
 
-// Prints a file's report line; true when it failed.
-bool Report(const std::string& shown, TransferStatus status, const std::string& destination,
-            const std::string& reason) {
-    switch (status) {
-        case TransferStatus::Copied:
-            std::cout << "packed " << shown << " -> " << Printable(destination) << '\n';
-            break;
-        case TransferStatus::Kept:
-            std::cout << "kept " << shown << '\n';
-            break;
-        case TransferStatus::NoContentFolder:
-            std::cout << "skipped " << shown << ": no content folder takes it\n";
-            break;
-        case TransferStatus::Failed:
-            std::cout << "failed " << shown << ": " << Printable(reason) << '\n';
-            break;
-    }
-    std::cout.flush();
-    return status == TransferStatus::Failed;
+// A report line for a file that has no destination of its own to show.
+bool Report(const std::string& shown, TransferStatus status, const std::string& reason = "") {
+    return ReportFile("packed", shown, {status, reason, ""});
 }
 
 int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFormat format,
@@ -155,15 +138,13 @@ int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFo
         const std::string destination =
             folder + std::string(entry.FileName) + std::string(extension);
         progress.Show(i, shown);
-        PackedFile packed;
+        TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
             packed.status = TransferStatus::NoContentFolder;
-        else if (!sharing::IsPlainFileName(entry.FileName))
-            packed.reason = kNotPlain;
-        else
+        else if (sharing::IsPlainFileName(entry.FileName))
             packed = PackOne(entry, destination, format, folder, pool, confirm);
         progress.Clear();
-        anyFailed = Report(shown, packed.status, destination, packed.reason) || anyFailed;
+        anyFailed = ReportFile("packed", shown, packed) || anyFailed;
     }
     return anyFailed ? kExitFailure : kExitSuccess;
 }
@@ -183,11 +164,11 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         const std::string shown = Printable(entry->FileName);
         const std::string_view folder = game.routing.FolderNameFor(entry->FileName);
         if (folder.empty()) {
-            Report(shown, TransferStatus::NoContentFolder, "", "");
+            Report(shown, TransferStatus::NoContentFolder);
             continue;
         }
         if (!sharing::IsPlainFileName(entry->FileName)) {
-            anyFailed = Report(shown, TransferStatus::Failed, "", kNotPlain) || anyFailed;
+            anyFailed = Report(shown, TransferStatus::Failed, kNotPlain) || anyFailed;
             continue;
         }
         std::string path = std::string(folder) + "/" + std::string(entry->FileName);
@@ -197,7 +178,7 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         } else if (confirm(path)) {
             plan.files[place->second] = {entry, std::move(path)};
         } else {
-            Report(shown, TransferStatus::Kept, "", "");
+            Report(shown, TransferStatus::Kept);
         }
     }
     return plan;
@@ -234,7 +215,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
 
     WholeFileWriter file(target);
     if (!file.ok()) {
-        Report(shownTarget, TransferStatus::Failed, "", file.failure().reason);
+        Report(shownTarget, TransferStatus::Failed, file.failure().reason);
         return kExitFailure;
     }
     sharing::ZipArchiveWriter archive(file);
@@ -253,11 +234,11 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         progress.Clear();
         const TransferStatus status =
             reason.empty() ? TransferStatus::Copied : TransferStatus::Failed;
-        anyFailed = Report(shown, status, path, reason) || anyFailed;
+        anyFailed = ReportFile("packed", shown, {status, reason, path}) || anyFailed;
     }
     // A file cut short inside the archive spoils all of it: nothing is written then.
     if (!archive.failure().empty() || !archive.Finish()) {
-        Report(shownTarget, TransferStatus::Failed, "",
+        Report(shownTarget, TransferStatus::Failed,
                "the archive is not written: " + archive.failure());
         return kExitFailure;
     }
@@ -265,7 +246,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
     if (placed.outcome == CopyOutcome::DestinationExists) {
         std::cout << "kept " << shownTarget << '\n';
     } else if (placed.outcome == CopyOutcome::Failed) {
-        Report(shownTarget, TransferStatus::Failed, "", placed.reason);
+        Report(shownTarget, TransferStatus::Failed, placed.reason);
         return kExitFailure;
     } else {
         std::cout << "wrote " << shownTarget << '\n';

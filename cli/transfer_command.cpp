@@ -42,24 +42,7 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
             run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
                                    baseFolder, createFolders, confirm);
         progress.Clear();
-        switch (result.status) {
-            case TransferStatus::Copied:
-                std::cout << "copied " << shown << " -> " << Printable(result.destination) << '\n';
-                break;
-            case TransferStatus::Kept:
-                std::cout << "kept " << shown << '\n';
-                break;
-            case TransferStatus::NoContentFolder:
-                std::cout << "skipped " << shown << ": no content folder takes it\n";
-                break;
-            case TransferStatus::Failed:
-                std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
-                anyFailed = true;
-                break;
-        }
-        // Each line as it happens, so a reader of the pipe sees progress and order is kept
-        // with questions on standard error.
-        std::cout.flush();
+        anyFailed = ReportFile("copied", shown, result) || anyFailed;
     }
     for (const std::string& package : plan.missing)
         std::cout << "missing " << Printable(package)

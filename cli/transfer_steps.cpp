@@ -45,6 +45,25 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, Progress& progress) {
     };
 }
 
+bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result) {
+    switch (result.status) {
+        case TransferStatus::Copied:
+            std::cout << verb << ' ' << shown << " -> " << Printable(result.destination) << '\n';
+            break;
+        case TransferStatus::Kept:
+            std::cout << "kept " << shown << '\n';
+            break;
+        case TransferStatus::NoContentFolder:
+            std::cout << "skipped " << shown << ": no content folder takes it\n";
+            break;
+        case TransferStatus::Failed:
+            std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
+            break;
+    }
+    std::cout.flush();
+    return result.status == TransferStatus::Failed;
+}
+
 std::string CannotRead(std::string_view whose, std::string error) {
     if (!error.empty() && error[0] >= 'A' && error[0] <= 'Z')
         error[0] = static_cast<char>(error[0] - 'A' + 'a');

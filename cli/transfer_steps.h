@@ -26,6 +26,12 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
 // script never hangs on a question. The name is made Printable for the question.
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, Progress& progress);
 
+// One file's report line, flushed at once so that a reader of the pipe sees progress and the
+// order with questions on standard error is kept: "VERB NAME -> DESTINATION", "kept NAME",
+// "skipped NAME: no content folder takes it" or "failed NAME: REASON". `shown` is the name made
+// Printable; the destination and reason are made so here. True when the file failed.
+bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result);
+
 // "cannot read WHOSE: ERROR", the error of a failed open in small letters as report lines have
 // them ("cannot read the stored file: no such file or directory").
 std::string CannotRead(std::string_view whose, std::string error);

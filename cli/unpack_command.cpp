@@ -72,7 +72,7 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, sharing::
         if (!reading.result.ok()) {
             return Failed(reading.result.fault == CodecFault::ReadFailed
                               ? CannotRead("it", reader.failure())
-                              : reading.result.problem);
+                              : "damaged: " + reading.result.problem);
         }
         header = reading.header;
         name = header.name;

@@ -19,7 +19,7 @@ _varnhold_cli() {
     local cur prev words cword
     _init_completion -s || return
 
-    local commands="where list install export info check deps"
+    local commands="where list install export unpack info check deps"
     local command="" game="" positionals=0 i word
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
@@ -28,7 +28,7 @@ _varnhold_cli() {
             continue
         fi
         case $word in
-            --game | --overwrite) ((i++)); [[ $word == --game ]] && game=${words[i]} ;;
+            --game | --overwrite | --as | --to) ((i++)); [[ $word == --game ]] && game=${words[i]} ;;
             --game=*) game=${word#--game=} ;;
             -*) ;;
             *) ((positionals++)) ;;
@@ -37,8 +37,12 @@ _varnhold_cli() {
     [[ $game == \~* ]] && game=${game/#\~/$HOME}
 
     case $prev in
-        --game)
+        --game | --to)
             _filedir -d
+            return
+            ;;
+        --as)
+            COMPREPLY=($(compgen -W "zip uz2 uz redirect" -- "$cur"))
             return
             ;;
         --overwrite)
@@ -54,7 +58,8 @@ _varnhold_cli() {
         list) options="--game --json --at-risk --help" ;;
         check) options="--game --json --help" ;;
         install) options="--game --overwrite --all --with-deps --help" ;;
-        export) options="--game --overwrite --all --help" ;;
+        export) options="--game --overwrite --all --as --help" ;;
+        unpack) options="--to --overwrite --help" ;;
         info | deps) options="--game --json --help" ;;
         *) return ;;
     esac
@@ -65,6 +70,8 @@ _varnhold_cli() {
         COMPREPLY=($(compgen -W "$commands" -- "$cur"))
     elif [[ $command == export && $positionals -eq 0 ]]; then
         _filedir -d
+    elif [[ $command == unpack ]]; then
+        _filedir '@(uz|uz2)'
     elif [[ $command == install || $command == export || $command == info ||
         $command == deps ]]; then
         _varnhold_cli_cached_names "$game" "$cur"

@@ -102,4 +102,22 @@ int CopyBytes(int from, int to, off_t size) {
     return error;
 }
 
+int WriteAll(int to, const void* bytes, size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    FileSizeSignalHeld held;
+    while (size > 0) {
+        const ssize_t put = ::write(to, next, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            const int error = put < 0 ? errno : ENOSPC;
+            held.Drop();
+            return error;
+        }
+        next += put;
+        size -= static_cast<size_t>(put);
+    }
+    return 0;
+}
+
 }  // namespace varnhold

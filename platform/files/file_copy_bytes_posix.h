@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 namespace varnhold {
 
 // Copies from both descriptors' current offsets to the end of `from`: by the kernel's copy where
@@ -13,5 +15,9 @@ namespace varnhold {
 // sends SIGXFSZ, which would end the whole program; it is held back for the copy and dropped,
 // so one file too large fails alone and the next is still tried.
 int CopyBytes(int from, int to, off_t size);
+
+// Writes all `size` bytes at the descriptor's offset, the file-size limit met as CopyBytes meets
+// it. Returns 0 or the errno of the failure.
+int WriteAll(int to, const void* bytes, size_t size);
 
 }  // namespace varnhold

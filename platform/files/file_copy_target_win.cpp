@@ -49,6 +49,45 @@ DWORD HiddenTemporaryFile::Create(const std::wstring& folderPrefix, DWORD access
     return ERROR_FILE_EXISTS;
 }
 
+CopyResult PlaceHiddenFile(WindowsHandle& handle, HiddenTemporaryFile& temporary,
+                           const std::wstring& destination, const FILE_BASIC_INFO& basic,
+                           bool replace) {
+    const auto failure = [](DWORD error) {
+        return CopyResult{CopyOutcome::Failed, ErrnoForWindowsError(error),
+                          DescribeWindowsError(error)};
+    };
+    FILE_BASIC_INFO attributes = basic;
+    if (::SetFileInformationByHandle(handle.Get(), FileBasicInfo, &attributes, sizeof attributes) ==
+        0)
+        return failure(::GetLastError());
+    if (const DWORD error = handle.Close(); error != 0)
+        return failure(error);
+    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
+    if (::MoveFileExW(temporary.Path(), destination.c_str(), flags) == 0) {
+        const DWORD error = ::GetLastError();
+        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+            return {CopyOutcome::DestinationExists, 0, ""};
+        return failure(error);
+    }
+    temporary.Keep();
+    return {CopyOutcome::Copied, 0, ""};
+}
+
+DWORD WriteAll(HANDLE to, const void* bytes, size_t size) {
+    const char* next = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+        DWORD put = 0;
+        if (::WriteFile(to, next, ask, &put, nullptr) == 0)
+            return ::GetLastError();
+        if (put == 0)
+            return ERROR_WRITE_FAULT;
+        next += put;
+        size -= put;
+    }
+    return 0;
+}
+
 // The errno closest to a Windows error, for callers that test the kind of failure.
 int ErrnoForWindowsError(DWORD error) {
     switch (error) {

@@ -6,8 +6,11 @@
 
 #include <windows.h>
 
+#include <cstddef>
 #include <string>
 #include <utility>
+
+#include "platform/files/file_copy.h"
 
 namespace varnhold {
 
@@ -62,6 +65,16 @@ private:
     std::wstring path_;
     bool kept_ = false;
 };
+
+// Gives `temporary` the name `destination` in one step: its attributes and times set to `basic`
+// (FILE_ATTRIBUTE_NORMAL unhides it), its handle closed, then moved by MoveFileExW, replacing
+// (with write-through) only when `replace` is set. Kept once it has the name.
+CopyResult PlaceHiddenFile(WindowsHandle& handle, HiddenTemporaryFile& temporary,
+                           const std::wstring& destination, const FILE_BASIC_INFO& basic,
+                           bool replace);
+
+// Writes all `size` bytes at the handle's position. Returns 0 or the error of the failure.
+DWORD WriteAll(HANDLE to, const void* bytes, size_t size);
 
 // The errno closest to a Windows error, for callers that test the kind of failure.
 int ErrnoForWindowsError(DWORD error);

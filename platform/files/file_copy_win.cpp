@@ -144,8 +144,9 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     // CREATE_NEW takes a name nobody holds, in one step.
     const std::wstring folderPrefix = WideFromUtf8(
         folderPath.back() == '\\' || folderPath.back() == '/' ? folderPath : folderPath + "\\");
-    WindowsHandle out;
+    // In this order, so that the file is closed before it is deleted.
     HiddenTemporaryFile temporary;
+    WindowsHandle out;
     if (const DWORD error =
             temporary.Create(folderPrefix, GENERIC_WRITE, FILE_FLAG_SEQUENTIAL_SCAN, out);
         error != 0) {
@@ -177,20 +178,12 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     basic.LastWriteTime.LowPart = sourceInfo.ftLastWriteTime.dwLowDateTime;
     basic.LastWriteTime.HighPart = static_cast<LONG>(sourceInfo.ftLastWriteTime.dwHighDateTime);
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (::SetFileInformationByHandle(out.Get(), FileBasicInfo, &basic, sizeof basic) == 0)
-        return Failure(::GetLastError());
-    if (const DWORD error = out.Close(); error != 0)
-        return Failure(error);
-
-    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
-    if (::MoveFileExW(temporary.Path(), wideDestination.c_str(), flags) == 0) {
-        const DWORD error = ::GetLastError();
-        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-            return {CopyOutcome::DestinationExists, 0, ""};
-        return WriteFailure(error, folderPath);
-    }
-    temporary.Keep();
-    return {CopyOutcome::Copied, 0, ""};
+    const CopyResult placed = PlaceHiddenFile(out, temporary, wideDestination, basic, replace);
+    // A refusal at the last step is the folder's.
+    if (placed.outcome == CopyOutcome::Failed &&
+        placed.reason == DescribeWindowsError(ERROR_ACCESS_DENIED))
+        return WriteFailure(ERROR_ACCESS_DENIED, folderPath);
+    return placed;
 }
 
 }  // namespace varnhold

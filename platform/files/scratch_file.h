@@ -36,6 +36,11 @@ public:
 private:
     struct System;
     bool Fail(std::string reason);
+    // The system's parts: each reports its failure through Fail. ReadHere gives the bytes one
+    // read got (0 at the end) or -1.
+    bool WriteHere(const void* bytes, size_t size);
+    bool RewindHere();
+    long long ReadHere(void* out, size_t size);
 
     std::unique_ptr<System> system_;
     std::string failure_;

@@ -4,9 +4,9 @@
 
 #include <cerrno>
 
+#include "platform/files/file_copy_bytes_posix.h"
 #include "platform/files/file_copy_errors_posix.h"
 #include "platform/files/file_copy_target_posix.h"
-#include "platform/files/file_size_signal_posix.h"
 #include "platform/files/scratch_file.h"
 
 namespace varnhold {
@@ -55,58 +55,25 @@ ScratchFile::ScratchFile(const std::string& folder) {
 
 ScratchFile::~ScratchFile() = default;
 
-bool ScratchFile::Fail(std::string reason) {
-    if (failure_.empty())
-        failure_ = std::move(reason);
-    return false;
+bool ScratchFile::WriteHere(const void* bytes, size_t size) {
+    const int error = WriteAll(system_->fd, bytes, size);
+    return error == 0 || Fail(DescribeFileError(error));
 }
 
-bool ScratchFile::Write(const void* bytes, size_t size) {
-    if (!ok())
-        return false;
-    const char* next = static_cast<const char*>(bytes);
-    FileSizeSignalHeld held;
-    while (size > 0) {
-        const ssize_t put = ::write(system_->fd, next, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            const int error = put < 0 ? errno : ENOSPC;
-            held.Drop();
-            return Fail(DescribeFileError(error));
-        }
-        next += put;
-        size -= static_cast<size_t>(put);
-    }
-    return true;
+bool ScratchFile::RewindHere() {
+    return ::lseek(system_->fd, 0, SEEK_SET) == 0 || Fail(DescribeFileError(errno));
 }
 
-bool ScratchFile::Rewind() {
-    if (!ok())
-        return false;
-    if (::lseek(system_->fd, 0, SEEK_SET) != 0)
-        return Fail(DescribeFileError(errno));
-    return true;
-}
-
-std::optional<size_t> ScratchFile::Read(void* out, size_t size) {
-    if (!ok())
-        return std::nullopt;
-    char* next = static_cast<char*>(out);
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(system_->fd, next + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
+long long ScratchFile::ReadHere(void* out, size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(system_->fd, out, size);
+        if (got >= 0)
+            return got;
+        if (errno != EINTR) {
             Fail(DescribeFileError(errno));
-            return std::nullopt;
+            return -1;
         }
-        if (got == 0)
-            break;
-        done += static_cast<size_t>(got);
     }
-    return done;
 }
 
 }  // namespace varnhold

@@ -8,9 +8,10 @@
 
 namespace varnhold {
 
+// Members go in reverse order: the handle is closed (which deletes the file) first.
 struct ScratchFile::System {
-    WindowsHandle handle;
     HiddenTemporaryFile temporary;
+    WindowsHandle handle;
 };
 
 ScratchFile::ScratchFile(const std::string& folder) {
@@ -29,53 +30,24 @@ ScratchFile::ScratchFile(const std::string& folder) {
 
 ScratchFile::~ScratchFile() = default;
 
-bool ScratchFile::Fail(std::string reason) {
-    if (failure_.empty())
-        failure_ = std::move(reason);
-    return false;
+bool ScratchFile::WriteHere(const void* bytes, size_t size) {
+    const DWORD error = WriteAll(system_->handle.Get(), bytes, size);
+    return error == 0 || Fail(DescribeWindowsError(error));
 }
 
-bool ScratchFile::Write(const void* bytes, size_t size) {
-    if (!ok())
-        return false;
-    const char* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
-        DWORD put = 0;
-        if (::WriteFile(system_->handle.Get(), next, ask, &put, nullptr) == 0 || put == 0)
-            return Fail(DescribeWindowsError(::GetLastError()));
-        next += put;
-        size -= put;
+bool ScratchFile::RewindHere() {
+    return ::SetFilePointerEx(system_->handle.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 ||
+           Fail(DescribeWindowsError(::GetLastError()));
+}
+
+long long ScratchFile::ReadHere(void* out, size_t size) {
+    const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
+    DWORD got = 0;
+    if (::ReadFile(system_->handle.Get(), out, ask, &got, nullptr) == 0) {
+        Fail(DescribeWindowsError(::GetLastError()));
+        return -1;
     }
-    return true;
-}
-
-bool ScratchFile::Rewind() {
-    if (!ok())
-        return false;
-    if (::SetFilePointerEx(system_->handle.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0)
-        return Fail(DescribeWindowsError(::GetLastError()));
-    return true;
-}
-
-std::optional<size_t> ScratchFile::Read(void* out, size_t size) {
-    if (!ok())
-        return std::nullopt;
-    char* next = static_cast<char*>(out);
-    size_t done = 0;
-    while (done < size) {
-        const size_t left = size - done;
-        const DWORD ask = left > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(left);
-        DWORD got = 0;
-        if (::ReadFile(system_->handle.Get(), next + done, ask, &got, nullptr) == 0) {
-            Fail(DescribeWindowsError(::GetLastError()));
-            return std::nullopt;
-        }
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    return got;
 }
 
 }  // namespace varnhold

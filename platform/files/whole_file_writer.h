@@ -51,11 +51,17 @@ public:
 private:
     struct System;  // the system's handle on the unseen file
     bool Fail(int error, std::string reason);
+    // The system's parts: each reports its failure through Fail.
+    bool WriteHere(const void* bytes, size_t size);
+    bool SeekHere(uint64_t offset);
+    CopyResult PlaceHere(bool replace);
+    void Drop();  // the unseen file gone at once
 
     std::unique_ptr<System> system_;
     CopyResult failure_;
     uint64_t position_ = 0;
     uint64_t size_ = 0;
+    bool placed_ = false;
 };
 
 }  // namespace varnhold

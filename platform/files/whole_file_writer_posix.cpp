@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <string>
 
+#include "platform/files/file_copy_bytes_posix.h"
 #include "platform/files/file_copy_errors_posix.h"
 #include "platform/files/file_copy_target_posix.h"
-#include "platform/files/file_size_signal_posix.h"
 #include "platform/files/file_system.h"
 #include "platform/files/whole_file_writer.h"
 
@@ -34,7 +34,6 @@ struct WholeFileWriter::System {
     OpenFolder folder;
     CopyTarget target;
     std::string name;
-    bool placed = false;
 };
 
 WholeFileWriter::WholeFileWriter(const std::string& destination) {
@@ -65,56 +64,23 @@ WholeFileWriter::WholeFileWriter(const std::string& destination) {
 
 WholeFileWriter::~WholeFileWriter() = default;
 
-bool WholeFileWriter::Fail(int error, std::string reason) {
-    if (failure_.reason.empty())
-        failure_ = CopyResult{CopyOutcome::Failed, error, std::move(reason)};
-    return false;
+bool WholeFileWriter::WriteHere(const void* bytes, size_t size) {
+    const int error = WriteAll(system_->target.Descriptor(), bytes, size);
+    return error == 0 || Fail(error, DescribeFileError(error));
 }
 
-bool WholeFileWriter::Write(const void* bytes, size_t size) {
-    if (!ok())
-        return false;
-    const int fd = system_->target.Descriptor();
-    const char* next = static_cast<const char*>(bytes);
-    FileSizeSignalHeld held;
-    while (size > 0) {
-        const ssize_t put = ::write(fd, next, size);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            const int error = put < 0 ? errno : ENOSPC;
-            held.Drop();
-            return Fail(error, DescribeFileError(error));
-        }
-        next += put;
-        size -= static_cast<size_t>(put);
-        position_ += static_cast<uint64_t>(put);
-    }
-    if (position_ > size_)
-        size_ = position_;
-    return true;
+bool WholeFileWriter::SeekHere(uint64_t offset) {
+    return ::lseek(system_->target.Descriptor(), static_cast<off_t>(offset), SEEK_SET) >= 0 ||
+           Fail(errno, DescribeFileError(errno));
 }
 
-bool WholeFileWriter::Seek(uint64_t offset) {
-    if (!ok())
-        return false;
-    if (::lseek(system_->target.Descriptor(), static_cast<off_t>(offset), SEEK_SET) < 0)
-        return Fail(errno, DescribeFileError(errno));
-    position_ = offset;
-    return true;
+CopyResult WholeFileWriter::PlaceHere(bool replace) {
+    return replace ? system_->target.PlaceReplacing(system_->name)
+                   : system_->target.PlaceNew(system_->name);
 }
 
-CopyResult WholeFileWriter::Place(bool replace) {
-    if (!ok())
-        return failure_;
-    if (system_->placed)
-        return Fail(EINVAL, "the file was placed already"), failure_;
-    system_->placed = true;
-    CopyResult result = replace ? system_->target.PlaceReplacing(system_->name)
-                                : system_->target.PlaceNew(system_->name);
-    if (result.outcome == CopyOutcome::Failed)
-        Fail(result.error, result.reason);
-    return result;
+void WholeFileWriter::Drop() {
+    system_.reset();
 }
 
 }  // namespace varnhold

@@ -13,11 +13,11 @@
 
 namespace varnhold {
 
+// Members go in reverse order: the handle is closed before the file is deleted.
 struct WholeFileWriter::System {
-    WindowsHandle handle;
     HiddenTemporaryFile temporary;
+    WindowsHandle handle;
     std::wstring destination;
-    bool placed = false;
 };
 
 WholeFileWriter::WholeFileWriter(const std::string& destination) {
@@ -48,77 +48,30 @@ WholeFileWriter::WholeFileWriter(const std::string& destination) {
 
 WholeFileWriter::~WholeFileWriter() = default;
 
-bool WholeFileWriter::Fail(int error, std::string reason) {
-    if (failure_.reason.empty())
-        failure_ = CopyResult{CopyOutcome::Failed, error, std::move(reason)};
-    return false;
+bool WholeFileWriter::WriteHere(const void* bytes, size_t size) {
+    const DWORD error = WriteAll(system_->handle.Get(), bytes, size);
+    return error == 0 || Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
 }
 
-bool WholeFileWriter::Write(const void* bytes, size_t size) {
-    if (!ok())
-        return false;
-    const char* next = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
-        DWORD put = 0;
-        const bool written = ::WriteFile(system_->handle.Get(), next, ask, &put, nullptr) != 0;
-        if (!written || put == 0) {
-            const DWORD error = written ? ERROR_WRITE_FAULT : ::GetLastError();
-            return Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
-        }
-        next += put;
-        size -= put;
-        position_ += put;
-    }
-    if (position_ > size_)
-        size_ = position_;
-    return true;
-}
-
-bool WholeFileWriter::Seek(uint64_t offset) {
-    if (!ok())
-        return false;
+bool WholeFileWriter::SeekHere(uint64_t offset) {
     LARGE_INTEGER to{};
     to.QuadPart = static_cast<LONGLONG>(offset);
-    if (::SetFilePointerEx(system_->handle.Get(), to, nullptr, FILE_BEGIN) == 0) {
-        const DWORD error = ::GetLastError();
-        return Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
-    }
-    position_ = offset;
-    return true;
+    if (::SetFilePointerEx(system_->handle.Get(), to, nullptr, FILE_BEGIN) != 0)
+        return true;
+    const DWORD error = ::GetLastError();
+    return Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
 }
 
-CopyResult WholeFileWriter::Place(bool replace) {
-    if (!ok())
-        return failure_;
-    if (system_->placed) {
-        Fail(EINVAL, "the file was placed already");
-        return failure_;
-    }
-    system_->placed = true;
+CopyResult WholeFileWriter::PlaceHere(bool replace) {
     // Once in place, the file is not hidden.
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (::SetFileInformationByHandle(system_->handle.Get(), FileBasicInfo, &basic, sizeof basic) ==
-        0) {
-        const DWORD error = ::GetLastError();
-        Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
-        return failure_;
-    }
-    if (const DWORD error = system_->handle.Close(); error != 0) {
-        Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
-        return failure_;
-    }
-    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
-    if (::MoveFileExW(system_->temporary.Path(), system_->destination.c_str(), flags) == 0) {
-        const DWORD error = ::GetLastError();
-        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-            return {CopyOutcome::DestinationExists, 0, ""};
-        Fail(ErrnoForWindowsError(error), DescribeWindowsError(error));
-        return failure_;
-    }
-    system_->temporary.Keep();
-    return {CopyOutcome::Copied, 0, ""};
+    return PlaceHiddenFile(system_->handle, system_->temporary, system_->destination, basic,
+                           replace);
+}
+
+void WholeFileWriter::Drop() {
+    system_.reset();
 }
 
 }  // namespace varnhold

@@ -1,0 +1,444 @@
+// varnhold-cli export --as and unpack, run as a separate process on fixture game folders: files
+// packed for a redirect server and unpacked again, zip archives read back by Python's zipfile,
+// damaged and hostile redirect files, and the whole-or-absent rule for every file written.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "sharing/byte_stream.h"
+#include "sharing/spill_store.h"
+#include "sharing/uz_format.h"
+#include "sharing/uz_writer.h"
+#include "tests/support/cache_snapshot.h"
+#include "tests/support/cli_output.h"
+#include "tests/support/cli_process.h"
+#include "tests/support/fixture_game.h"
+#include "tests/support/sample_bytes.h"
+#include "tests/support/temp_folder.h"
+
+namespace varnhold {
+namespace {
+
+using test::Lines;
+
+std::string Text(const std::vector<uint8_t>& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Sample(size_t size, uint32_t seed = 7) {
+    return Text(test::SampleBytes(size, seed));
+}
+
+// A fixture game of one cached file per entry, keyed K0, K1, ...; `ini` names the game's own
+// ini in System ("" for Unreal Tournament, which needs none).
+class Sharing : public ::testing::Test {
+protected:
+    void MakeGame(const std::vector<std::pair<std::string, std::string>>& files,
+                  const std::string& ini = "") {
+        std::vector<test::CachedFile> cached;
+        for (size_t i = 0; i < files.size(); ++i)
+            cached.push_back({"K" + std::to_string(i), files[i].first, files[i].second});
+        cache_ = test::MakeGameFolder(Game(), cached);
+        if (!ini.empty()) {
+            const std::string& map = files.front().first;
+            test::WriteGameIni(
+                Game() + "/System", ini,
+                {"CachePath=../Cache", "Paths=../Maps/*" + map.substr(map.rfind('.')),
+                 "Paths=../System/*.u"});
+        }
+    }
+    std::string Game() const { return base_ + "game"; }
+    std::string Out() const { return base_ + "out"; }
+    std::string Stored(size_t i) const { return cache_ + "K" + std::to_string(i) + ".uxx"; }
+
+    test::CliOutcome Cli(std::vector<std::string> args,
+                         std::optional<unsigned long long> fileSizeLimit = std::nullopt) {
+        test::ProgramRun run;
+        run.args = std::move(args);
+        run.fileSizeLimit = fileSizeLimit;
+        return test::RunProgram(VARNHOLD_CLI, run);
+    }
+    test::CliOutcome Export(const std::string& format, std::vector<std::string> more = {}) {
+        std::vector<std::string> args = {"export", Out(), "--as", format, "--game", Game()};
+        args.insert(args.end(), more.begin(), more.end());
+        if (more.empty())
+            args.push_back("--all");
+        return Cli(args);
+    }
+    test::CliOutcome Unpack(const std::vector<std::string>& files, const std::string& to,
+                            const std::string& overwrite = "never") {
+        std::vector<std::string> args = {"unpack"};
+        args.insert(args.end(), files.begin(), files.end());
+        args.insert(args.end(), {"--to", to, "--overwrite", overwrite});
+        return Cli(args);
+    }
+
+    test::TempFolder temp_;
+    std::string base_ = temp_.Path();  // where the game and the output folder are
+    std::string cache_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Round trips through both commands
+
+struct RoundTrip {
+    const char* label;
+    std::string bytes;
+};
+
+// Sizes around a .uz2 chunk (32,768 bytes of the original) and a .uz block (0x40000 bytes of
+// the run-length stream), long runs of one byte, and several MB.
+std::vector<RoundTrip> RoundTrips() {
+    return {
+        {"1 byte", "x"},
+        {"32767", Sample(32767)},
+        {"32768", Sample(32768)},
+        {"32769", Sample(32769)},
+        {"0x3FFFF", Sample(0x3FFFF)},
+        {"0x40000", Sample(0x40000)},
+        {"0x40001", Sample(0x40001)},
+        {"255 equal bytes", std::string(255, '\0') + Sample(300)},
+        {"256 equal bytes", Sample(300) + std::string(256, 'A') + Sample(300, 2)},
+        {"1000 equal bytes", std::string(1000, '\xff')},
+        {"3 MB", Sample(3 << 20)},
+    };
+}
+
+TEST_F(Sharing, EachFormatUnpacksToTheCachedFileItself) {
+    const std::vector<RoundTrip> trips = RoundTrips();
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < trips.size(); ++i)
+        files.emplace_back("Map" + std::to_string(i) + ".unr", trips[i].bytes);
+    files.emplace_back("Empty.unr", "");
+    MakeGame(files);
+    const test::FolderSnapshot cacheBefore(cache_);
+
+    for (const std::string format : {"uz2", "uz"}) {
+        SCOPED_TRACE(format);
+        const test::CliOutcome packed = Export(format);
+        // A .uz larger than its original would crash older clients: the empty file and the one
+        // of a single byte cannot be packed smaller.
+        const bool uz = format == "uz";
+        EXPECT_EQ(packed.status, uz ? 1 : 0) << packed.out << packed.err;
+        std::vector<std::string> packedFiles;
+        for (size_t i = 0; i < files.size(); ++i) {
+            const std::string& name = files[i].first;
+            const bool tooSmall = uz && files[i].second.size() <= 1;
+            const std::string line =
+                tooSmall ? "failed " + name +
+                               ": its .uz would be larger than the file itself, which older game "
+                               "clients cannot read"
+                         : "packed " + name + " -> " + Out() + "/" + name + "." + format;
+            EXPECT_NE(packed.out.find(line + "\n"), std::string::npos) << line << "\n"
+                                                                       << packed.out;
+            if (!tooSmall)
+                packedFiles.push_back(Out() + "/" + name + "." + format);
+        }
+        const std::string back = temp_ / ("back-" + format);
+        const test::CliOutcome unpacked = Unpack(packedFiles, back);
+        EXPECT_EQ(unpacked.status, 0) << unpacked.out << unpacked.err;
+        for (size_t i = 0; i < trips.size(); ++i) {
+            SCOPED_TRACE(trips[i].label);
+            if (uz && trips[i].bytes.size() <= 1)
+                continue;
+            EXPECT_EQ(test::ReadFile(back + "/" + files[i].first), trips[i].bytes);
+        }
+        std::filesystem::remove_all(Out());
+    }
+    test::ExpectUnchanged(cacheBefore, cache_);
+}
+
+// Both tags, and originals of 0 and 1 bytes, which only a .uz that is allowed to be larger than
+// its original can hold (written here with the codec library itself).
+TEST_F(Sharing, UnpackReadsBothTagsAndTheSmallestOriginals) {
+    for (const int32_t tag : {sharing::kUzTagClassic, sharing::kUzTagVariant}) {
+        for (const std::string& original : {std::string(), std::string("x"), Sample(70000)}) {
+            SCOPED_TRACE(std::to_string(tag) + ", " + std::to_string(original.size()) + " bytes");
+            sharing::MemoryByteReader reader(
+                {reinterpret_cast<const uint8_t*>(original.data()), original.size()});
+            sharing::MemoryByteWriter uz;
+            sharing::MemorySpillStore spill;
+            ASSERT_TRUE(
+                sharing::EncodeUz(reader, uz, spill,
+                                  {.name = "Stored.u", .tag = tag, .refuseLargerThanInput = false})
+                    .ok());
+            const std::string file = temp_ / "Any-name.uz";
+            test::WriteFile(file, Text(uz.bytes()));
+            const std::string back = temp_ / "back";
+
+            const test::CliOutcome result = Unpack({file}, back, "always");
+
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            EXPECT_EQ(result.out, Lines({"unpacked " + file + " -> " + back + "/Stored.u"}));
+            EXPECT_EQ(test::ReadFile(back + "/Stored.u"), original);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged and hostile files
+
+void PutI32(std::string& bytes, size_t at, int32_t value) {
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>(static_cast<uint32_t>(value) >> (8 * i));
+}
+
+struct Damage {
+    const char* label;
+    const char* extension;
+    std::function<void(std::string&)> change;
+    const char* reason;  // what the report line's reason holds
+};
+
+TEST_F(Sharing, ADamagedFileFailsWithItsReasonAndLeavesNothing) {
+    MakeGame({{"DM-Deck.unr", Sample(70000)}});
+    ASSERT_EQ(Export("uz2").status, 0);
+    ASSERT_EQ(Export("uz").status, 0);
+    const std::string uz2 = test::ReadFile(Out() + "/DM-Deck.unr.uz2");
+    const std::string uz = test::ReadFile(Out() + "/DM-Deck.unr.uz");
+
+    const std::vector<Damage> damages = {
+        {"cut short", ".uz2", [](std::string& b) { b.resize(b.size() - 10); }, "damaged: "},
+        {"a byte after the last chunk", ".uz2", [](std::string& b) { b += '\0'; }, "damaged: "},
+        {"packed size out of range", ".uz2", [](std::string& b) { PutI32(b, 0, 33097); },
+         "damaged: "},
+        {"original size out of range", ".uz2", [](std::string& b) { PutI32(b, 4, 32769); },
+         "damaged: "},
+        {"a stated size the chunk does not give", ".uz2",
+         [](std::string& b) { PutI32(b, 4, 1000); }, "damaged: "},
+        {"a zlib error", ".uz2", [](std::string& b) { b[20] = static_cast<char>(b[20] ^ 0x55); },
+         "damaged: "},
+        {"an unknown tag", ".uz", [](std::string& b) { PutI32(b, 0, 4321); }, "damaged: "},
+        {"cut short", ".uz", [](std::string& b) { b.resize(b.size() / 2); }, "damaged: "},
+        {"a byte after the codes", ".uz", [](std::string& b) { b += 'x'; }, "damaged: "},
+        // The stored name "DM-Deck.unr" starts at byte 5, after the tag and its length.
+        {"a stored name with /", ".uz", [](std::string& b) { b[7] = '/'; },
+         "the name it holds is not a plain file name: DM/Deck.unr"},
+        {"a stored name that climbs", ".uz", [](std::string& b) { b.replace(5, 3, "../"); },
+         "the name it holds is not a plain file name: ../Deck.unr"},
+    };
+    for (size_t i = 0; i < damages.size(); ++i) {
+        const Damage& damage = damages[i];
+        SCOPED_TRACE(std::string(damage.label) + " " + damage.extension);
+        std::string bytes = std::string(damage.extension) == ".uz2" ? uz2 : uz;
+        damage.change(bytes);
+        const std::string here = temp_ / ("case" + std::to_string(i) + "/");
+        const std::string file = here + "DM-Deck.unr" + damage.extension;
+        test::WriteFile(file, bytes);
+        const std::string back = here + "back";
+        test::MakeFolders(back);
+
+        const test::CliOutcome result = Unpack({file}, back);
+
+        EXPECT_EQ(result.status, 1) << result.out << result.err;
+        EXPECT_EQ(result.out.rfind("failed " + file + ": " + damage.reason, 0), 0u) << result.out;
+        EXPECT_EQ(test::ListFolder(back), "");
+        EXPECT_EQ(test::ListFolder(here), "DM-Deck.unr" + std::string(damage.extension) + " back");
+    }
+}
+
+TEST_F(Sharing, UnpackTakesOnlyRedirectFilesAndGoesOnAfterAFailure) {
+    const std::string good = temp_ / "Good.u.uz2";
+    test::WriteFile(good, "");  // an empty .uz2 holds an empty file
+    const std::string other = temp_ / "notes.txt";
+    test::WriteFile(other, "text");
+    const std::string back = temp_ / "back";
+
+    const test::CliOutcome result = Unpack({other, temp_ / "missing.uz", good}, back);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, Lines({"failed " + other + ": not a .uz2 or .uz file",
+                                 "failed " + temp_ / "missing.uz" +
+                                     ": cannot read it: no such file or directory",
+                                 "unpacked " + good + " -> " + back + "/Good.u"}));
+    EXPECT_EQ(test::ListFolder(back), "Good.u");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Whole or absent, and the question before replacing
+
+TEST_F(Sharing, AnExistingFileIsReplacedOnlyWhenAskedTo) {
+    MakeGame({{"DM-Deck.unr", Sample(5000)}});
+    for (const std::string format : {"uz2", "uz"}) {
+        for (const std::string overwrite : {"never", "always"}) {
+            SCOPED_TRACE(format + " " + overwrite);
+            std::filesystem::remove_all(Out());
+            const std::string packed = Out() + "/DM-Deck.unr." + format;
+            test::WriteFile(packed, "old");
+
+            const test::CliOutcome result = Export(format, {"--all", "--overwrite", overwrite});
+
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            if (overwrite == "never") {
+                EXPECT_EQ(result.out, Lines({"kept DM-Deck.unr"}));
+                EXPECT_EQ(test::ReadFile(packed), "old");
+            } else {
+                EXPECT_EQ(result.out, Lines({"packed DM-Deck.unr -> " + packed}));
+                const std::string back = temp_ / "back";
+                EXPECT_EQ(Unpack({packed}, back, "always").status, 0);
+                EXPECT_EQ(test::ReadFile(back + "/DM-Deck.unr"), Sample(5000));
+            }
+            EXPECT_EQ(test::ListFolder(Out()), "DM-Deck.unr." + format);
+        }
+    }
+}
+
+TEST_F(Sharing, AFileSizeLimitFailsTheFileAndLeavesTheOldOneWhole) {
+    MakeGame({{"Big.unr", Sample(1 << 20)}, {"Small.unr", "small"}});
+    test::MakeFolders(Out());
+    test::WriteFile(Out() + "/Big.unr.uz2", "old big");
+
+    const test::CliOutcome result =
+        Cli({"export", Out(), "--as", "uz2", "--game", Game(), "--all", "--overwrite", "always"},
+            64 * 1024);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, Lines({"failed Big.unr: the file is too large for the destination",
+                                 "packed Small.unr -> " + Out() + "/Small.unr.uz2"}));
+    EXPECT_EQ(test::ListFolder(Out()), "Big.unr.uz2 Small.unr.uz2");
+    EXPECT_EQ(test::ReadFile(Out() + "/Big.unr.uz2"), "old big");
+}
+
+TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
+    MakeGame({{"DM-Deck.unr", "map"}});
+    const test::FolderSnapshot cacheBefore(cache_);
+    for (const std::string format : {"zip", "uz2", "uz", "redirect"}) {
+        SCOPED_TRACE(format);
+        const std::string target = format == "zip" ? cache_ + "share.zip" : cache_ + "redirect";
+
+        const test::CliOutcome result =
+            Cli({"export", target, "--as", format, "--game", Game(), "--all"});
+
+        EXPECT_EQ(result.status, 2);
+        EXPECT_NE(result.err.find("is inside the game's cache folder"), std::string::npos)
+            << result.err;
+        test::ExpectUnchanged(cacheBefore, cache_);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Each game's redirect format
+
+TEST_F(Sharing, RedirectPacksEachGameInItsOwnFormat) {
+    struct Case {
+        const char* ini;
+        const char* map;
+        const char* extension;
+    };
+    for (const Case& c :
+         {Case{"", "DM-Deck.unr", ".uz"}, Case{"UT2004.ini", "DM-Rankin.ut2", ".uz2"},
+          Case{"DeusEx.ini", "Maze.dx", ".uz"}, Case{"KillingFloor.ini", "KF-Farm.rom", ".uz2"}}) {
+        SCOPED_TRACE(c.map);
+        base_ = temp_ / (std::string(c.map) + "/");
+        MakeGame({{c.map, Sample(9000)}}, c.ini);
+
+        const test::CliOutcome result = Export("redirect");
+
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        const std::string packed = Out() + "/" + c.map + c.extension;
+        EXPECT_EQ(result.out, Lines({"packed " + std::string(c.map) + " -> " + packed}));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The zip archive
+
+// Python's zipfile reads the archive back: each name, its UTF-8 flag, its local date and time,
+// and whether every member's CRC holds.
+std::string ReadZip(const std::string& archive, const std::string& extractTo) {
+    const std::string script =
+        "import sys, zipfile\n"
+        "z = zipfile.ZipFile(sys.argv[1])\n"
+        "print('bad:', z.testzip())\n"
+        "for i in z.infolist():\n"
+        "    print(i.filename, i.flag_bits & 0x800 != 0, '%04d-%02d-%02d %02d:%02d:%02d' % "
+        "i.date_time, i.file_size)\n"
+        "z.extractall(sys.argv[2])\n";
+    const test::CliOutcome read = test::RunProgram(
+        "/usr/bin/python3", {"-c", script, archive, extractTo}, "/nonexistent/varnhold-prefix");
+    EXPECT_EQ(read.status, 0) << read.err;
+    return read.out;
+}
+
+// The local time the zip's own fields hold for a time in seconds since 1970.
+std::string LocalTime(time_t seconds) {
+    std::tm local{};
+    ::localtime_r(&seconds, &local);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    return text;
+}
+
+TEST_F(Sharing, AZipHoldsTheContentFoldersExportMakesWithNamesAndTimes) {
+    MakeGame({{"DM-Deck16][.unr", Sample(200000)},
+              {"Café.umx", "music"},
+              {"Botpack.u", "code"},
+              {"readme.txt", "text"}});
+    const long long time = 1262347384;  // 2010-01-01, an even second as the zip's fields keep
+    test::SetModificationTime(Stored(0), time);
+    test::SetModificationTime(Stored(1), time + 86400);
+    test::SetModificationTime(Stored(2), time + 2);
+    const std::string archive = temp_ / "share.zip";
+    const test::FolderSnapshot cacheBefore(cache_);
+
+    const test::CliOutcome result =
+        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"});
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(result.out, Lines({"skipped readme.txt: no content folder takes it",
+                                 "packed DM-Deck16][.unr -> maps/DM-Deck16][.unr",
+                                 "packed Café.umx -> music/Café.umx",
+                                 "packed Botpack.u -> system/Botpack.u", "wrote " + archive}));
+    const std::string extracted = temp_ / "unzipped";
+    EXPECT_EQ(ReadZip(archive, extracted),
+              Lines({"bad: None", "maps/DM-Deck16][.unr True " + LocalTime(time) + " 200000",
+                     "music/Café.umx True " + LocalTime(time + 86400) + " 5",
+                     "system/Botpack.u True " + LocalTime(time + 2) + " 4"}));
+    EXPECT_EQ(test::ReadFile(extracted + "/maps/DM-Deck16][.unr"), Sample(200000));
+    EXPECT_EQ(test::ReadFile(extracted + "/music/Café.umx"), "music");
+    test::ExpectUnchanged(cacheBefore, cache_);
+}
+
+TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
+    MakeGame({{"DM-Deck.unr", "map"}});
+    const std::string archive = temp_ / "share.zip";
+    for (const std::string overwrite : {"never", "always"}) {
+        SCOPED_TRACE(overwrite);
+        test::WriteFile(archive, "old");
+
+        const test::CliOutcome result = Cli({"export", archive, "--as", "zip", "--game", Game(),
+                                             "--all", "--overwrite", overwrite});
+
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        if (overwrite == "never") {
+            EXPECT_EQ(result.out, Lines({"kept " + archive}));
+            EXPECT_EQ(test::ReadFile(archive), "old");
+        } else {
+            test::TempFolder extracted;
+            EXPECT_EQ(ReadZip(archive, extracted.Path()).find("maps/DM-Deck.unr True"), 10u);
+        }
+        EXPECT_EQ(test::ListFolder(temp_.Path()), "game share.zip");
+    }
+}
+
+TEST_F(Sharing, AnArchiveThatCannotBeWrittenWholeIsNotWrittenAtAll) {
+    MakeGame({{"Big.unr", Sample(1 << 20)}});
+    const std::string archive = temp_ / "share.zip";
+
+    const test::CliOutcome result =
+        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"}, 64 * 1024);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.out.find("failed " + archive + ": "), std::string::npos) << result.out;
+    EXPECT_EQ(test::ListFolder(temp_.Path()), "game");
+}
+
+}  // namespace
+}  // namespace varnhold
