@@ -37,8 +37,9 @@ cat "$work/many/Cache/"*.uxx "$one" >/dev/null
 
 declare -gA command prepare
 # gzip on every stored file, as many at once as there are cores, each into a file of its own.
-each() { # FOLDER GLOB OUT TOOL...
-    echo "cd '$1' && ls $2 | xargs -P $cores -n 1 sh -c '$4 -c \"\$0\" > \"$3/\$0.out\"'"
+# In a subshell of its own: the script itself stays where it was.
+each() { # FOLDER GLOB OUT TOOL
+    echo "(cd '$1' && ls $2 | xargs -P $cores -n 1 sh -c '$4 -c \"\$0\" > \"$3/\$0.out\"')"
 }
 command[uz2]="'$cli' export '$work/uz2' --as uz2 --all --game '$work/many' --overwrite always"
 prepare[uz2]="rm -rf '$work/uz2'"
@@ -85,9 +86,9 @@ import json, statistics, sys
 
 work, rounds, cores, load = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
 uz2_size, gz_size, uz_size, bz2_size = map(int, sys.argv[5:9])
-def median(tool, tag):
-    return statistics.median(json.load(open(f"{work}/{tool}-{tag}{r}.json"))["results"][0]["mean"]
-                             for r in range(1, rounds + 1))
+def median(tool, tag, *fields):
+    runs = [json.load(open(f"{work}/{tool}-{tag}{r}.json"))["results"][0] for r in range(1, rounds + 1)]
+    return statistics.median(sum(run[field] for field in fields) for run in runs)
 print(f"\nRedirect formats as whole commands ({rounds} runs each, alternating, {cores} cores, "
       f"load {load} before the summary):")
 rows = [
@@ -96,9 +97,13 @@ rows = [
     ("export --as uz, 3 MiB / bzip2 -9", "uz", "bzip2", "uz", None),
     ("unpack .uz, 3 MiB / gzip -d", "unuz", "gunzip1", "unuz", 2.0),
 ]
+print("  (wall-clock medians; then the processor time, user and system, of the same runs: on a")
+print("  busy machine the wall clock also counts the waiting for a core)")
 for label, ours, theirs, tag, target in rows:
-    a, b = median(ours, tag), median(theirs, tag)
+    a, b = median(ours, tag, "mean"), median(theirs, tag, "mean")
+    ca, cb = median(ours, tag, "user", "system"), median(theirs, tag, "user", "system")
     goal = f"target <= {target:.2f}: {'met' if a / b <= target else 'NOT MET'}" if target else "reference"
-    print(f"  {label:38s} {a * 1000:8.1f} ms / {b * 1000:8.1f} ms = {a / b:5.2f}   ({goal})")
+    print(f"  {label:38s} {a * 1000:8.1f} ms / {b * 1000:8.1f} ms = {a / b:5.2f}   ({goal})"
+          f"   processor {ca / cb:5.2f}")
 print(f"  sizes: .uz2 {uz2_size / gz_size:.3f} of gzip -6's; .uz {uz_size / bz2_size:.3f} of bzip2 -9's")
 PY

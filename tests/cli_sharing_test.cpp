@@ -350,8 +350,8 @@ TEST_F(Sharing, RedirectPacksEachGameInItsOwnFormat) {
 // ---------------------------------------------------------------------------------------------
 // The zip archive
 
-// Python's zipfile reads the archive back: each name, its UTF-8 flag, its local date and time,
-// and whether every member's CRC holds.
+// Python's zipfile (the build machine's) reads the archive back: each name, its UTF-8 flag, its
+// local date and time, and whether every member's CRC holds.
 std::string ReadZip(const std::string& archive, const std::string& extractTo) {
     const std::string script =
         "import sys, zipfile\n"
@@ -369,10 +369,8 @@ std::string ReadZip(const std::string& archive, const std::string& extractTo) {
 
 // The local time the zip's own fields hold for a time in seconds since 1970.
 std::string LocalTime(time_t seconds) {
-    std::tm local{};
-    ::localtime_r(&seconds, &local);
     char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
     return text;
 }
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """varnhold-cli.exe under Wine, end to end: the game's folder written to the registry's 32-bit
-view with `wine reg add`, then `where`, `list --json`, `install --all` and `export` on a small
-game folder with a name beyond the ANSI code page.
+view with `wine reg add`, then `where`, `list --json`, `install --all`, `export` (copying, as a
+zip archive and as redirect files) and `unpack` on a small game folder with a name beyond the
+ANSI code page.
 
 Usage: cli_windows_test.py PATH/TO/varnhold-cli.exe   (WINEPREFIX names the prefix to use)
 """
@@ -12,6 +13,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 CLI = None
 KEY = r"HKLM\Software\Unreal Technology\Installed Apps\UnrealTournament"
@@ -116,6 +118,44 @@ class CliUnderWine(unittest.TestCase):
         self.assertEqual(read(os.path.join(target, "maps", "DM-Deck.unr")), b"deck")
         self.assertEqual(read(os.path.join(target, "textures", "Skins.utx")), b"skins")
         self.assertEqual(sorted(os.listdir(target)), ["maps", "textures"])
+
+    def test_export_as_zip_holds_the_content_folders_and_keeps_an_archive_unasked(self):
+        folder = os.path.join(self.root, "Share")
+        os.makedirs(folder)
+        archive = os.path.join(folder, "\u0418\u0433\u0440\u0430.zip")  # "Игра"
+        result = wine(CLI, "export", windows_path(archive), "--as", "zip", "--all")
+        self.assertIn(b"wrote ", result.stdout)
+        with zipfile.ZipFile(archive) as z:
+            self.assertIsNone(z.testzip())
+            self.assertEqual(sorted(z.namelist()),
+                             sorted(["maps/DM-Deck.unr", "textures/Skins.utx", "maps/" + GREEK]))
+            self.assertEqual(z.read("maps/" + GREEK), b"greek")
+        before = read(archive)
+        result = wine(CLI, "export", windows_path(archive), "--as", "zip", "--all")
+        self.assertIn(b"kept ", result.stdout)
+        self.assertEqual(read(archive), before)
+        self.assertEqual(os.listdir(folder), [os.path.basename(archive)])
+
+    def test_redirect_files_unpack_to_the_cached_file(self):
+        deck = bytes(range(256)) * 400 + b"deck" * 5000
+        write(os.path.join(self.game, "Cache", "A1.uxx"), deck)
+        for extension in ("uz2", "uz"):
+            out = os.path.join(self.root, "redirect-" + extension)
+            back = os.path.join(self.root, "back-" + extension)
+            wine(CLI, "export", windows_path(out), "--as", extension, "DM-Deck.unr")
+            packed = os.path.join(out, "DM-Deck.unr." + extension)
+            result = wine(CLI, "unpack", windows_path(packed), "--to", windows_path(back))
+            self.assertIn(b"unpacked ", result.stdout)
+            self.assertEqual(read(os.path.join(back, "DM-Deck.unr")), deck)
+            self.assertEqual(os.listdir(out), ["DM-Deck.unr." + extension])
+            # A damaged file fails and leaves nothing behind.
+            write(packed, read(packed)[:-3])
+            shutil.rmtree(back)
+            result = wine(CLI, "unpack", windows_path(packed), "--to", windows_path(back),
+                          check=False)
+            self.assertEqual(result.returncode, 1)
+            self.assertIn(b"failed ", result.stdout)
+            self.assertEqual(os.listdir(back), [])
 
     def test_game_option_takes_a_name_beyond_the_code_page(self):
         other = os.path.join(self.root, "\u0418\u0433\u0440\u0430")  # "Игра"
