@@ -77,8 +77,10 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, sharing::
         header = reading.header;
         name = header.name;
     }
-    if (!sharing::IsPlainFileName(name))
-        return Failed("the name it holds is not a plain file name: " + name);
+    if (!sharing::IsPlainFileName(name)) {
+        return Failed(uz2 ? "its name less .uz2 is not a plain file name"
+                          : "the name it holds is not a plain file name: " + name);
+    }
 
     Unpacked unpacked;
     unpacked.destination = folder + name;

@@ -251,13 +251,18 @@ TEST_F(Sharing, UnpackTakesOnlyRedirectFilesAndGoesOnAfterAFailure) {
     test::WriteFile(other, "text");
     const std::string back = temp_ / "back";
 
-    const test::CliOutcome result = Unpack({other, temp_ / "missing.uz", good}, back);
+    const std::string nameless = temp_ / ".uz2";
+    test::WriteFile(nameless, "");
+
+    const test::CliOutcome result = Unpack({other, temp_ / "missing.uz", nameless, good}, back);
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, Lines({"failed " + other + ": not a .uz2 or .uz file",
-                                 "failed " + temp_ / "missing.uz" +
-                                     ": cannot read it: no such file or directory",
-                                 "unpacked " + good + " -> " + back + "/Good.u"}));
+    EXPECT_EQ(
+        result.out,
+        Lines({"failed " + other + ": not a .uz2 or .uz file",
+               "failed " + temp_ / "missing.uz" + ": cannot read it: no such file or directory",
+               "failed " + nameless + ": its name less .uz2 is not a plain file name",
+               "unpacked " + good + " -> " + back + "/Good.u"}));
     EXPECT_EQ(test::ListFolder(back), "Good.u");
 }
 
@@ -287,6 +292,27 @@ TEST_F(Sharing, AnExistingFileIsReplacedOnlyWhenAskedTo) {
             }
             EXPECT_EQ(test::ListFolder(Out()), "DM-Deck.unr." + format);
         }
+    }
+}
+
+// The question goes to the terminal, the name in it escaped, and each answer is followed.
+TEST_F(Sharing, UnpackAsksOnTheTerminalBeforeReplacing) {
+    const std::string packed = temp_ / "Odd\u202eName.u.uz2";
+    test::WriteFile(packed, "");
+    const std::string back = temp_ / "back";
+    for (const std::string answer : {"n", "y"}) {
+        SCOPED_TRACE(answer);
+        test::WriteFile(back + "/Odd\u202eName.u", "old");
+        test::ProgramRun run;
+        run.args = {"unpack", packed, "--to", back};
+
+        const test::CliOutcome result = test::RunOnTerminal(VARNHOLD_CLI, run, {answer + "\n"});
+
+        EXPECT_EQ(result.status, 0) << result.out;
+        EXPECT_NE(result.out.find("File Odd\\u202eName.u already exists, replace it? [y/N]"),
+                  std::string::npos)
+            << result.out;
+        EXPECT_EQ(test::ReadFile(back + "/Odd\u202eName.u"), answer == "y" ? "" : "old");
     }
 }
 
