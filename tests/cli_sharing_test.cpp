@@ -452,6 +452,31 @@ TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
     }
 }
 
+// Two cached files of one name (in any letter case) would be one path in the archive: the later
+// takes the earlier's place only as --overwrite says, as export into a folder would have it.
+TEST_F(Sharing, OfTwoFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
+    MakeGame({{"DM-Deck.unr", "first"}, {"dm-deck.UNR", "second"}});
+    for (const std::string overwrite : {"never", "always"}) {
+        SCOPED_TRACE(overwrite);
+        const std::string archive = temp_ / (overwrite + ".zip");
+
+        const test::CliOutcome result = Cli({"export", archive, "--as", "zip", "--game", Game(),
+                                             "--all", "--overwrite", overwrite});
+
+        EXPECT_EQ(result.status, 0) << result.out << result.err;
+        const bool later = overwrite == "always";
+        EXPECT_EQ(result.out,
+                  later ? Lines({"packed dm-deck.UNR -> maps/dm-deck.UNR", "wrote " + archive})
+                        : Lines({"kept dm-deck.UNR", "packed DM-Deck.unr -> maps/DM-Deck.unr",
+                                 "wrote " + archive}));
+        test::TempFolder extracted;
+        ReadZip(archive, extracted.Path());
+        EXPECT_EQ(test::ListFolder(extracted / "maps"), later ? "dm-deck.UNR" : "DM-Deck.unr");
+        EXPECT_EQ(test::ReadFile(extracted / (later ? "maps/dm-deck.UNR" : "maps/DM-Deck.unr")),
+                  later ? "second" : "first");
+    }
+}
+
 TEST_F(Sharing, AnArchiveThatCannotBeWrittenWholeIsNotWrittenAtAll) {
     MakeGame({{"Big.unr", Sample(1 << 20)}});
     const std::string archive = temp_ / "share.zip";
