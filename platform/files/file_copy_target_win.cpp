@@ -134,6 +134,10 @@ std::string DescribeWindowsError(DWORD error) {
         default:
             break;
     }
+    return WindowsErrorText(error);
+}
+
+std::string WindowsErrorText(DWORD error) {
     std::string text = std::system_category().message(static_cast<int>(error));
     while (!text.empty() &&
            (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))

@@ -80,5 +80,7 @@ DWORD WriteAll(HANDLE to, const void* bytes, size_t size);
 int ErrnoForWindowsError(DWORD error);
 // A Windows error in plain words, starting with a small letter.
 std::string DescribeWindowsError(DWORD error);
+// The system's own message for an error, without its final stop, starting with a small letter.
+std::string WindowsErrorText(DWORD error);
 
 }  // namespace varnhold

@@ -3,8 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <system_error>
 
+#include "platform/files/file_copy_target_win.h"
 #include "platform/files/file_system.h"
 #include "platform/text/wide_text_win.h"
 
@@ -15,13 +15,7 @@ namespace {
 std::string Describe(DWORD error) {
     if (error == ERROR_ACCESS_DENIED)
         return "permission denied";
-    std::string text = std::system_category().message(static_cast<int>(error));
-    while (!text.empty() &&
-           (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
-        text.pop_back();
-    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
-        text[0] = static_cast<char>(text[0] - 'A' + 'a');
-    return text.empty() ? "error " + std::to_string(error) : text;
+    return WindowsErrorText(error);
 }
 
 }  // namespace
