@@ -1,6 +1,10 @@
 // The safe copy on Windows: the bytes go into a hidden temporary file beside the destination,
-// which MoveFileExW then gives the destination's name. Without replacing, the move fails when
-// the name is taken, so nothing is ever overwritten between a test and the move.
+// which then takes the destination's name in one step. The temporary file is marked for
+// deletion while it is written, so the system itself removes it should the program be killed;
+// the mark comes off only just before the file is renamed through its own handle. Without
+// replacing, that rename fails when the name is taken, so nothing is ever overwritten between a
+// test and the rename. Where a file system refuses the mark or the rename by handle, the file is
+// closed and moved by name (MoveFileExW), and removed by name on any failure.
 #include "platform/files/file_copy.h"
 
 #include <windows.h>
@@ -8,12 +12,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <system_error>
 #include <utility>
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/files/long_path_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
@@ -45,22 +51,89 @@ private:
     HANDLE handle_;
 };
 
-// The temporary file, deleted unless it has taken the destination's name.
+bool MarkForDeletion(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
+// The temporary file, open for writing. It leaves nothing behind unless it took the
+// destination's name: while marked, the system deletes it as its handle closes (even when the
+// program is killed); unmarked, it is deleted by name.
 class TemporaryFile {
 public:
-    explicit TemporaryFile(std::wstring path) : path_(std::move(path)) {}
+    TemporaryFile(HANDLE handle, std::wstring path)
+        : handle_(handle), path_(std::move(path)), marked_(MarkForDeletion(handle, true)) {}
     ~TemporaryFile() {
-        if (!kept_)
+        if (kept_)
+            return;
+        if (handle_.IsOpen() && !marked_)
+            marked_ = MarkForDeletion(handle_.Get(), true);
+        const bool closedMarked = handle_.IsOpen() && marked_;
+        if (handle_.IsOpen())
+            handle_.Close();
+        if (!closedMarked)
             ::DeleteFileW(path_.c_str());
     }
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    const wchar_t* Path() const { return path_.c_str(); }
+    HANDLE Get() const { return handle_.Get(); }
+    // The file as it now stands is the destination.
     void Keep() { kept_ = true; }
 
+    // Gives the file the name `destination` in one step, through its handle where the file
+    // system allows that, else by name once closed. Returns 0 or the error.
+    DWORD MoveTo(const std::wstring& destination, bool replace) {
+        if (marked_) {
+            if (!MarkForDeletion(handle_.Get(), false))
+                return ::GetLastError();
+            marked_ = false;
+            const DWORD error = RenameByHandle(destination, replace);
+            if (error == 0) {
+                Keep();
+                // The name is taken; a failure to close can only be a late write error, and
+                // the destination it reached is ours to take back when it was new.
+                if (handle_.Close() != 0 && !replace) {
+                    ::DeleteFileW(destination.c_str());
+                    return ERROR_WRITE_FAULT;
+                }
+                return 0;
+            }
+            if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+                error != ERROR_INVALID_FUNCTION)
+                return error;
+        }
+        // The way of file systems without the mark or the rename by handle.
+        if (const DWORD error = handle_.Close(); error != 0)
+            return error;
+        const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
+        if (::MoveFileExW(path_.c_str(), destination.c_str(), flags) == 0)
+            return ::GetLastError();
+        Keep();
+        return 0;
+    }
+
 private:
+    DWORD RenameByHandle(const std::wstring& destination, bool replace) const {
+        const size_t nameBytes = destination.size() * sizeof(wchar_t);
+        // The structure, then the name and its closing NUL.
+        std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+        auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        rename->ReplaceIfExists = replace ? TRUE : FALSE;
+        rename->RootDirectory = nullptr;
+        rename->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::memcpy(rename->FileName, destination.c_str(), nameBytes + sizeof(wchar_t));
+        if (::SetFileInformationByHandle(handle_.Get(), FileRenameInfo, rename,
+                                         static_cast<DWORD>(buffer.size())) != 0)
+            return 0;
+        return ::GetLastError();
+    }
+
+    Handle handle_;
     std::wstring path_;
+    bool marked_;
     bool kept_ = false;
 };
 
@@ -91,13 +164,15 @@ int ErrnoFor(DWORD error) {
     }
 }
 
+constexpr const char* kInUse = "the file is in use by another program (is the game running?)";
+
 std::string Describe(DWORD error) {
     switch (error) {
         case ERROR_ACCESS_DENIED:
             return "permission denied";
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return "the file is in use by another program";
+            return kInUse;
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return "the disk is full";
@@ -133,7 +208,29 @@ CopyResult ReadFailure(DWORD error) {
     return Failure(error, "cannot read the stored file: " + Describe(error));
 }
 
-CopyResult WriteFailure(DWORD error, const std::string& folderPath) {
+// True when another program holds the file at `path` so that it cannot be replaced: it cannot
+// even be opened for reading beside that program, or it opens for reading but not for
+// deletion, as when the game has it open.
+bool HeldByAnotherProgram(const std::wstring& path) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const auto held = [](DWORD error) {
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    };
+    const Handle reading(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!reading.IsOpen())
+        return held(::GetLastError());
+    const Handle deleting(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr, OPEN_EXISTING,
+                                        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !deleting.IsOpen() && held(::GetLastError());
+}
+
+// A failure to put the copy in place. One at the destination itself, which another program
+// holds, says so rather than sending the player to the folder's permissions.
+CopyResult WriteFailure(DWORD error, const std::string& folderPath,
+                        const std::wstring& destination = {}) {
+    if (error == ERROR_ACCESS_DENIED && !destination.empty() && HeldByAnotherProgram(destination))
+        return Failure(ERROR_SHARING_VIOLATION);
     if (error != ERROR_ACCESS_DENIED)
         return Failure(error);
     return Failure(error, "cannot write into " + FolderNameOf(folderPath) + ": " + Describe(error));
@@ -204,7 +301,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(ERROR_ACCESS_DENIED, "the destination is a folder");
 
     // Others may read and even rename the stored file meanwhile, as the game itself may.
-    const Handle in(::CreateFileW(WideFromUtf8(source).c_str(), GENERIC_READ,
+    const Handle in(::CreateFileW(FileApiPath(source).c_str(), GENERIC_READ,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING,
                                   FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
@@ -223,8 +320,8 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(ERROR_INVALID_PARAMETER, "the stored file is not a regular file");
 
     // Early answers, so a large file is not copied only to be thrown away. They decide nothing
-    // on their own: the move at the end checks again, atomically.
-    const std::wstring wideDestination = WideFromUtf8(destination);
+    // on their own: the rename at the end checks again, atomically.
+    const std::wstring wideDestination = FileApiPath(destination);
     const DWORD existing = ::GetFileAttributesW(wideDestination.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
         if (!replace)
@@ -240,22 +337,26 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (other.IsOpen() && SameFile(sourceInfo, other.Get()))
             return Failure(ERROR_INVALID_PARAMETER, "the destination is the stored file itself");
+        if (HeldByAnotherProgram(wideDestination))
+            return Failure(ERROR_SHARING_VIOLATION);
     }
-    const DWORD folderAttributes = ::GetFileAttributesW(WideFromUtf8(folderPath).c_str());
+    const DWORD folderAttributes = ::GetFileAttributesW(FileApiPath(folderPath).c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
         (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return Failure(ERROR_PATH_NOT_FOUND, "the folder does not exist");
 
-    // CREATE_NEW takes a name nobody holds, in one step.
+    // CREATE_NEW takes a name nobody holds, in one step; DELETE access lets the handle mark the
+    // file for deletion and rename it.
     const std::wstring folderPrefix = WideFromUtf8(
         folderPath.back() == '\\' || folderPath.back() == '/' ? folderPath : folderPath + "\\");
     std::wstring temporaryPath;
     HANDLE outHandle = INVALID_HANDLE_VALUE;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && outHandle == INVALID_HANDLE_VALUE;
          ++attempt) {
-        temporaryPath = folderPrefix + TemporaryName();
-        outHandle = ::CreateFileW(temporaryPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        temporaryPath = LongPathForm(folderPrefix + TemporaryName());
+        outHandle =
+            ::CreateFileW(temporaryPath.c_str(), GENERIC_WRITE | DELETE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
         if (outHandle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS)
@@ -264,8 +365,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     }
     if (outHandle == INVALID_HANDLE_VALUE)
         return Failure(ERROR_FILE_EXISTS, "no free name for a temporary file");
-    Handle out(outHandle);
-    TemporaryFile temporary(temporaryPath);
+    TemporaryFile out(outHandle, temporaryPath);
 
     // The size first, so a full disk shows before any byte is copied and the file lies in one
     // piece where the file system can manage it.
@@ -293,17 +393,15 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     if (::SetFileInformationByHandle(out.Get(), FileBasicInfo, &basic, sizeof basic) == 0)
         return Failure(::GetLastError());
-    if (const DWORD error = out.Close(); error != 0)
-        return Failure(error);
+    // The file it replaces is gone for good: the new bytes reach the disk first.
+    if (replace && ::FlushFileBuffers(out.Get()) == 0)
+        return Failure(::GetLastError());
 
-    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
-    if (::MoveFileExW(temporary.Path(), wideDestination.c_str(), flags) == 0) {
-        const DWORD error = ::GetLastError();
+    if (const DWORD error = out.MoveTo(wideDestination, replace); error != 0) {
         if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
             return {CopyOutcome::DestinationExists, 0, ""};
-        return WriteFailure(error, folderPath);
+        return WriteFailure(error, folderPath, wideDestination);
     }
-    temporary.Keep();
     return {CopyOutcome::Copied, 0, ""};
 }
 
