@@ -1,7 +1,9 @@
 #include "catalog/cache_catalog.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/temp_folder.h"
@@ -87,14 +89,22 @@ TEST_F(CacheCatalogTest, KeysThatLeaveTheCacheFolderNameNothing) {
     EXPECT_TRUE(Names().empty());
 }
 
-TEST_F(CacheCatalogTest, FoldersAndBrokenLinksAreNotStoredFiles) {
+TEST_F(CacheCatalogTest, FoldersAreNotStoredFiles) {
     test::MakeFolders(cache_ + "DIR.uxx");
+    Store("FILE");
+    Index("[Cache]\nDIR=D.unr\nFILE=F.unr\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"F.unr"});
+}
+
+#ifndef _WIN32  // symbolic links, which Wine does not make
+TEST_F(CacheCatalogTest, BrokenLinksAreNotStoredFilesAndLinksAreFollowed) {
     ASSERT_EQ(::symlink("nowhere", (cache_ + "DANGLING.uxx").c_str()), 0);
     test::WriteFile(game_ / "target", "linked");
     ASSERT_EQ(::symlink((game_ / "target").c_str(), (cache_ + "LINK.uxx").c_str()), 0);
-    Index("[Cache]\nDIR=D.unr\nDANGLING=B.unr\nLINK=L.unr\n");
+    Index("[Cache]\nDANGLING=B.unr\nLINK=L.unr\n");
     EXPECT_EQ(Names(), std::vector<std::string>{"L.unr"});
 }
+#endif
 
 // Keys are looked up on a second thread and handed over in batches; a large index mixes every
 // kind of answer across the batches, and each entry keeps its place and its own stored file.

@@ -1,7 +1,9 @@
 #include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include "platform/text/text_case.h"
 #include "tests/support/temp_folder.h"
@@ -15,21 +17,30 @@ TEST(FileSystemTest, ExistenceTests) {
     test::TempFolder root;
     test::WriteFile(root / "file", "x");
     test::MakeFolders(root / "dir");
-    ASSERT_EQ(::symlink((root / "file").c_str(), (root / "link").c_str()), 0);
-    ASSERT_EQ(::symlink("missing", (root / "dangling").c_str()), 0);
 
     EXPECT_TRUE(FileExists(root / "file"));
-    EXPECT_TRUE(FileExists(root / "link"));
     EXPECT_FALSE(FileExists(root / "dir"));
-    EXPECT_FALSE(FileExists(root / "dangling"));
     EXPECT_FALSE(FileExists(root / "f*"));
     EXPECT_FALSE(FileExists(root / "file\0junk"s));
     EXPECT_FALSE(FileExists(""));
     EXPECT_TRUE(FolderExists(root / "dir"));
     EXPECT_FALSE(FolderExists(root / "file"));
+    EXPECT_FALSE(EntryExists(root / "missing"));
+}
+
+#ifndef _WIN32  // symbolic links, which Wine does not make
+TEST(FileSystemTest, ExistenceTestsFollowLinks) {
+    test::TempFolder root;
+    test::WriteFile(root / "file", "x");
+    ASSERT_EQ(::symlink((root / "file").c_str(), (root / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (root / "dangling").c_str()), 0);
+
+    EXPECT_TRUE(FileExists(root / "link"));
+    EXPECT_FALSE(FileExists(root / "dangling"));
     EXPECT_TRUE(EntryExists(root / "dangling"));
 }
 
+// Linux's paths; Windows' are in windows/windows_file_test.cpp.
 TEST(FileSystemTest, PathText) {
     EXPECT_EQ(IncludeTrailingSlash("/games/ut"), "/games/ut/");
     EXPECT_EQ(IncludeTrailingSlash("/"), "/");
@@ -38,6 +49,7 @@ TEST(FileSystemTest, PathText) {
     EXPECT_EQ(NamePart("C:name"), "name");
     EXPECT_EQ(NamePart("plain"), "plain");
 }
+#endif
 
 TEST(FileSystemTest, EntriesAreFoundWithoutRegardToCase) {
     test::TempFolder root;
@@ -50,12 +62,14 @@ TEST(FileSystemTest, EntriesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(FindEntryNoCase(root / "missing/", "x"), std::nullopt);
 }
 
+#ifndef _WIN32  // case twins exist only where the file system tells case apart
 TEST(FileSystemTest, CaseTwinsResolveToTheSameName) {
     test::TempFolder root;
     test::WriteFile(root / "b.UNR", "1");
     test::WriteFile(root / "B.unr", "2");
     EXPECT_EQ(FolderListing(root.Path()).FindNoCase("b.unr"), "B.unr");
 }
+#endif
 
 TEST(TextCaseTest, Folding) {
     EXPECT_EQ(AsciiLower("DM-\xC3\x89.UNR"), "dm-\xC3\x89.unr");
@@ -68,6 +82,15 @@ TEST(TextCaseTest, Folding) {
     EXPECT_FALSE(EqualsNoCase("a\xFF", "a\xFE"));        // bytes that are not UTF-8 stay apart
     EXPECT_FALSE(EqualsNoCase("\xC3\x97", "\xC3\xB7"));  // × and ÷ are not letters
 }
+
+// Linux folds names as Unicode's full case folding does; Windows compares them as its file
+// systems do, one letter for one by their own table, so there a sharp s is no "SS", a final
+// sigma no other sigma, and the Kelvin sign no k.
+#ifdef _WIN32
+constexpr bool kFullFolding = false;
+#else
+constexpr bool kFullFolding = true;
+#endif
 
 // Letters of every script fold as Unicode folds them, not only Latin-1.
 TEST(TextCaseTest, FullUnicodeFolding) {
@@ -83,9 +106,9 @@ TEST(TextCaseTest, FullUnicodeFolding) {
         {"Georgian", "\u10A0.utx", "\u2D00.utx", true},                  // Ⴀ / ⴀ
         {"Cherokee", "\u13A0.umx", "\uAB70.umx", true},
         {"Deseret, four bytes", "\U00010400.u", "\U00010428.u", true},
-        {"Greek final sigma", "\u03A3\u03A3.unr", "\u03C3\u03C2.unr", true},
-        {"sharp s, full folding", "Stra\u00DFe.unr", "STRASSE.unr", true},
-        {"Kelvin sign", "\u212A.unr", "k.unr", true},
+        {"Greek final sigma", "\u03A3\u03A3.unr", "\u03C3\u03C2.unr", kFullFolding},
+        {"sharp s, full folding", "Stra\u00DFe.unr", "STRASSE.unr", kFullFolding},
+        {"Kelvin sign", "\u212A.unr", "k.unr", kFullFolding},
         {"ASCII", "DM-Deck.UNR", "dm-deck.unr", true},
         {"different letters", "\u0531.unr", "\u0562.unr", false},
         {"not letters", "\u00D7", "\u00F7", false},

@@ -1,7 +1,9 @@
-// Start-up: the game folder from the Wine prefix's registry or a native install, and the list
-// it fills. Every case runs twice: the window finding the game as it is shown, and the window
-// handed a read started before it (and before Qt), as the program starts.
+// Start-up: the game folder from the registry (a Wine prefix's on Linux) or a native install,
+// and the list it fills. Every case runs twice: the window finding the game as it is shown, and
+// the window handed a read started before it (and before Qt), as the program starts.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QApplication>
 #include <QTest>
@@ -9,7 +11,9 @@
 #include <optional>
 
 #include "tests/support/cache_snapshot.h"
+#ifndef _WIN32
 #include "tests/support/file_permissions.h"
+#endif
 #include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -63,6 +67,10 @@ private:
     }
 
 private slots:
+    // Each case starts with no game recorded, and leaves none for the next program.
+    void init() { test::ClearRecordedGames(); }
+    void cleanupTestCase() { test::ClearRecordedGames(); }
+
     void fillsTheListFromTheRegistryFolder_data() {
         QTest::addColumn<QString>("value");
         QTest::newRow("as installed") << R"("Folder"="C:\\Games\\UnrealTournament")";
@@ -86,10 +94,11 @@ private slots:
         QCOMPARE(Items(form), (QStringList{"Zeta.unr", "Alpha.u", ""}));
         QCOMPARE(form.FileList->Data(2).CachePath, CacheDir + "K4.uxx");
         const std::string field = form.Edit1->text().toStdString();
-        QVERIFY(field.ends_with("/") && !field.ends_with("//"));
+        const std::string separator = test::SystemPath("/");
+        QVERIFY(field.ends_with(separator) && !field.ends_with(separator + separator));
         QVERIFY(fs::equivalent(field, setup.game));
         QCOMPARE(UTDir, field);
-        QCOMPARE(CacheDir, field + "Cache/");
+        QCOMPARE(CacheDir, field + test::SystemPath("Cache/"));
         QVERIFY(shown.dialogs->Messages().empty());
     }
 
@@ -148,6 +157,7 @@ private slots:
         QVERIFY(shown.dialogs->Messages().empty());
     }
 
+#ifndef _WIN32  // the native Linux game, with its homes and logs
     // After the registry, a native install: the field shows the game folder, the list the
     // home's cache, and nothing in the home changes.
     void findsANativeInstall_data() {
@@ -224,6 +234,7 @@ private slots:
         QCOMPARE(test::FolderSnapshot(setup.root / "home/").DifferenceFrom(homeBefore),
                  std::string());
     }
+#endif
 
     void gameFolderWithoutIndexShowsAnEmptyList() {
         Setup setup;
@@ -243,10 +254,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("a folder in its place") << "folder"
                                                << "not a regular file";
+#ifndef _WIN32  // a named pipe in a folder, and permission bits: Linux's
         QTest::newRow("a named pipe in its place") << "pipe"
                                                    << "not a regular file";
         QTest::newRow("not readable") << "locked"
                                       << "Permission denied";
+#endif
     }
 
     void anIndexThatCannotBeReadIsShownOnce() {
@@ -255,6 +268,10 @@ private slots:
         Setup setup;
         test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
         const std::string index = setup.game + "/Cache/cache.ini";
+#ifdef _WIN32
+        fs::remove(index);
+        test::MakeFolders(index);
+#else
         std::optional<test::ScopedFilePermissions> permissions;
         if (kind == "locked") {
             QCOMPARE(::chmod(index.c_str(), 0), 0);
@@ -268,14 +285,17 @@ private slots:
             else
                 QCOMPARE(::mkfifo(index.c_str(), 0600), 0);
         }
+#endif
         test::MakeWinePrefix(setup.prefix, setup.root / "drive",
                              R"("Folder"="C:\\Games\\UnrealTournament")");
 
         Shown shown = ShowWindow(setup);
+#ifndef _WIN32
         permissions.reset();
+#endif
         QCOMPARE(shown.dialogs->MessageTexts(),
-                 std::vector<std::string>{"cannot read " + UTDir +
-                                          "Cache/cache.ini: " + reason.toStdString() + "."});
+                 std::vector<std::string>{"cannot read " + UTDir + test::SystemPath("Cache/cache.ini") +
+                                          ": " + reason.toStdString() + "."});
         const MessageRequest& box = shown.dialogs->Messages()[0];
         QCOMPARE(box.title, std::string("Varnhold"));
         QVERIFY(box.kind == MessageKind::Error);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main.h"
@@ -33,17 +34,13 @@ void SetGameFolder(const std::string& folder) {
     ::RegCloseKey(key);
 }
 
-void ClearGameFolder() {
-    ::RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kGameKey, KEY_WOW64_32KEY, 0);
-}
-
 }  // namespace
 
 class WindowWindowsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { ClearGameFolder(); }
+    void cleanup() { test::ClearRecordedGames(); }
 
     void showsTheRegistrysFolderAndInstallsByKeyboard() {
         test::TempFolder game;  // a Windows path ending in "\"

@@ -1,9 +1,11 @@
 // The file layer and the catalog on Windows: wide names, "\" between folders, the file
-// system's own case-insensitive lookups, and the safe copy through MoveFileExW.
+// system's own case-insensitive lookups, paths past the classic limit, and the safe copy with
+// its rename by handle, also beside a program that holds the file it would replace.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@
 #include "catalog/transfer.h"
 #include "platform/files/file_copy.h"
 #include "platform/files/file_system.h"
+#include "platform/files/long_path_win.h"
+#include "platform/text/wide_text_win.h"
+#include "tests/support/cli_process.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -114,6 +119,69 @@ TEST(WindowsCopy, AReadOnlyFileInTheWayIsNotReplaced) {
     EXPECT_EQ(copy.reason, "the file in the way is read-only");
     EXPECT_EQ(ReadFile(root / "out\\target"), "old");
     EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+// Another program holding the file a copy would replace, as the game holds a map while it
+// runs: sharing nothing, or letting others read it but not delete or replace it. The reason
+// says so, the file keeps its bytes and no temporary file is left, for a copy on its own and
+// for an install of a cached file.
+TEST(WindowsCopy, AFileAnotherProgramHoldsIsLeftAndTheReasonSaysSo) {
+    const std::string inUse = "the file is in use by another program (is the game running?)";
+    for (const char* mode : {"alone", "reading"}) {
+        SCOPED_TRACE(mode);
+        TempFolder root;
+        WriteFile(root / "Cache\\K.uxx", "new");
+        WriteFile(root / "Maps\\DM-Deck.unr", "old");
+        {
+            test::StartedProgram holder("varnhold_hold_file.exe",
+                                        {mode, root / "Maps\\DM-Deck.unr"});
+            ASSERT_EQ(holder.ReadLine(), "held");
+            const CopyResult copy =
+                CopyFileSafely(root / "Cache\\K.uxx", root / "Maps\\DM-Deck.unr", true);
+            EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+            EXPECT_EQ(copy.reason, inUse);
+            const TransferResult install =
+                TransferCachedFile("DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
+                                   [](const std::string&) { return true; });
+            EXPECT_EQ(install.status, TransferStatus::Failed);
+            EXPECT_EQ(install.reason, inUse);
+            EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");
+        }
+        EXPECT_EQ(ReadFile(root / "Maps\\DM-Deck.unr"), "old");
+        EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");
+    }
+}
+
+// The \\?\ form is given where an absolute path reaches the classic limit, made whole as the
+// API would make it; any other path passes as it is.
+TEST(WindowsPaths, LongAbsolutePathsTakeTheLiteralForm) {
+    std::wstring deep;
+    for (int i = 0; i < 30; ++i)
+        deep += L"Folder" + std::to_wstring(i) + L"\\";
+    const std::wstring deepSlashes = [&] {
+        std::wstring text = deep;
+        std::replace(text.begin(), text.end(), L'\\', L'/');
+        return text;
+    }();
+    const struct {
+        std::wstring path;
+        std::wstring form;
+    } cases[] = {
+        {L"C:\\Games\\UT\\Maps\\DM-Deck.unr", L"C:\\Games\\UT\\Maps\\DM-Deck.unr"},
+        {L"C:\\" + deep + L"Maps", L"\\\\?\\C:\\" + deep + L"Maps"},
+        {L"C:/" + deepSlashes + L"Maps/", L"\\\\?\\C:\\" + deep + L"Maps\\"},
+        {L"C:\\" + deep + L".\\Extra\\..\\Maps\\\\DM-Deck.unr",
+         L"\\\\?\\C:\\" + deep + L"Maps\\DM-Deck.unr"},
+        {L"\\\\server\\share\\" + deep + L"Maps", L"\\\\?\\UNC\\server\\share\\" + deep + L"Maps"},
+        {L"//server/share/" + deepSlashes + L"Maps",
+         L"\\\\?\\UNC\\server\\share\\" + deep + L"Maps"},
+        {L"\\\\?\\C:\\" + deep + L"Maps", L"\\\\?\\C:\\" + deep + L"Maps"},
+        {L"\\\\.\\C:\\" + deep + L"Maps", L"\\\\.\\C:\\" + deep + L"Maps"},
+        {deep + L"Maps", deep + L"Maps"},  // relative: the current folder's business
+        {L"\\" + deep + L"Maps", L"\\" + deep + L"Maps"},  // rooted on the current drive
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LongPathForm(c.path), c.form) << Utf8FromWide(c.path);
 }
 
 struct CopyFault {

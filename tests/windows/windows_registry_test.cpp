@@ -10,6 +10,7 @@
 #include "game/game_folder.h"
 #include "platform/files/file_system.h"
 #include "platform/registry/registry_error.h"
+#include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -37,22 +38,6 @@ bool Reg(const std::wstring& arguments) {
     return status == 0;
 }
 
-// Removes what a case wrote, in both views and under both roots; reg.exe is slow to start, so
-// this goes through the API.
-void ClearKeys() {
-    for (const HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-        for (const REGSAM view : {REGSAM{KEY_WOW64_32KEY}, REGSAM{KEY_WOW64_64KEY}}) {
-            HKEY parent = nullptr;
-            if (::RegOpenKeyExW(root, L"Software\\Unreal Technology", 0, KEY_ALL_ACCESS | view,
-                                &parent) == ERROR_SUCCESS) {
-                ::RegDeleteTreeW(parent, nullptr);
-                ::RegCloseKey(parent);
-                ::RegDeleteKeyExW(root, L"Software\\Unreal Technology", view, 0);
-            }
-        }
-    }
-}
-
 // One value written by reg.exe: where, and as what.
 struct Written {
     const wchar_t* key;   // kKey or kUserKey
@@ -70,8 +55,8 @@ struct RegistryCase {
 
 class GameFolderRegistryValueTest : public testing::TestWithParam<RegistryCase> {
 protected:
-    void SetUp() override { ClearKeys(); }
-    void TearDown() override { ClearKeys(); }
+    void SetUp() override { test::ClearRecordedGames(); }
+    void TearDown() override { test::ClearRecordedGames(); }
 };
 
 TEST_P(GameFolderRegistryValueTest, ReadsAsTheGamesInstallerWrote) {
@@ -132,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 class LocateGameFolderTest : public testing::Test {
 protected:
-    void SetUp() override { ClearKeys(); }
-    void TearDown() override { ClearKeys(); }
+    void SetUp() override { test::ClearRecordedGames(); }
+    void TearDown() override { test::ClearRecordedGames(); }
 };
 
 TEST_F(LocateGameFolderTest, GivesTheRegistrysTextWithOneBackslashWhenTheFolderExists) {
