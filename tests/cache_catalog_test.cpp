@@ -5,6 +5,7 @@
 #include <unistd.h>
 #endif
 
+#include "catalog/transfer.h"
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/temp_folder.h"
 
@@ -172,6 +173,48 @@ TEST(CacheFolderTest, CacheFolderAndIndexAreFoundInAnyCase) {
     EXPECT_EQ(CacheIndexOf(game / "CACHE/"), game / "CACHE/Cache.INI");
     EXPECT_EQ(CacheIndexOf(game / "elsewhere/"), game / "elsewhere/cache.ini");
 }
+
+#ifdef _WIN32  // "\\" between folders, the file system's own case, keys leading out: Windows'
+TEST(CacheFolderTest, WindowsFindsTheCacheInAnyCaseAndCopiesWithBackslashes) {
+    const std::string greek =
+        "\xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7.unr";  // beyond the code page
+    test::TempFolder game;
+    test::WriteFile(game / "CACHE\\Cache.INI",
+                    "[Cache]\r\nA1=DM-Deck.unr\r\nB2=" + greek + "\r\nC3=Missing.u\r\n");
+    test::WriteFile(game / "CACHE\\a1.UXX", "deck");
+    test::WriteFile(game / "CACHE\\B2.uxx", "unicode");
+    test::MakeFolders(game / "Maps");
+
+    const std::string cacheDir = CacheFolderOf(game.Path());
+    EXPECT_EQ(cacheDir, game / "CACHE\\");
+    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir);
+    ASSERT_EQ(catalog.size(), 2u);
+    EXPECT_EQ(catalog[0].FileName, "DM-Deck.unr");
+    // The file system finds "A1.uxx" as "a1.UXX" itself: the path may keep the index's case.
+    EXPECT_EQ(test::ReadFile(std::string(catalog[0].StoredPath)), "deck");
+    EXPECT_EQ(catalog[1].FileName, greek);
+
+    for (const CacheEntry& entry : catalog) {
+        const TransferResult result =
+            TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
+                               game.Path(), false, [](const std::string&) { return false; });
+        EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
+    }
+    EXPECT_EQ(test::ReadFile(game / "Maps\\DM-Deck.unr"), "deck");
+    EXPECT_EQ(test::ReadFile(game / ("Maps\\" + greek)), "unicode");
+}
+
+TEST(CacheFolderTest, WindowsKeysThatWouldLeaveTheCacheNameNoStoredFile) {
+    test::TempFolder game;
+    test::WriteFile(
+        game / "Cache\\cache.ini",
+        "[Cache]\r\n..\\Outside=Out.unr\r\n../Outside=Out2.unr\r\nC:Outside=Out3.unr\r\n");
+    test::WriteFile(game / "Outside.uxx", "not in the cache");
+    test::WriteFile(game / "Cache\\C", "");
+    const std::string cacheDir = CacheFolderOf(game.Path());
+    EXPECT_TRUE(ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir).empty());
+}
+#endif
 
 }  // namespace
 }  // namespace varnhold

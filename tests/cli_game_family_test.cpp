@@ -1,6 +1,6 @@
 // varnhold-cli on the other games of the family: found at start (under Wine and natively on
-// Linux, in the registry on Windows), or given with --game; their caches listed in index order and their files installed where each
-// game's own ini says.
+// Linux, in the registry on Windows), or given with --game; their caches listed in index order and
+// their files installed where each game's own ini says.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -151,9 +151,9 @@ TEST_F(UT2004, UnrealTournamentComesFirstAndWhereAllListsBothGames) {
     EXPECT_EQ(Run({"where"}).out, ut + "\n");
     const test::CliOutcome all = Run({"where", "--all"});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(all.out, Lines({ut + "\t" + Shown(ut + "Cache/") + "\tUnreal Tournament",
-                              ut2004 + "\t" + Shown(ut2004 + "Cache/") +
-                                  "\tUnreal Tournament 2004"}));
+    EXPECT_EQ(all.out,
+              Lines({ut + "\t" + Shown(ut + "Cache/") + "\tUnreal Tournament",
+                     ut2004 + "\t" + Shown(ut2004 + "Cache/") + "\tUnreal Tournament 2004"}));
 
     const test::CliOutcome json = Run({"where", "--all", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
@@ -225,8 +225,7 @@ TEST_F(UT2004, DepsLooksInTheGamesOwnContentFoldersAndCheckTakesNumberedKeys) {
     EXPECT_EQ(deps.status, 0) << deps.err;
     EXPECT_EQ(deps.out,
               Lines({"Engine\tinstalled\t" + Shown(game + "System/Engine.u"),
-                     "RankinMeshes\tinstalled\t" +
-                         Shown(game + "StaticMeshes/RankinMeshes.usx")}));
+                     "RankinMeshes\tinstalled\t" + Shown(game + "StaticMeshes/RankinMeshes.usx")}));
 
     const test::CliOutcome check = Run({"check", "--game", game});
     EXPECT_EQ(check.status, 0) << check.out << check.err;

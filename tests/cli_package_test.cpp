@@ -275,15 +275,14 @@ TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
     // "file" is a whole path wherever the package was found; "problem" is null for a package
     // whose header reads.
     const std::string ok = R"(","problem":null},)";
-    EXPECT_EQ(
-        QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
-        R"([{"file":")" + InJson(system) + R"(Engine.u","found":"installed","package":"Engine)" +
-            ok + R"({"file":")" + InJson(game.Stored(faceTex)) +
-            R"(","found":"cached","package":"FaceTex)" + ok +
-            R"({"file":null,"found":"missing","package":"Gone)" + ok + R"({"file":")" +
-            InJson(system) + R"(Core.u","found":"installed","package":"core)" + ok +
-            R"({"file":")" + InJson(game.Stored(shared)) +
-            R"(","found":"cached","package":"Shared","problem":null}])");
+    EXPECT_EQ(QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+              R"([{"file":")" + InJson(system) +
+                  R"(Engine.u","found":"installed","package":"Engine)" + ok + R"({"file":")" +
+                  InJson(game.Stored(faceTex)) + R"(","found":"cached","package":"FaceTex)" + ok +
+                  R"({"file":null,"found":"missing","package":"Gone)" + ok + R"({"file":")" +
+                  InJson(system) + R"(Core.u","found":"installed","package":"core)" + ok +
+                  R"({"file":")" + InJson(game.Stored(shared)) +
+                  R"(","found":"cached","package":"Shared","problem":null}])");
 
     const test::CliOutcome whole = Cli({"deps", "--game", game.Folder(), "FaceTex.utx"});
     EXPECT_EQ(whole.status, 0);
@@ -453,10 +452,11 @@ TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
 
     EXPECT_EQ(result.status, 1);  // Gone is missing
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, Lines({"copied CTF-Face.unr -> " + Shown(base + "Maps/CTF-Face.unr"),
-                                 "copied FaceTex.utx -> " + Shown(base + "Textures/FaceTex.utx"),
-                                 "copied FaceSounds.uax -> " + Shown(base + "Sounds/FaceSounds.uax"),
-                                 "missing Gone: needed, but neither cached nor installed"}));
+    EXPECT_EQ(result.out,
+              Lines({"copied CTF-Face.unr -> " + Shown(base + "Maps/CTF-Face.unr"),
+                     "copied FaceTex.utx -> " + Shown(base + "Textures/FaceTex.utx"),
+                     "copied FaceSounds.uax -> " + Shown(base + "Sounds/FaceSounds.uax"),
+                     "missing Gone: needed, but neither cached nor installed"}));
     EXPECT_EQ(test::ReadFile(base + "Maps/CTF-Face.unr"), map.bytes);
     EXPECT_EQ(test::ReadFile(base + "Textures/FaceTex.utx"), faceTex.bytes);
     EXPECT_EQ(test::ReadFile(base + "Sounds/FaceSounds.uax"), faceSounds.bytes);
@@ -508,12 +508,12 @@ TEST(CliInstallWithDeps, AnInstalledCopyThatIsNotThePackageIsNotInstalled) {
 
         EXPECT_EQ(result.status, 0) << result.err;
         const std::string textures = base + "Textures/";
-        EXPECT_EQ(
-            result.out,
-            Lines({"copied DM-Junk.unr -> " + Shown(base + "Maps/DM-Junk.unr"),
-                   replace ? "copied TexE.utx -> " + Shown(textures + "TexE.utx") : "kept TexE.utx",
-                   "copied TexF.utx -> " + Shown(textures + "TexF.utx"),
-                   replace ? "copied TexO.utx -> " + Shown(textures + "TexO.utx") : "kept TexO.utx"}));
+        EXPECT_EQ(result.out, Lines({"copied DM-Junk.unr -> " + Shown(base + "Maps/DM-Junk.unr"),
+                                     replace ? "copied TexE.utx -> " + Shown(textures + "TexE.utx")
+                                             : "kept TexE.utx",
+                                     "copied TexF.utx -> " + Shown(textures + "TexF.utx"),
+                                     replace ? "copied TexO.utx -> " + Shown(textures + "TexO.utx")
+                                             : "kept TexO.utx"}));
         EXPECT_EQ(test::ReadFile(textures + "TexE.utx"), replace ? texE.bytes : "");
         EXPECT_EQ(test::ReadFile(textures + "TexF.utx"), texF.bytes);
         EXPECT_EQ(test::ReadFile(textures + "TexO.utx"), replace ? texO.bytes : otherVersion);
@@ -546,8 +546,9 @@ TEST(CliInstallWithDeps, DependencyThatCannotBeCopiedIsAFailure) {
         Cli({"install", "--with-deps", "--game", game.Folder(), "DM-Deck.unr"});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + Shown(game.Folder() + "/Maps/DM-Deck.unr"),
-                                 "failed DeckTex.utx: the folder textures does not exist"}));
+    EXPECT_EQ(result.out,
+              Lines({"copied DM-Deck.unr -> " + Shown(game.Folder() + "/Maps/DM-Deck.unr"),
+                     "failed DeckTex.utx: the folder textures does not exist"}));
     EXPECT_FALSE(fs::exists(game.Folder() + "/Textures"));
 }
 

@@ -619,10 +619,9 @@ TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
     const Outcome exported = Cli({"export", target, "--game", game.Folder(), "--all"});
     EXPECT_EQ(exported.status, 0);
     EXPECT_EQ(exported.err, "");
-    EXPECT_EQ(exported.out,
-              Lines({"copied DM-Deck.unr -> " + Shown(target + "/maps/DM-Deck.unr"),
-                     "copied Skins.utx -> " + Shown(target + "/textures/Skins.utx"),
-                     "skipped readme.txt: no content folder takes it"}));
+    EXPECT_EQ(exported.out, Lines({"copied DM-Deck.unr -> " + Shown(target + "/maps/DM-Deck.unr"),
+                                   "copied Skins.utx -> " + Shown(target + "/textures/Skins.utx"),
+                                   "skipped readme.txt: no content folder takes it"}));
     EXPECT_EQ(test::ListFolder(target), "maps textures");
     EXPECT_EQ(test::ReadFile(target + "/maps/DM-Deck.unr"), "new map");
     test::ExpectUnchanged(cacheBefore, game.Cache());
@@ -821,11 +820,11 @@ TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {
         const Outcome result = Cli(args);
 
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, Lines({"failed ../evil.unr: not a plain file name",
-                                     "failed a/b.unr: not a plain file name",
-                                     "copied DM-Fine.unr -> " +
-                                         Shown(base + (install ? "Maps" : "maps") +
-                                               "/DM-Fine.unr")}));
+        EXPECT_EQ(result.out,
+                  Lines({"failed ../evil.unr: not a plain file name",
+                         "failed a/b.unr: not a plain file name",
+                         "copied DM-Fine.unr -> " +
+                             Shown(base + (install ? "Maps" : "maps") + "/DM-Fine.unr")}));
         EXPECT_EQ(test::ListFolder(base + (install ? "Maps" : "maps")), "DM-Fine.unr");
         EXPECT_FALSE(fs::exists(base + "evil.unr"));
         EXPECT_EQ(test::ListFolder(game.Temp("")), install ? "game" : "game out");
@@ -872,9 +871,9 @@ TEST(CliTransfer, NamesMatchWithoutCaseAndWithWildcards) {
         EXPECT_EQ(result.status, 0) << result.err;
         std::vector<std::string> expected;
         for (const std::string& name : c.copied) {
-            expected.push_back("copied " + name + " -> " +
-                               Shown(target + "/" +
-                                     (name.ends_with(".utx") ? "textures/" : "maps/") + name));
+            expected.push_back(
+                "copied " + name + " -> " +
+                Shown(target + "/" + (name.ends_with(".utx") ? "textures/" : "maps/") + name));
         }
         EXPECT_EQ(result.out, Lines(expected));
     }

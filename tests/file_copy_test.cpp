@@ -4,7 +4,9 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "catalog/transfer.h"
 #include "platform/files/long_path_win.h"
+#include "tests/support/cli_process.h"
 #else
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -1070,6 +1072,112 @@ TEST(CopyFileSafely, AStoredFileChangingDuringTheCopyFailsItAndChangesNothing) {
         }
     }
 }
+#endif
+
+#ifdef _WIN32  // Windows' own: attributes, read-only files, files other programs hold
+TEST(CopyFileSafely, WindowsWithoutReplacingAnExistingFileStaysAndNoTemporaryIsLeft) {
+    TempFolder root;
+    WriteFile(root / "source", "new bytes");
+    WriteFile(root / "out\\target", "old");
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", false);
+    EXPECT_EQ(copy.outcome, CopyOutcome::DestinationExists);
+    EXPECT_EQ(ReadFile(root / "out\\target"), "old");
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+TEST(CopyFileSafely, WindowsReplacingKeepsTheModificationTimeAndShowsTheFile) {
+    TempFolder root;
+    WriteFile(root / "source", std::string(3 << 20, 'u'));  // larger than one buffer
+    test::SetModificationTime(root / "source", 946684800);  // 2000-01-01
+    WriteFile(root / "out\\target", "old");
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", true);
+    ASSERT_EQ(copy.outcome, CopyOutcome::Copied) << copy.reason;
+    EXPECT_EQ(ReadFile(root / "out\\target"), std::string(3 << 20, 'u'));
+    EXPECT_EQ(ModificationTime(root / "out\\target").seconds, 946684800);
+    const DWORD attributes = ::GetFileAttributesA((root / "out\\target").c_str());
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+TEST(CopyFileSafely, WindowsAReadOnlyFileInTheWayIsNotReplaced) {
+    TempFolder root;
+    WriteFile(root / "source", "new");
+    WriteFile(root / "out\\target", "old");
+    ASSERT_NE(::SetFileAttributesA((root / "out\\target").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", true);
+    EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+    EXPECT_EQ(copy.reason, "the file in the way is read-only");
+    EXPECT_EQ(ReadFile(root / "out\\target"), "old");
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+// Another program holding the file a copy would replace, as the game holds a map while it
+// runs: sharing nothing, or letting others read it but not delete or replace it. The reason
+// says so, the file keeps its bytes and no temporary file is left, for a copy on its own and
+// for an install of a cached file.
+TEST(CopyFileSafely, WindowsAFileAnotherProgramHoldsIsLeftAndTheReasonSaysSo) {
+    const std::string inUse = "the file is in use by another program (is the game running?)";
+    for (const char* mode : {"alone", "reading"}) {
+        SCOPED_TRACE(mode);
+        TempFolder root;
+        WriteFile(root / "Cache\\K.uxx", "new");
+        WriteFile(root / "Maps\\DM-Deck.unr", "old");
+        {
+            test::StartedProgram holder("varnhold_hold_file.exe",
+                                        {mode, root / "Maps\\DM-Deck.unr"});
+            ASSERT_EQ(holder.ReadLine(), "held");
+            const CopyResult copy =
+                CopyFileSafely(root / "Cache\\K.uxx", root / "Maps\\DM-Deck.unr", true);
+            EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+            EXPECT_EQ(copy.reason, inUse);
+            const TransferResult install =
+                TransferCachedFile("DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
+                                   [](const std::string&) { return true; });
+            EXPECT_EQ(install.status, TransferStatus::Failed);
+            EXPECT_EQ(install.reason, inUse);
+            EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");
+        }
+        EXPECT_EQ(ReadFile(root / "Maps\\DM-Deck.unr"), "old");
+        EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");
+    }
+}
+
+struct CopyFault {
+    const char* what;
+    const char* source;       // relative to the test folder
+    const char* destination;  // relative to the test folder
+    bool replace;
+    const char* reason;
+};
+
+class WindowsCopyFaults : public testing::TestWithParam<CopyFault> {};
+
+TEST_P(WindowsCopyFaults, FailWithAReasonAndChangeNothing) {
+    TempFolder root;
+    WriteFile(root / "source", "bytes");
+    WriteFile(root / "out\\kept", "old");
+    test::MakeFolders(root / "out\\folder");
+    const std::string before = ListFolder(root / "out");
+    const CopyResult copy =
+        CopyFileSafely(root / GetParam().source, root / GetParam().destination, GetParam().replace);
+    EXPECT_EQ(copy.outcome, CopyOutcome::Failed) << GetParam().what;
+    EXPECT_EQ(copy.reason, GetParam().reason) << GetParam().what;
+    EXPECT_NE(copy.error, 0) << GetParam().what;
+    EXPECT_EQ(ListFolder(root / "out"), before) << GetParam().what;
+    EXPECT_EQ(ReadFile(root / "out\\kept"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsCopyFaults,
+    testing::Values(
+        CopyFault{"missing source", "gone", "out\\new", false, "the stored file is missing"},
+        CopyFault{"source is a folder", "out", "out\\new", false, "the stored file is a folder"},
+        CopyFault{"destination is a folder", "source", "out\\folder", true,
+                  "the destination is a folder"},
+        CopyFault{"folder missing", "source", "out\\none\\new", false, "the folder does not exist"},
+        CopyFault{"name ends in a separator", "source", "out\\", true,
+                  "the destination is a folder"}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
 #endif
 
 }  // namespace

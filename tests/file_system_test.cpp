@@ -1,10 +1,19 @@
 #include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+
+#include <algorithm>
+
+#include "platform/files/long_path_win.h"
+#include "platform/text/wide_text_win.h"
+#else
 #include <unistd.h>
 #endif
 
+#include "catalog/content_folder.h"
+#include "platform/files/file_copy.h"
 #include "platform/text/text_case.h"
 #include "tests/support/temp_folder.h"
 
@@ -40,7 +49,6 @@ TEST(FileSystemTest, ExistenceTestsFollowLinks) {
     EXPECT_TRUE(EntryExists(root / "dangling"));
 }
 
-// Linux's paths; Windows' are in windows/windows_file_test.cpp.
 TEST(FileSystemTest, PathText) {
     EXPECT_EQ(IncludeTrailingSlash("/games/ut"), "/games/ut/");
     EXPECT_EQ(IncludeTrailingSlash("/"), "/");
@@ -48,6 +56,17 @@ TEST(FileSystemTest, PathText) {
     EXPECT_EQ(NamePart("/a/b/DM-Deck.unr"), "DM-Deck.unr");
     EXPECT_EQ(NamePart("C:name"), "name");
     EXPECT_EQ(NamePart("plain"), "plain");
+}
+#else  // Windows' paths
+TEST(FileSystemTest, WindowsPathTextBackslashJoinsFoldersAndForwardSlashCounts) {
+    EXPECT_EQ(kPathSeparator, '\\');
+    EXPECT_EQ(IncludeTrailingSlash("C:\\Games\\UT"), "C:\\Games\\UT\\");
+    EXPECT_EQ(IncludeTrailingSlash("C:\\Games\\UT\\"), "C:\\Games\\UT\\");
+    EXPECT_EQ(IncludeTrailingSlash("C:/Games/UT/"), "C:/Games/UT/");
+    EXPECT_EQ(IncludeTrailingSlash(""), "\\");
+    EXPECT_EQ(NamePart("C:\\Games\\UT\\Maps\\DM-Deck.unr"), "DM-Deck.unr");
+    EXPECT_EQ(ContentFolderFor("DM-Deck.UNR"), "maps\\");
+    EXPECT_EQ(ContentFolderFor("Mod.u"), "system\\");
 }
 #endif
 
@@ -132,6 +151,76 @@ TEST(FileSystemTest, FindsEntriesOfAnyScriptWithoutRegardToCase) {
     EXPECT_EQ(FolderListing(root.Path()).FindNoCase("\uFF24\uFF2D.unr"), "\uFF44\uFF4D.unr");
     EXPECT_EQ(FolderListing(root.Path()).FindNoCase("\u0531\u0532.UNR"), "\u0561\u0562.unr");
 }
+
+// Names beyond the system's ANSI code page (Greek, Cyrillic, CJK, an emoji: a surrogate pair on
+// Windows) are files, folders and copies like any other.
+TEST(FileSystemTest, EveryNameWorks) {
+    const std::vector<std::string> names = {
+        "\xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7.unr", "\xD0\x9C\xD0\xB8\xD1\x80.utx",
+        "\xE5\x9C\xB0\xE5\x9B\xBE.u", "\xF0\x9F\x8E\xAE-Pack.uax"};
+    test::TempFolder root;
+    for (const std::string& name : names) {
+        test::WriteFile(root / name, name);
+        EXPECT_TRUE(FileExists(root / name)) << name;
+        EXPECT_FALSE(FolderExists(root / name)) << name;
+        EXPECT_TRUE(CreateFolder(root / (name + ".d"))) << name;
+        EXPECT_TRUE(FolderExists(root / (name + ".d"))) << name;
+        const CopyResult copy = CopyFileSafely(root / name, root / (name + ".d/" + name), false);
+        EXPECT_EQ(copy.outcome, CopyOutcome::Copied) << name << ": " << copy.reason;
+        EXPECT_EQ(test::ReadFile(root / (name + ".d/" + name)), name);
+    }
+}
+
+#ifdef _WIN32  // the file system's own lookups, and the \\?\ form: Windows'
+TEST(FileSystemTest, WindowsLookupsIgnoreCaseAsTheFileSystemDoes) {
+    test::TempFolder root;
+    test::WriteFile(root / "Maps\\DM-Deck.unr", "x");
+    test::WriteFile(root / "\xD0\x9C\xD0\xB8\xD1\x80.utx", "y");  // "Мир"
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "maps"), "Maps");
+    EXPECT_EQ(FindEntryNoCase(root / "Maps", "dm-deck.UNR"), "DM-Deck.unr");
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "\xD0\xBC\xD0\xB8\xD1\x80.UTX"),
+              "\xD0\x9C\xD0\xB8\xD1\x80.utx");  // "мир.UTX"
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "missing"), std::nullopt);
+    // Wildcards and separators name no single entry.
+    for (const char* pattern : {"*", "Map?", "Maps\\DM-Deck.unr", "..", "M<"})
+        EXPECT_EQ(FindEntryNoCase(root.Path(), pattern), std::nullopt) << pattern;
+    const FolderListing listing(root / "Maps");
+    EXPECT_EQ(listing.FindNoCase("DM-DECK.UNR"), "DM-Deck.unr");
+    EXPECT_EQ(listing.FindNoCase("DM-Deck"), std::nullopt);
+}
+
+// The \\?\ form is given where an absolute path reaches the classic limit, made whole as the
+// API would make it; any other path passes as it is.
+TEST(FileSystemTest, WindowsLongAbsolutePathsTakeTheLiteralForm) {
+    std::wstring deep;
+    for (int i = 0; i < 30; ++i)
+        deep += L"Folder" + std::to_wstring(i) + L"\\";
+    const std::wstring deepSlashes = [&] {
+        std::wstring text = deep;
+        std::replace(text.begin(), text.end(), L'\\', L'/');
+        return text;
+    }();
+    const struct {
+        std::wstring path;
+        std::wstring form;
+    } cases[] = {
+        {L"C:\\Games\\UT\\Maps\\DM-Deck.unr", L"C:\\Games\\UT\\Maps\\DM-Deck.unr"},
+        {L"C:\\" + deep + L"Maps", L"\\\\?\\C:\\" + deep + L"Maps"},
+        {L"C:/" + deepSlashes + L"Maps/", L"\\\\?\\C:\\" + deep + L"Maps\\"},
+        {L"C:\\" + deep + L".\\Extra\\..\\Maps\\\\DM-Deck.unr",
+         L"\\\\?\\C:\\" + deep + L"Maps\\DM-Deck.unr"},
+        {L"\\\\server\\share\\" + deep + L"Maps", L"\\\\?\\UNC\\server\\share\\" + deep + L"Maps"},
+        {L"//server/share/" + deepSlashes + L"Maps",
+         L"\\\\?\\UNC\\server\\share\\" + deep + L"Maps"},
+        {L"\\\\?\\C:\\" + deep + L"Maps", L"\\\\?\\C:\\" + deep + L"Maps"},
+        {L"\\\\.\\C:\\" + deep + L"Maps", L"\\\\.\\C:\\" + deep + L"Maps"},
+        {deep + L"Maps", deep + L"Maps"},  // relative: the current folder's business
+        {L"\\" + deep + L"Maps", L"\\" + deep + L"Maps"},  // rooted on the current drive
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LongPathForm(c.path), c.form) << Utf8FromWide(c.path);
+}
+#endif
 
 }  // namespace
 }  // namespace varnhold
