@@ -1,5 +1,5 @@
 # Varnhold's commands. `make run` and `make test` are all a newcomer needs: they install the
-# Debian packages the build lacks first.
+# Debian packages they lack first, each command its own set and no more.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD ?= build-bench
@@ -9,24 +9,35 @@ FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
 PREFIX     ?= /usr/local
 
-# What building, testing and the GUI tests need on a Debian machine.
-PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libgtest-dev libgmock-dev \
-            libcli11-dev libbenchmark-dev fonts-dejavu-core clang libclang-rt-14-dev \
-            python3 xvfb xauth hyperfine libicu-dev \
-            librsvg2-bin lintian appstream desktop-file-utils bash-completion \
-            g++-mingw-w64-x86-64-posix wine wine64 googletest zip \
-            zlib1g-dev libdivsufsort-dev libz-mingw-w64-dev libminizip-dev bzip2
+# Building and running (make run, build, install, demo): compilers, Qt and the libraries, what
+# draws the install's icons, and a font for the window.
+BUILD_PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libcli11-dev libicu-dev \
+                  zlib1g-dev libdivsufsort-dev libminizip-dev python3 librsvg2-bin fonts-dejavu-core
+# The Windows build: MinGW-w64, zlib and GoogleTest's sources for it.
+MINGW_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
+# Testing (make test): GoogleTest, clang's fuzzer and sanitizers, what the Debian package is
+# checked with, and the Windows build's tests under Wine.
+TEST_PACKAGES := $(BUILD_PACKAGES) libgtest-dev libgmock-dev clang libclang-rt-14-dev \
+                 lintian appstream desktop-file-utils bash-completion $(MINGW_PACKAGES) wine wine64
+# Packaging (make package): the Debian package's dependencies come from dpkg-shlibdeps.
+PACKAGE_PACKAGES := $(BUILD_PACKAGES) dpkg-dev
+# The Windows programs and their zip (make windows): Qt for Windows is built with Ninja from
+# Debian's source package.
+WINDOWS_PACKAGES := $(BUILD_PACKAGES) $(MINGW_PACKAGES) ninja-build dpkg-dev zip
+# Measuring (make bench).
+BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev hyperfine bzip2
 
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(LAUNCHER) $(3) >/dev/null
 
-.PHONY: deps configure build run test test-fast test-asan test-windows-cli test-windows windows qt-mingw \
-        demo install package bench fuzz format clean
+.PHONY: deps deps-test deps-package deps-windows deps-bench configure build run test test-fast \
+        test-asan test-windows-cli test-windows windows qt-mingw demo install package bench fuzz \
+        format clean
 
-deps:
-	@missing=""; for p in $(PACKAGES); do \
+# Installs the packages of the list given that are missing.
+INSTALL_MISSING = @missing=""; for p in $(1); do \
 	    dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q 'ok installed' || missing="$$missing $$p"; \
 	done; \
 	if [ -n "$$missing" ]; then \
@@ -35,8 +46,20 @@ deps:
 	    $(SUDO) env DEBIAN_FRONTEND=noninteractive apt-get install -y -q $$missing; \
 	fi
 
+deps:
+	$(call INSTALL_MISSING,$(BUILD_PACKAGES))
+deps-test:
+	$(call INSTALL_MISSING,$(TEST_PACKAGES))
+deps-package:
+	$(call INSTALL_MISSING,$(PACKAGE_PACKAGES))
+deps-windows:
+	$(call INSTALL_MISSING,$(WINDOWS_PACKAGES))
+deps-bench:
+	$(call INSTALL_MISSING,$(BENCH_PACKAGES))
+
+# The programs alone; `make test` builds the same folder with the tests.
 configure: deps
-	$(call CONFIGURE,$(BUILD),RelWithDebInfo,)
+	$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DVARNHOLD_TESTS=OFF)
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -46,13 +69,15 @@ run: build
 
 # The whole suite, then the whole suite again under AddressSanitizer and UBSan, then each
 # fuzz target for a short while, then the Windows build's tests below the window under Wine.
-test: build
+test: deps-test
+	$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DVARNHOLD_TESTS=ON)
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-windows-cli
 	$(MAKE) --no-print-directory test-asan
 	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
 
-test-asan: deps
+test-asan: deps-test
 	$(call CONFIGURE,$(ASAN_BUILD),Debug,-DVARNHOLD_SANITIZE=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
@@ -65,7 +90,7 @@ test-asan: deps
 # no Qt: their tests run under Wine in a throwaway prefix.
 WINDOWS_CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
                     $(LAUNCHER) $(2) >/dev/null
-test-windows-cli: deps
+test-windows-cli: deps-test
 	$(call WINDOWS_CONFIGURE,$(WINDOWS_TEST_BUILD),-DCMAKE_TOOLCHAIN_FILE=tools/mingw-w64-x86_64.cmake -DVARNHOLD_WINDOW=OFF)
 	cmake --build $(WINDOWS_TEST_BUILD) -j $(JOBS)
 	tools/run-wine-tests.sh $(WINDOWS_TEST_BUILD) -j $(JOBS)
@@ -73,7 +98,7 @@ test-windows-cli: deps
 # Qt for Windows is built once from Debian's source package into ~/.cache/varnhold (35-55
 # minutes on two cores) and reused; its qt-cmake configures the window's build.
 QT_MINGW ?= $(HOME)/.cache/varnhold/qt6-mingw
-qt-mingw: deps
+qt-mingw: deps-windows
 	tools/build-windows-qt.sh $(QT_MINGW) >/dev/null
 
 # build-windows/bin/varnhold.exe and varnhold-cli.exe, each one file needing only Windows' own
@@ -81,10 +106,10 @@ qt-mingw: deps
 windows: qt-mingw
 	$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD),-DCMAKE_TOOLCHAIN_FILE=$(QT_MINGW)/lib/cmake/Qt6/qt.toolchain.cmake -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake -DVARNHOLD_TESTS=OFF)
 	cmake --build $(WINDOWS_BUILD) -j $(JOBS) --target varnhold varnhold-cli
-	tools/package-windows.sh $(WINDOWS_BUILD)
+	tools/package-windows.sh $(WINDOWS_BUILD) $(QT_MINGW)
 
 # The whole suite built for Windows, the window's Qt Tests included (offscreen), under Wine.
-test-windows: qt-mingw
+test-windows: qt-mingw deps-test
 	$(call WINDOWS_CONFIGURE,$(WINDOWS_BUILD)-all-tests,-DCMAKE_TOOLCHAIN_FILE=$(QT_MINGW)/lib/cmake/Qt6/qt.toolchain.cmake -DQT_CHAINLOAD_TOOLCHAIN_FILE=$(CURDIR)/tools/mingw-w64-x86_64.cmake)
 	cmake --build $(WINDOWS_BUILD)-all-tests -j $(JOBS)
 	tools/run-wine-tests.sh $(WINDOWS_BUILD)-all-tests -j $(JOBS)
@@ -97,7 +122,7 @@ demo: build
 # libFuzzer (clang) with AddressSanitizer and UBSan on the index, registry and package readers.
 FUZZ_SECONDS ?= 60
 FUZZ_TARGETS := profile_file wine_registry package_header uz2_reader uz_reader
-fuzz: deps
+fuzz: deps-test
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
 	tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
@@ -105,7 +130,7 @@ fuzz: deps
 # Release benchmarks: the catalog read beside its floor, the window's list, then copying beside
 # cp, then the redirect formats' codecs and whole commands beside gzip and bzip2. Both catalog
 # benchmark programs share one set of generated caches, removed at the end.
-bench: deps
+bench: deps-bench
 	$(call CONFIGURE,$(BENCH_BUILD),Release,-DVARNHOLD_BENCH=ON -DVARNHOLD_TESTS=OFF)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	caches=$$(mktemp -d "$${TMPDIR:-/tmp}/varnhold-bench-XXXXXX") && trap 'rm -rf "$$caches"' EXIT && \
@@ -120,7 +145,7 @@ install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 # The Debian package, $(BUILD)/varnhold_VERSION_amd64.deb, from the same install rules.
-package: build
+package: deps-package build
 	cd $(BUILD) && cpack -G DEB
 
 clean:

@@ -2,13 +2,15 @@
 
 #include <string_view>
 
+#include "platform/terminal/licence_notice.h"
+
 namespace varnhold {
 
 std::optional<int> AnswerCommandLine(int argc, const char* const* argv, std::ostream& out) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--version") {
-            out << "varnhold " VARNHOLD_VERSION "\n";
+            out << "varnhold " VARNHOLD_VERSION "\n" << kLicenceNotice << "\n";
             return 0;
         }
         if (arg == "--help" || arg == "-h") {

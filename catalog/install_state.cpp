@@ -32,7 +32,7 @@ InstallDestinations::Folder& InstallDestinations::FolderFor(std::string_view nam
     if (added) {
         const auto found = FindEntryNoCase(gameFolder_, name);
         if (found && FolderExists(gameFolder_ + *found)) {
-            it->second.path = gameFolder_ + *found + "/";
+            it->second.path = gameFolder_ + *found + kPathSeparator;
             it->second.listing.emplace(*it->second.path);
         }
     }
@@ -46,9 +46,8 @@ std::optional<std::string> InstallDestinations::Existing(std::string_view fileNa
     const Folder& folder = FolderFor(contentFolder);
     if (!folder.path)
         return std::nullopt;
-    const std::string exact = *folder.path + std::string(fileName);
-    if (EntryExists(exact))
-        return exact;
+    if (const auto onDisk = NameOnDisk(*folder.path, fileName))
+        return *folder.path + *onDisk;
     if (const auto found = folder.listing->FindNoCase(fileName))
         return *folder.path + *found;
     return std::nullopt;

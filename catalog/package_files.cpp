@@ -24,7 +24,7 @@ InstalledPackages::InstalledPackages(const std::string& gameFolder, const Conten
         const std::optional<std::string> found = FindEntryNoCase(base, name);
         if (!found)
             continue;
-        const std::string folder = base + *found + "/";
+        const std::string folder = base + *found + kPathSeparator;
         for (const std::string& file : FolderEntryNames(folder)) {
             if (HasPackageExtension(file, routing) && FileExists(folder + file))
                 byFoldedName_.try_emplace(FoldCase(PackageNameOf(file)), folder + file);

@@ -32,7 +32,7 @@ std::optional<std::string> ListedName(const std::string& folder, const FolderLis
     if (!found || *found == fileName)
         return found;
     // Another spelling is listed; the exact one may stand beside it.
-    return EntryExists(folder + fileName) ? fileName : *found;
+    return NameOnDisk(folder, fileName).value_or(*found);
 }
 
 // The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
@@ -41,8 +41,8 @@ std::optional<std::string> ListedName(const std::string& folder, const FolderLis
 // `problem` then says why the base folder could not be listed, if it could not.
 std::optional<std::string> FindContentFolder(const std::string& baseFolder,
                                              const std::string& bareName, std::string& problem) {
-    if (EntryExists(baseFolder + bareName))
-        return bareName;
+    if (const auto onDisk = NameOnDisk(baseFolder, bareName))
+        return onDisk;
     for (const std::string_view shipped : ShippedContentFolders()) {
         if (EqualsAsciiNoCase(shipped, bareName) && EntryExists(baseFolder + std::string(shipped)))
             return std::string(shipped);

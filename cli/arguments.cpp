@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/files/file_system.h"
+#include "platform/terminal/licence_notice.h"
 
 namespace varnhold {
 
@@ -98,7 +99,8 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         "them, as the Varnhold window does.",
         kProgram);
     app.require_subcommand(1);
-    app.set_version_flag("--version", std::string(kProgram) + " " VARNHOLD_VERSION,
+    app.set_version_flag("--version",
+                         std::string(kProgram) + " " VARNHOLD_VERSION "\n" + kLicenceNotice,
                          "Print the version and exit");
     // Set before the subcommands are added: they copy it.
     app.failure_message([&app](const CLI::App*, const CLI::Error& error) {

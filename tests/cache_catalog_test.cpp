@@ -1,8 +1,11 @@
 #include "catalog/cache_catalog.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
+#include "catalog/transfer.h"
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/temp_folder.h"
 
@@ -87,14 +90,22 @@ TEST_F(CacheCatalogTest, KeysThatLeaveTheCacheFolderNameNothing) {
     EXPECT_TRUE(Names().empty());
 }
 
-TEST_F(CacheCatalogTest, FoldersAndBrokenLinksAreNotStoredFiles) {
+TEST_F(CacheCatalogTest, FoldersAreNotStoredFiles) {
     test::MakeFolders(cache_ + "DIR.uxx");
+    Store("FILE");
+    Index("[Cache]\nDIR=D.unr\nFILE=F.unr\n");
+    EXPECT_EQ(Names(), std::vector<std::string>{"F.unr"});
+}
+
+#ifndef _WIN32  // symbolic links, which Wine does not make
+TEST_F(CacheCatalogTest, BrokenLinksAreNotStoredFilesAndLinksAreFollowed) {
     ASSERT_EQ(::symlink("nowhere", (cache_ + "DANGLING.uxx").c_str()), 0);
     test::WriteFile(game_ / "target", "linked");
     ASSERT_EQ(::symlink((game_ / "target").c_str(), (cache_ + "LINK.uxx").c_str()), 0);
-    Index("[Cache]\nDIR=D.unr\nDANGLING=B.unr\nLINK=L.unr\n");
+    Index("[Cache]\nDANGLING=B.unr\nLINK=L.unr\n");
     EXPECT_EQ(Names(), std::vector<std::string>{"L.unr"});
 }
+#endif
 
 // Keys are looked up on a second thread and handed over in batches; a large index mixes every
 // kind of answer across the batches, and each entry keeps its place and its own stored file.
@@ -162,6 +173,48 @@ TEST(CacheFolderTest, CacheFolderAndIndexAreFoundInAnyCase) {
     EXPECT_EQ(CacheIndexOf(game / "CACHE/"), game / "CACHE/Cache.INI");
     EXPECT_EQ(CacheIndexOf(game / "elsewhere/"), game / "elsewhere/cache.ini");
 }
+
+#ifdef _WIN32  // "\\" between folders, the file system's own case, keys leading out: Windows'
+TEST(CacheFolderTest, WindowsFindsTheCacheInAnyCaseAndCopiesWithBackslashes) {
+    const std::string greek =
+        "\xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7.unr";  // beyond the code page
+    test::TempFolder game;
+    test::WriteFile(game / "CACHE\\Cache.INI",
+                    "[Cache]\r\nA1=DM-Deck.unr\r\nB2=" + greek + "\r\nC3=Missing.u\r\n");
+    test::WriteFile(game / "CACHE\\a1.UXX", "deck");
+    test::WriteFile(game / "CACHE\\B2.uxx", "unicode");
+    test::MakeFolders(game / "Maps");
+
+    const std::string cacheDir = CacheFolderOf(game.Path());
+    EXPECT_EQ(cacheDir, game / "CACHE\\");
+    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir);
+    ASSERT_EQ(catalog.size(), 2u);
+    EXPECT_EQ(catalog[0].FileName, "DM-Deck.unr");
+    // The file system finds "A1.uxx" as "a1.UXX" itself: the path may keep the index's case.
+    EXPECT_EQ(test::ReadFile(std::string(catalog[0].StoredPath)), "deck");
+    EXPECT_EQ(catalog[1].FileName, greek);
+
+    for (const CacheEntry& entry : catalog) {
+        const TransferResult result =
+            TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
+                               game.Path(), false, [](const std::string&) { return false; });
+        EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
+    }
+    EXPECT_EQ(test::ReadFile(game / "Maps\\DM-Deck.unr"), "deck");
+    EXPECT_EQ(test::ReadFile(game / ("Maps\\" + greek)), "unicode");
+}
+
+TEST(CacheFolderTest, WindowsKeysThatWouldLeaveTheCacheNameNoStoredFile) {
+    test::TempFolder game;
+    test::WriteFile(
+        game / "Cache\\cache.ini",
+        "[Cache]\r\n..\\Outside=Out.unr\r\n../Outside=Out2.unr\r\nC:Outside=Out3.unr\r\n");
+    test::WriteFile(game / "Outside.uxx", "not in the cache");
+    test::WriteFile(game / "Cache\\C", "");
+    const std::string cacheDir = CacheFolderOf(game.Path());
+    EXPECT_TRUE(ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir).empty());
+}
+#endif
 
 }  // namespace
 }  // namespace varnhold

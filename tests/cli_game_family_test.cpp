@@ -1,6 +1,6 @@
-// varnhold-cli on the other games of the family: found at start under Wine and natively, or
-// given with --game; their caches listed in index order and their files installed where each
-// game's own ini says.
+// varnhold-cli on the other games of the family: found at start (under Wine and natively on
+// Linux, in the registry on Windows), or given with --game; their caches listed in index order and
+// their files installed where each game's own ini says.
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -24,8 +24,18 @@ using test::Lines;
 using test::ParseJson;
 using test::Text;
 
+// A folder as the program shows it, ending in the separator: on Linux with links resolved.
 std::string Canonical(const std::string& path) {
+#ifdef _WIN32
+    return test::SystemPath(path) + "\\";
+#else
     return fs::canonical(path).string() + "/";
+#endif
+}
+
+// A path written with "/", as the program shows it on this system.
+std::string Shown(const std::string& path) {
+    return test::SystemPath(path);
 }
 
 // Unreal Tournament 2004's [Core.System], as its ini ships (Paths in both of the forms inis use).
@@ -72,9 +82,10 @@ protected:
         return test::RunProgram(VARNHOLD_CLI, run);
     }
     void Register(const std::string& key, const std::string& folderOnC) {
-        if (!fs::exists(prefix_ + "/system.reg")) {
+        if (!prefixMade_) {
             test::MakeFolders(root_ / "drive");
             test::MakeWinePrefix(prefix_, root_ / "drive", "");
+            prefixMade_ = true;
         }
         test::AddInstalledApp(prefix_, key, "\"Folder\"=\"C:\\\\" + folderOnC + "\"");
     }
@@ -82,6 +93,7 @@ protected:
     test::TempFolder root_;
     std::string home_ = root_ / "home";
     std::string prefix_ = root_ / "prefix";
+    bool prefixMade_ = false;
     const std::vector<Stored> files_ = {
         {"41DC369D43B02F6411CE75B26A5C4022-1", "41DC369D43B02F6411CE75B26A5C4022.uxx",
          "DM-Rankin.ut2", "map"},
@@ -102,13 +114,14 @@ TEST_F(UT2004, FoundUnderWineListedInIndexOrderAndInstalledWhereItsIniSays) {
     EXPECT_EQ(where.status, 0) << where.err;
     EXPECT_EQ(where.out, game + "\n");
 
-    const std::string cache = game + "Cache/";
+    const std::string cache = Shown(game + "Cache/");
     const test::CliOutcome list = Run({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
-    EXPECT_EQ(list.out, Lines({"DM-Rankin.ut2\tmaps/\t" + cache + files_[0].file,
-                               "Pipes.usx\tstaticmeshes/\t" + cache + files_[1].file,
-                               "Jugg.ukx\tanimations/\t" + cache + files_[2].file,
-                               "ONSWeapons.u\tsystem/\t" + cache + files_[3].file}));
+    EXPECT_EQ(list.out,
+              Lines({"DM-Rankin.ut2\t" + Shown("maps/") + "\t" + cache + files_[0].file,
+                     "Pipes.usx\t" + Shown("staticmeshes/") + "\t" + cache + files_[1].file,
+                     "Jugg.ukx\t" + Shown("animations/") + "\t" + cache + files_[2].file,
+                     "ONSWeapons.u\t" + Shown("system/") + "\t" + cache + files_[3].file}));
 
     const QJsonObject json = ParseJson(Run({"list", "--json"}).out);
     EXPECT_EQ(Text(json["name"]), "Unreal Tournament 2004");
@@ -130,15 +143,17 @@ TEST_F(UT2004, FoundUnderWineListedInIndexOrderAndInstalledWhereItsIniSays) {
 
 TEST_F(UT2004, UnrealTournamentComesFirstAndWhereAllListsBothGames) {
     const std::string ut2004 = MakeGame(root_ / "drive/UT2004", files_);
-    const std::string ut = Canonical(test::MakeGameFolder(root_ / "drive/UT", {}) + "..");
+    test::MakeGameFolder(root_ / "drive/UT", {});
+    const std::string ut = Canonical(root_ / "drive/UT");
     Register("UT2004", "UT2004");
     Register("UnrealTournament", "UT");
 
     EXPECT_EQ(Run({"where"}).out, ut + "\n");
     const test::CliOutcome all = Run({"where", "--all"});
     EXPECT_EQ(all.status, 0) << all.err;
-    EXPECT_EQ(all.out, Lines({ut + "\t" + ut + "Cache/\tUnreal Tournament",
-                              ut2004 + "\t" + ut2004 + "Cache/\tUnreal Tournament 2004"}));
+    EXPECT_EQ(all.out,
+              Lines({ut + "\t" + Shown(ut + "Cache/") + "\tUnreal Tournament",
+                     ut2004 + "\t" + Shown(ut2004 + "Cache/") + "\tUnreal Tournament 2004"}));
 
     const test::CliOutcome json = Run({"where", "--all", "--json"});
     EXPECT_EQ(json.status, 0) << json.err;
@@ -147,12 +162,13 @@ TEST_F(UT2004, UnrealTournamentComesFirstAndWhereAllListsBothGames) {
     EXPECT_EQ(Text(installs[0].toObject()["game"]), "Unreal Tournament");
     EXPECT_EQ(Text(installs[1].toObject()["game"]), "Unreal Tournament 2004");
     EXPECT_EQ(Text(installs[1].toObject()["folder"]), ut2004);
-    EXPECT_EQ(Text(installs[1].toObject()["cache"]), ut2004 + "Cache/");
+    EXPECT_EQ(Text(installs[1].toObject()["cache"]), Shown(ut2004 + "Cache/"));
 
     // --json goes with --all only.
     EXPECT_EQ(Run({"where", "--json"}).status, 2);
 }
 
+#ifndef _WIN32  // the native Linux game's home
 TEST_F(UT2004, ANativeInstallListsItsHomesCacheAndReadsItsHomesIni) {
     const std::string home = home_ + "/.ut2004";
     const std::string game = MakeGame(root_ / "games/ut2004", files_, home);
@@ -172,6 +188,7 @@ TEST_F(UT2004, ANativeInstallListsItsHomesCacheAndReadsItsHomesIni) {
     EXPECT_EQ(install.status, 0) << install.err;
     EXPECT_EQ(test::ReadFile(game + "MyMaps/DM-Rankin.ut2"), "map");
 }
+#endif
 
 TEST_F(UT2004, AGameOnlyItsOwnIniDescribesIsServedThroughGame) {
     const std::string game = root_ / "Postal2";
@@ -207,8 +224,8 @@ TEST_F(UT2004, DepsLooksInTheGamesOwnContentFoldersAndCheckTakesNumberedKeys) {
     const test::CliOutcome deps = Run({"deps", "--game", game, "DM-Rankin"});
     EXPECT_EQ(deps.status, 0) << deps.err;
     EXPECT_EQ(deps.out,
-              Lines({"Engine\tinstalled\t" + game + "System/Engine.u",
-                     "RankinMeshes\tinstalled\t" + game + "StaticMeshes/RankinMeshes.usx"}));
+              Lines({"Engine\tinstalled\t" + Shown(game + "System/Engine.u"),
+                     "RankinMeshes\tinstalled\t" + Shown(game + "StaticMeshes/RankinMeshes.usx")}));
 
     const test::CliOutcome check = Run({"check", "--game", game});
     EXPECT_EQ(check.status, 0) << check.out << check.err;
@@ -244,6 +261,7 @@ TEST_F(UT2004, EachGameOfTheFamilyIsFoundListedAndInstalled) {
             game = {"--game", folder};
         } else {
             fs::remove_all(prefix_);
+            prefixMade_ = false;
             Register(g.key, std::to_string(&g - games.data()));
             EXPECT_EQ(Run({"where"}).out, Canonical(folder) + "\n") << g.key;
         }

@@ -32,6 +32,19 @@ using test::Lines;
 using test::ParseJson;
 using test::Text;
 
+// A path written with "/", as the program shows it on this system.
+std::string Shown(const std::string& path) {
+    return test::SystemPath(path);
+}
+
+// Text as a JSON string holds it: a "\" (Windows' separator) doubled.
+std::string InJson(const std::string& text) {
+    std::string escaped;
+    for (const char c : text)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
 // A cached package: the key is its GUID, the bytes a package needing `needs`.
 test::CachedFile Cached(const std::string& fileName, std::vector<std::string> needs) {
     const test::TestPackage package = test::PackageNeeding(fileName, std::move(needs));
@@ -178,7 +191,7 @@ TEST(CliCheck, ReportsEveryKindOfProblemAndChangesNothing) {
     const test::CliOutcome json = Cli({"check", "--json", "--game", game.Folder()});
     EXPECT_EQ(json.status, 1);
     const QJsonObject root = ParseJson(json.out);
-    EXPECT_EQ(Text(root["game"]), game.Folder() + "/");
+    EXPECT_EQ(Text(root["game"]), Shown(game.Folder() + "/"));
     const QJsonArray entries = root["entries"].toArray();
     ASSERT_EQ(entries.size(), static_cast<qsizetype>(files.size()));
     for (size_t i = 0; i < files.size(); ++i) {
@@ -249,7 +262,7 @@ TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
 
     EXPECT_EQ(text.status, 1);  // Gone is missing
     EXPECT_EQ(text.err, "");
-    const std::string system = game.Folder() + "/System/";
+    const std::string system = Shown(game.Folder() + "/System/");
     EXPECT_EQ(text.out,
               Lines({"Engine\tinstalled\t" + system + "Engine.u", "FaceTex\tcached\tFaceTex.utx",
                      "Gone\tmissing\t-", "core\tinstalled\t" + system + "Core.u",
@@ -262,13 +275,14 @@ TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
     // "file" is a whole path wherever the package was found; "problem" is null for a package
     // whose header reads.
     const std::string ok = R"(","problem":null},)";
-    EXPECT_EQ(
-        QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
-        R"([{"file":")" + system + R"(Engine.u","found":"installed","package":"Engine)" + ok +
-            R"({"file":")" + game.Stored(faceTex) + R"(","found":"cached","package":"FaceTex)" +
-            ok + R"({"file":null,"found":"missing","package":"Gone)" + ok + R"({"file":")" +
-            system + R"(Core.u","found":"installed","package":"core)" + ok + R"({"file":")" +
-            game.Stored(shared) + R"(","found":"cached","package":"Shared","problem":null}])");
+    EXPECT_EQ(QJsonDocument(root["needs"].toArray()).toJson(QJsonDocument::Compact).toStdString(),
+              R"([{"file":")" + InJson(system) +
+                  R"(Engine.u","found":"installed","package":"Engine)" + ok + R"({"file":")" +
+                  InJson(game.Stored(faceTex)) + R"(","found":"cached","package":"FaceTex)" + ok +
+                  R"({"file":null,"found":"missing","package":"Gone)" + ok + R"({"file":")" +
+                  InJson(system) + R"(Core.u","found":"installed","package":"core)" + ok +
+                  R"({"file":")" + InJson(game.Stored(shared)) +
+                  R"(","found":"cached","package":"Shared","problem":null}])");
 
     const test::CliOutcome whole = Cli({"deps", "--game", game.Folder(), "FaceTex.utx"});
     EXPECT_EQ(whole.status, 0);
@@ -312,7 +326,7 @@ TEST(CliDeps, UnknownOrDamagedPackagesFail) {
 TEST(CliDeps, EachMatchGetsAResultOfItsOwn) {
     Game game(
         {Cached("TexA.utx", {"Core"}), Cached("TexB.utx", {"Gone"}), Cached("Map.unr", {"TexA"})});
-    const std::string core = game.Folder() + "/System/Core.u";
+    const std::string core = Shown(game.Folder() + "/System/Core.u");
     test::WriteFile(core, Installed("Core.u"));
 
     const test::CliOutcome text = Cli({"deps", "--game", game.Folder(), "Tex*"});
@@ -438,10 +452,11 @@ TEST(CliInstallWithDeps, InstallsWhatTheGameLacksAndNeverReplacesWhatItHas) {
 
     EXPECT_EQ(result.status, 1);  // Gone is missing
     EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, Lines({"copied CTF-Face.unr -> " + base + "Maps/CTF-Face.unr",
-                                 "copied FaceTex.utx -> " + base + "Textures/FaceTex.utx",
-                                 "copied FaceSounds.uax -> " + base + "Sounds/FaceSounds.uax",
-                                 "missing Gone: needed, but neither cached nor installed"}));
+    EXPECT_EQ(result.out,
+              Lines({"copied CTF-Face.unr -> " + Shown(base + "Maps/CTF-Face.unr"),
+                     "copied FaceTex.utx -> " + Shown(base + "Textures/FaceTex.utx"),
+                     "copied FaceSounds.uax -> " + Shown(base + "Sounds/FaceSounds.uax"),
+                     "missing Gone: needed, but neither cached nor installed"}));
     EXPECT_EQ(test::ReadFile(base + "Maps/CTF-Face.unr"), map.bytes);
     EXPECT_EQ(test::ReadFile(base + "Textures/FaceTex.utx"), faceTex.bytes);
     EXPECT_EQ(test::ReadFile(base + "Sounds/FaceSounds.uax"), faceSounds.bytes);
@@ -493,12 +508,12 @@ TEST(CliInstallWithDeps, AnInstalledCopyThatIsNotThePackageIsNotInstalled) {
 
         EXPECT_EQ(result.status, 0) << result.err;
         const std::string textures = base + "Textures/";
-        EXPECT_EQ(
-            result.out,
-            Lines({"copied DM-Junk.unr -> " + base + "Maps/DM-Junk.unr",
-                   replace ? "copied TexE.utx -> " + textures + "TexE.utx" : "kept TexE.utx",
-                   "copied TexF.utx -> " + textures + "TexF.utx",
-                   replace ? "copied TexO.utx -> " + textures + "TexO.utx" : "kept TexO.utx"}));
+        EXPECT_EQ(result.out, Lines({"copied DM-Junk.unr -> " + Shown(base + "Maps/DM-Junk.unr"),
+                                     replace ? "copied TexE.utx -> " + Shown(textures + "TexE.utx")
+                                             : "kept TexE.utx",
+                                     "copied TexF.utx -> " + Shown(textures + "TexF.utx"),
+                                     replace ? "copied TexO.utx -> " + Shown(textures + "TexO.utx")
+                                             : "kept TexO.utx"}));
         EXPECT_EQ(test::ReadFile(textures + "TexE.utx"), replace ? texE.bytes : "");
         EXPECT_EQ(test::ReadFile(textures + "TexF.utx"), texF.bytes);
         EXPECT_EQ(test::ReadFile(textures + "TexO.utx"), replace ? texO.bytes : otherVersion);
@@ -519,7 +534,7 @@ TEST(CliInstallWithDeps, NothingMissingExitsZeroAndNamedFilesFollowOverwrite) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
               Lines({"kept DM-Deck.unr", "skipped readme.txt: no content folder takes it",
-                     "copied DeckTex.utx -> " + base + "Textures/DeckTex.utx"}));
+                     "copied DeckTex.utx -> " + Shown(base + "Textures/DeckTex.utx")}));
     EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "old map");
 }
 
@@ -531,8 +546,9 @@ TEST(CliInstallWithDeps, DependencyThatCannotBeCopiedIsAFailure) {
         Cli({"install", "--with-deps", "--game", game.Folder(), "DM-Deck.unr"});
 
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + game.Folder() + "/Maps/DM-Deck.unr",
-                                 "failed DeckTex.utx: the folder textures does not exist"}));
+    EXPECT_EQ(result.out,
+              Lines({"copied DM-Deck.unr -> " + Shown(game.Folder() + "/Maps/DM-Deck.unr"),
+                     "failed DeckTex.utx: the folder textures does not exist"}));
     EXPECT_FALSE(fs::exists(game.Folder() + "/Textures"));
 }
 
@@ -565,6 +581,7 @@ TEST(CliListInstalled, SaysWhatStandsAtEachInstallDestination) {
 // ---------------------------------------------------------------------------------------------
 // a native install, whose cache lies in the player's home
 
+#ifndef _WIN32  // the native Linux game's home
 TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
     test::TempFolder temp;
     const std::string home = temp / "home";
@@ -582,13 +599,14 @@ TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
     const test::CliOutcome deps =
         test::RunProgram(VARNHOLD_CLI, {"deps", "--game", game, "DM-Native"}, home);
     EXPECT_EQ(deps.status, 0) << deps.err;
-    EXPECT_EQ(deps.out, Lines({"Core\tinstalled\t" + game + "/System/Core.u"}));
+    EXPECT_EQ(deps.out, Lines({"Core\tinstalled\t" + Shown(game + "/System/Core.u")}));
 
     const test::CliOutcome info =
         test::RunProgram(VARNHOLD_CLI, {"info", "--game", game, "DM-Native.unr"}, home);
     EXPECT_NE(info.out.find("  stored: " + cache + map.key + ".uxx\n"), std::string::npos)
         << info.out;
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // usage

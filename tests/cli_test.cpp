@@ -1,14 +1,10 @@
 // varnhold-cli run as a separate process on fixture game folders, as a script would run it.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/resource.h>
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -29,7 +25,9 @@
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/conformance.h"
+#ifndef _WIN32
 #include "tests/support/file_permissions.h"
+#endif
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
@@ -70,12 +68,25 @@ Outcome Cli(std::vector<std::string> args, std::string winePrefix = NoPrefix()) 
     return test::RunProgram(kCli, call);
 }
 
+#ifndef _WIN32  // a pseudo-terminal, and the umask: Linux's
 // Runs the tool on a pseudo-terminal and answers each "[y/N]" question with the next of
 // `answers`. Returns what the terminal showed, without the carriage returns it adds. With
 // `errorFile`, standard error goes to that file instead of the terminal.
 Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::string>& answers,
                       const std::optional<std::string>& errorFile = std::nullopt) {
     return test::RunOnTerminal(kCli, Call(std::move(args)), answers, errorFile);
+}
+
+mode_t CurrentUmask() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return mask;
+}
+#endif
+
+// A path written with "/", as the program shows it on this system.
+std::string Shown(const std::string& path) {
+    return test::SystemPath(path);
 }
 
 // A fixture game folder under a temporary folder. Folder() has no trailing "/", as a user
@@ -94,12 +105,6 @@ private:
     test::TempFolder temp_;
     std::string cache_;
 };
-
-mode_t CurrentUmask() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return mask;
-}
 
 using test::Lines;
 using test::ParseJson;
@@ -123,11 +128,11 @@ TEST(CliList, TextGivesNameFolderAndStoredPathPerEntryInIndexOrder) {
     EXPECT_EQ(result.err, "");
     // A tab inside a name is escaped, the tabs between the columns are not: each line has its
     // three columns. --json gives names exactly.
-    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\tmaps/\t" + game.Stored("K1"),
-                                 "Tab\\tName.utx\ttextures/\t" + game.Stored("K2"),
-                                 "Café.umx\tmusic/\t" + game.Stored("K3"),
+    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\t" + Shown("maps/") + "\t" + game.Stored("K1"),
+                                 "Tab\\tName.utx\t" + Shown("textures/") + "\t" + game.Stored("K2"),
+                                 "Café.umx\t" + Shown("music/") + "\t" + game.Stored("K3"),
                                  "readme.txt\t-\t" + game.Stored("K4"),
-                                 "Botpack.u\tsystem/\t" + game.Stored("K6")}));
+                                 "Botpack.u\t" + Shown("system/") + "\t" + game.Stored("K6")}));
 }
 
 TEST(CliList, JsonHoldsEveryNameExactly) {
@@ -145,14 +150,14 @@ TEST(CliList, JsonHoldsEveryNameExactly) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const QJsonObject root = ParseJson(result.out);
-    EXPECT_EQ(Text(root["game"]), game.Folder() + "/");
+    EXPECT_EQ(Text(root["game"]), Shown(game.Folder() + "/"));
     const QJsonArray entries = root["entries"].toArray();
     ASSERT_EQ(entries.size(), static_cast<qsizetype>(files.size()));
     const std::string folders[] = {"textures/", "maps/", "music/", "sounds/", "maps/", ""};
     for (size_t i = 0; i < files.size(); ++i) {
         const QJsonObject entry = entries[static_cast<qsizetype>(i)].toObject();
         EXPECT_EQ(Text(entry["name"]), files[i].second);
-        EXPECT_EQ(Text(entry["folder"]), folders[i]);
+        EXPECT_EQ(Text(entry["folder"]), Shown(folders[i]));
         EXPECT_EQ(Text(entry["stored"]), game.Stored(files[i].first));
     }
     // Control characters are escaped, a tab in its short form; no raw one reaches the output.
@@ -168,12 +173,13 @@ TEST(CliList, WithoutGameUsesTheFolderFoundInTheWinePrefix) {
     test::TempFolder temp;
     test::MakeGameFolder(temp / "drive/Games/UT", {{"K1", "DM-Deck.unr", "m"}});
     test::MakeWinePrefix(temp / "prefix", temp / "drive", R"("Folder"="C:\\Games\\UT")");
-    const std::string game = fs::canonical(temp / "drive").string() + "/Games/UT/";
+    const std::string game = test::FoundOnDriveC(temp / "drive", "Games\\UT");
 
     const Outcome result = Cli({"list"}, temp / "prefix");
 
     EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\tmaps/\t" + game + "Cache/K1.uxx"}));
+    EXPECT_EQ(result.out,
+              Lines({"DM-Deck.unr\t" + Shown("maps/") + "\t" + Shown(game + "Cache/K1.uxx")}));
 }
 
 // Each index of the conformance set, as Cache/cache.ini of a game folder with every stored
@@ -199,7 +205,7 @@ TEST_P(CliConformance, ListJsonGivesTheExpectedEntriesInOrder) {
     std::vector<std::pair<std::string, std::string>> actual;
     for (const QJsonValue& entry : ParseJson(result.out)["entries"].toArray()) {
         const std::string stored = Text(entry["stored"]);
-        const std::string prefix = game + "/Cache/";
+        const std::string prefix = Shown(game + "/Cache/");
         EXPECT_EQ(stored.substr(0, prefix.size()), prefix);
         std::string key = stored.substr(std::min(prefix.size(), stored.size()));
         EXPECT_TRUE(key.ends_with(".uxx")) << stored;
@@ -221,15 +227,18 @@ TEST(CliConformanceSet, IsPresent) {
 TEST(CliList, NamesAreEscapedOnATerminalAndIntoAPipe) {
     Game game({{"K1", "\x1b[8mHidden.unr", "x"}, {"K2", "Tab\tName\u202E.utx", "x"}});
 
-    const Outcome shown = CliOnTerminal({"list", "--game", game.Folder()}, {});
     const Outcome piped = Cli({"list", "--game", game.Folder()});
 
-    const std::string escaped = Lines({"\\x1b[8mHidden.unr\tmaps/\t" + game.Stored("K1"),
-                                       "Tab\\tName\\u202e.utx\ttextures/\t" + game.Stored("K2")});
-    EXPECT_EQ(shown.status, 0);
-    EXPECT_EQ(shown.out, escaped);
+    const std::string escaped =
+        Lines({"\\x1b[8mHidden.unr\t" + Shown("maps/") + "\t" + game.Stored("K1"),
+               "Tab\\tName\\u202e.utx\t" + Shown("textures/") + "\t" + game.Stored("K2")});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, escaped);
+#ifndef _WIN32  // a pseudo-terminal: Linux's
+    const Outcome shown = CliOnTerminal({"list", "--game", game.Folder()}, {});
+    EXPECT_EQ(shown.status, 0);
+    EXPECT_EQ(shown.out, escaped);
+#endif
 }
 
 // Without an index there is nothing to list, copy or check, and saying nothing would pass for an
@@ -258,6 +267,7 @@ TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
              return game + "/Cache/cache.ini";
          },
          "not a regular file"},
+#ifndef _WIN32  // a named pipe in a folder: Linux's
         {"a named pipe as index",
          [](const std::string& game) {
              test::MakeFolders(game + "/Cache");
@@ -265,11 +275,12 @@ TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
              return game + "/Cache/cache.ini";
          },
          "not a regular file"},
+#endif
     };
     for (const auto& c : cases) {
         test::TempFolder temp;
         const std::string game = temp / "game";
-        const std::string index = c.make(game);
+        const std::string index = Shown(c.make(game));
         const std::vector<std::string> commands[] = {
             {"list", "--game", game},
             {"list", "--json", "--game", game},
@@ -312,6 +323,7 @@ TEST(CliWhere, ReportsTheLookupWithItsExitStatus) {
         test::TempFolder temp;
         test::MakeFolders(temp / "drive/Games/UT");
         std::string prefix = NoPrefix();
+        test::ClearRecordedGames();
         if (c.valueLine) {
             prefix = temp / "prefix";
             test::MakeWinePrefix(prefix, temp / "drive", *c.valueLine);
@@ -322,13 +334,12 @@ TEST(CliWhere, ReportsTheLookupWithItsExitStatus) {
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err, c.err);
         EXPECT_EQ(result.out,
-                  c.found ? fs::canonical(temp / "drive").string() + "/Games/UT/\n" : "");
+                  c.found ? test::FoundOnDriveC(temp / "drive", "Games\\UT") + "\n" : "");
     }
 }
 
 TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
     test::TempFolder temp;
-    test::MakeWinePrefix(temp / "bad", temp.Path(), R"("Folder"=dword:00000001)");
     const struct {
         std::string prefix;
         std::string err;
@@ -337,6 +348,8 @@ TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
     const std::vector<std::string> commands[] = {
         {"list"}, {"install", "--all"}, {"export", temp / "out", "--all"}};
     for (const auto& lookup : lookups) {
+        if (lookup.prefix != NoPrefix())
+            test::MakeWinePrefix(lookup.prefix, temp.Path(), R"("Folder"=dword:00000001)");
         for (const auto& command : commands) {
             SCOPED_TRACE(command[0] + " with " + lookup.prefix);
             const Outcome result = Cli(command, lookup.prefix);
@@ -348,6 +361,7 @@ TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
     EXPECT_FALSE(fs::exists(temp / "out"));
 }
 
+#ifndef _WIN32  // the native Linux game, with its homes and logs
 // Native installs, found with HOME set to a temporary home.
 class CliNative : public ::testing::Test {
 protected:
@@ -533,6 +547,7 @@ TEST_F(CliNative, ARelativeHomeGivesWholePaths) {
         EXPECT_EQ(result.out.substr(0, c.out.size()), c.out);
     }
 }
+#endif
 
 // ---------------------------------------------------------------------------------------------
 // install and export
@@ -579,9 +594,9 @@ TEST(CliTransfer, OverwriteModes) {
         EXPECT_EQ(result.status, 0);
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(result.out,
-                  Lines({c.replaced ? "copied DM-Deck.unr -> " + base + "Maps/DM-Deck.unr"
+                  Lines({c.replaced ? "copied DM-Deck.unr -> " + Shown(base + "Maps/DM-Deck.unr")
                                     : "kept DM-Deck.unr",
-                         "copied Skins.utx -> " + base + textures + "Skins.utx",
+                         "copied Skins.utx -> " + Shown(base + textures + "Skins.utx"),
                          "skipped readme.txt: no content folder takes it"}));
         EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), c.replaced ? "new map" : "old map");
         EXPECT_EQ(test::ReadFile(base + textures + "Skins.utx"), "new skins");
@@ -604,14 +619,15 @@ TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
     const Outcome exported = Cli({"export", target, "--game", game.Folder(), "--all"});
     EXPECT_EQ(exported.status, 0);
     EXPECT_EQ(exported.err, "");
-    EXPECT_EQ(exported.out, Lines({"copied DM-Deck.unr -> " + target + "/maps/DM-Deck.unr",
-                                   "copied Skins.utx -> " + target + "/textures/Skins.utx",
+    EXPECT_EQ(exported.out, Lines({"copied DM-Deck.unr -> " + Shown(target + "/maps/DM-Deck.unr"),
+                                   "copied Skins.utx -> " + Shown(target + "/textures/Skins.utx"),
                                    "skipped readme.txt: no content folder takes it"}));
     EXPECT_EQ(test::ListFolder(target), "maps textures");
     EXPECT_EQ(test::ReadFile(target + "/maps/DM-Deck.unr"), "new map");
     test::ExpectUnchanged(cacheBefore, game.Cache());
 }
 
+#ifndef _WIN32  // a file-size limit, permission bits, the umask and symbolic links: Linux's
 // Under a file-size limit (ulimit -f) a file too large fails with its reason instead of the
 // limit's signal ending the program; nothing is left of it, and the next file is copied.
 TEST(CliTransfer, AFileSizeLimitFailsTheLargeFileAndTheNextIsStillCopied) {
@@ -691,6 +707,7 @@ TEST(CliTransfer, ALinkToAFolderInTheWayIsReplacedAsALink) {
         test::ExpectUnchanged(elsewhereBefore, game.Temp("elsewhere"));
     }
 }
+#endif
 
 // The cache gains nothing, whichever way a destination leads into it: an export TARGET inside
 // it is refused before anything is made; a content folder that leads there fails each file.
@@ -708,7 +725,8 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
          },
          2,
          [](const Game& game) {
-             return "varnhold-cli: " + game.Folder() + "/Cache is inside the game's cache folder\n";
+             return "varnhold-cli: " + Shown(game.Folder() + "/Cache") +
+                    " is inside the game's cache folder\n";
          },
          ""},
         {"export into a new folder inside it",
@@ -717,10 +735,11 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
          },
          2,
          [](const Game& game) {
-             return "varnhold-cli: " + game.Folder() +
-                    "/Cache/new is inside the game's cache folder\n";
+             return "varnhold-cli: " + Shown(game.Folder() + "/Cache/new") +
+                    " is inside the game's cache folder\n";
          },
          ""},
+#ifndef _WIN32  // symbolic links, which Wine does not make
         {"export into a link to it",
          [](const Game& game) {
              fs::create_directory_symlink(game.Cache(), game.Temp("link"));
@@ -739,6 +758,7 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
          },
          1, [](const Game&) { return std::string(); },
          Lines({"failed DM-Deck.unr: the destination is inside the cache folder"})},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -756,6 +776,7 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
     }
 }
 
+#ifndef _WIN32  // permission bits: Linux's
 // A refusal says whose it is: the stored file's, which cannot be read, or the content
 // folder's, which cannot be written into, named as it stands on disk.
 TEST(CliTransfer, APermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder) {
@@ -780,6 +801,7 @@ TEST(CliTransfer, APermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder) {
                      "failed Skins.utx: cannot write into Textures: permission denied"}));
     EXPECT_EQ(test::ListFolder(game.Folder() + "/Textures"), "");
 }
+#endif
 
 TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {
     for (const char* command : {"install", "export"}) {
@@ -798,10 +820,11 @@ TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {
         const Outcome result = Cli(args);
 
         EXPECT_EQ(result.status, 1);
-        EXPECT_EQ(result.out, Lines({"failed ../evil.unr: not a plain file name",
-                                     "failed a/b.unr: not a plain file name",
-                                     "copied DM-Fine.unr -> " + base + (install ? "Maps" : "maps") +
-                                         "/DM-Fine.unr"}));
+        EXPECT_EQ(result.out,
+                  Lines({"failed ../evil.unr: not a plain file name",
+                         "failed a/b.unr: not a plain file name",
+                         "copied DM-Fine.unr -> " +
+                             Shown(base + (install ? "Maps" : "maps") + "/DM-Fine.unr")}));
         EXPECT_EQ(test::ListFolder(base + (install ? "Maps" : "maps")), "DM-Fine.unr");
         EXPECT_FALSE(fs::exists(base + "evil.unr"));
         EXPECT_EQ(test::ListFolder(game.Temp("")), install ? "game" : "game out");
@@ -848,8 +871,9 @@ TEST(CliTransfer, NamesMatchWithoutCaseAndWithWildcards) {
         EXPECT_EQ(result.status, 0) << result.err;
         std::vector<std::string> expected;
         for (const std::string& name : c.copied) {
-            expected.push_back("copied " + name + " -> " + target + "/" +
-                               (name.ends_with(".utx") ? "textures/" : "maps/") + name);
+            expected.push_back(
+                "copied " + name + " -> " +
+                Shown(target + "/" + (name.ends_with(".utx") ? "textures/" : "maps/") + name));
         }
         EXPECT_EQ(result.out, Lines(expected));
     }
@@ -864,9 +888,10 @@ TEST(CliTransfer, NameMatchingNothingIsReportedAndFails) {
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "varnhold-cli: no cached file matches nothing*\n");
-    EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + target + "/maps/DM-Deck.unr"}));
+    EXPECT_EQ(result.out, Lines({"copied DM-Deck.unr -> " + Shown(target + "/maps/DM-Deck.unr")}));
 }
 
+#ifndef _WIN32  // a pseudo-terminal: Linux's
 // On a terminal, "ask" asks for each existing file and follows the answer.
 TEST(CliTransfer, AskOnTerminalFollowsEachAnswer) {
     Game game(kThreeFiles);
@@ -912,6 +937,7 @@ TEST(CliTransfer, AsksOnTheTerminalWhenStandardErrorIsAFile) {
     EXPECT_EQ(test::ReadFile(errors), "");
     EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "new map");
 }
+#endif
 
 // Names from the index can neither forge nor hide a line: every report line, the question and
 // the messages show control characters, bytes that are not UTF-8 and direction overrides as
@@ -940,9 +966,9 @@ TEST(CliTransfer, NamesInReportLinesAreEscaped) {
 
     std::vector<std::string> expected;
     for (const auto& c : cases) {
-        expected.push_back(c.plain
-                               ? "copied " + c.shown + " -> " + game.Folder() + "/Maps/" + c.shown
-                               : "failed " + c.shown + ": not a plain file name");
+        expected.push_back(c.plain ? "copied " + c.shown + " -> " +
+                                         Shown(game.Folder() + "/Maps/") + c.shown
+                                   : "failed " + c.shown + ": not a plain file name");
     }
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, Lines(expected));
@@ -951,6 +977,7 @@ TEST(CliTransfer, NamesInReportLinesAreEscaped) {
     EXPECT_EQ(unmatched.err, "varnhold-cli: no cached file matches \\x1b]0;title\\x07*\n");
 }
 
+#ifndef _WIN32  // a pseudo-terminal: Linux's
 TEST(CliTransfer, TheQuestionShowsTheNameEscaped) {
     Game game({{"K1", "Gift\u202Ernu.unr", "new"}});
     test::WriteFile(game.Folder() + "/Maps/Gift\u202Ernu.unr", "old");
@@ -963,6 +990,7 @@ TEST(CliTransfer, TheQuestionShowsTheNameEscaped) {
         << result.out;
     EXPECT_EQ(result.out.find("\u202E"), std::string::npos);
 }
+#endif
 
 // A file installed under another letter case is found in every script, so no second file
 // appears beside it.
@@ -976,7 +1004,9 @@ TEST(CliTransfer, InstallFindsTheInstalledFileInAnyCaseOfAnyScript) {
         {"\uFF24\uFF2D-X.unr", "\uFF44\uFF4D-x.unr", "\uFF44\uFF4D-*"},  // fullwidth
         {"\u0531\u0580.unr", "\u0561\u0580.unr", "\u0561?.unr"},         // Armenian
         {"\u0394\u03A3.unr", "\u03B4\u03C2.unr", "\u03B4\u03C3.unr"},    // Greek, final sigma
+#ifndef _WIN32  // full case folding: on Windows these are two names
         {"Stra\u00DFe.unr", "STRASSE.unr", "strasse.unr"},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.cached);
@@ -988,7 +1018,7 @@ TEST(CliTransfer, InstallFindsTheInstalledFileInAnyCaseOfAnyScript) {
             Cli({"install", "--game", game.Folder(), "--overwrite", "always", c.pattern});
 
         EXPECT_EQ(result.status, 0) << result.err;
-        EXPECT_EQ(result.out, Lines({"copied " + c.cached + " -> " + maps + c.installed}));
+        EXPECT_EQ(result.out, Lines({"copied " + c.cached + " -> " + Shown(maps) + c.installed}));
         EXPECT_EQ(test::ListFolder(maps), c.installed);
         EXPECT_EQ(test::ReadFile(maps + c.installed), "new");
     }
@@ -1058,15 +1088,21 @@ TEST(CliUsage, VersionOfBothPrograms) {
         {VARNHOLD_APP, {"--version"}, "varnhold " VARNHOLD_VERSION "\n"},
         {VARNHOLD_APP, {"-platform", "xcb", "--version"}, "varnhold " VARNHOLD_VERSION "\n"},
     };
+    // The name and version on the first line, for scripts; the licence below it.
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program + " " + c.args.back());
         const Outcome result = CliWith(Call(c.args), "", c.program);
         EXPECT_EQ(result.status, 0);
-        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(result.out.substr(0, c.expected.size()), c.expected);
+        EXPECT_NE(result.out.find("\nLicense GPLv3+: GNU GPL version 3 or later "
+                                  "<https://gnu.org/licenses/gpl.html>.\n"),
+                  std::string::npos)
+            << result.out;
         EXPECT_EQ(result.err, "");
     }
 }
 
+#ifndef _WIN32  // /dev/full: Linux's
 TEST(CliUsage, OutputThatCannotBeWrittenIsAFailure) {
     Game game(kThreeFiles);
     const Outcome result = CliWith([&] {
@@ -1077,6 +1113,7 @@ TEST(CliUsage, OutputThatCannotBeWrittenIsAFailure) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "varnhold-cli: cannot write the output\n");
 }
+#endif
 
 }  // namespace
 }  // namespace varnhold

@@ -1,13 +1,13 @@
 // varnhold-cli killed outright in the middle of a large copy: the destination is never left
-// half-written, nothing of the copy is left behind where the filesystem has unnamed files, and
-// a second run finishes the job.
+// half-written, nothing of the copy is left behind where the system allows it (an unnamed file
+// on Linux; on Windows a temporary file marked for deletion while it is written), and a second
+// run finishes the job.
+#include <gtest/gtest.h>
+#ifndef _WIN32
 #include <dirent.h>
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -15,67 +15,57 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/file_copy.h"
+#include "tests/support/cli_process.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
 
-constexpr off_t kStoredSize = off_t{512} << 20;
-
-pid_t StartCli(const std::vector<std::string>& args) {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int null = ::open("/dev/null", O_RDWR);
-        ::dup2(null, 0);
-        ::dup2(null, 1);
-        ::dup2(null, 2);
-        ::setenv("WINEPREFIX", "/nonexistent-prefix", 1);
-        std::vector<char*> argv{const_cast<char*>(VARNHOLD_CLI)};
-        for (const auto& arg : args)
-            argv.push_back(const_cast<char*>(arg.c_str()));
-        argv.push_back(nullptr);
-        ::execv(VARNHOLD_CLI, argv.data());
-        ::_exit(127);
-    }
-    return child;
-}
-
-int WaitFor(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return status;
-}
+constexpr long long kStoredSize = 512LL << 20;
 
 // The names in a folder that the game would take for content: everything not hidden.
 std::vector<std::string> VisibleNames(const std::string& folder) {
     std::vector<std::string> names;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            if (entry->d_name[0] != '.')
-                names.emplace_back(entry->d_name);
-        }
-        ::closedir(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("."))
+            names.push_back(name);
     }
     return names;
 }
 
 bool HasTemporaryFile(const std::string& folder) {
-    bool found = false;
-    if (DIR* dir = ::opendir(folder.c_str())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            found = found || std::string(entry->d_name).starts_with(".varnhold-");
-        }
-        ::closedir(dir);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(kTemporaryFilePrefix))
+            return true;
     }
-    return found;
+    return false;
 }
 
+long long SizeOf(const std::string& path) {
+    std::error_code error;
+    const auto size = std::filesystem::file_size(path, error);
+    return error ? -1 : static_cast<long long>(size);
+}
+
+#ifdef _WIN32
+// The copy under way shows as its temporary file, named while it is written.
+bool WritesInto(const test::StartedProgram&, const std::string& folder) {
+    return HasTemporaryFile(folder);
+}
+
+// Windows marks the temporary file for deletion while it is written: nothing is left.
+bool LeavesNothing(const std::string&) {
+    return true;
+}
+#else
 // True when the process has a file open in `folder`: its copy under way, whether the file has
 // a (hidden) name yet or none at all.
-bool WritesInto(pid_t process, const std::string& folder) {
+bool WritesInto(const test::StartedProgram& process, const std::string& folder) {
     const std::string prefix = std::filesystem::canonical(folder).string() + "/";
-    const std::string fds = "/proc/" + std::to_string(process) + "/fd";
+    const std::string fds = "/proc/" + std::to_string(process.Id()) + "/fd";
     bool found = false;
     if (DIR* dir = ::opendir(fds.c_str())) {
         while (const dirent* entry = ::readdir(dir)) {
@@ -92,18 +82,14 @@ bool WritesInto(pid_t process, const std::string& folder) {
 
 // True when the filesystem of `folder` makes files of no name, which a killed copy cannot
 // leave behind.
-bool HasUnnamedFiles(const std::string& folder) {
+bool LeavesNothing(const std::string& folder) {
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
     ::close(fd);
     return true;
 }
-
-off_t SizeOf(const std::string& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
-}
+#endif
 
 class CrashSafetyTest : public testing::TestWithParam<bool> {};
 
@@ -112,13 +98,9 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     test::TempFolder root;
     const std::string game = root / "game";
     const std::string cache = test::MakeGameFolder(game, {{"BIG", "DM-Huge.unr", ""}});
-    {  // a large stored file made in an instant: all of it one hole
-        const int fd = ::open((cache + "BIG.uxx").c_str(), O_WRONLY);
-        ASSERT_EQ(::ftruncate(fd, kStoredSize), 0);
-        ::close(fd);
-    }
-    struct stat storedBefore {};
-    ASSERT_EQ(::stat((cache + "BIG.uxx").c_str(), &storedBefore), 0);
+    // A large stored file made in an instant: all of it one hole.
+    test::SetFileSize(cache + "BIG.uxx", kStoredSize);
+    const auto storedTime = std::filesystem::last_write_time(cache + "BIG.uxx");
     const std::string maps = root / "export/maps/";
     const std::string destination = maps + "DM-Huge.unr";
     test::MakeFolders(maps);
@@ -128,20 +110,22 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     // Kill it the moment it opens its copy in maps/, so the copy is surely under way.
     const std::vector<std::string> args{"export", root / "export", "--game", game,
                                         "--all",  "--overwrite",   "always"};
-    const pid_t child = StartCli(args);
     bool sawCopy = false;
-    for (int i = 0; i < 20000 && !sawCopy; ++i) {
-        sawCopy = WritesInto(child, maps);
-        if (!sawCopy)
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
+    bool killed = false;
+    {
+        test::StartedProgram cli(VARNHOLD_CLI, args);
+        for (int i = 0; i < 20000 && !sawCopy; ++i) {
+            sawCopy = WritesInto(cli, maps);
+            if (!sawCopy)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        cli.Kill();
+        killed = cli.WaitKilled();
     }
-    ::kill(child, SIGKILL);
-    const int status = WaitFor(child);
     ASSERT_TRUE(sawCopy) << "the copy never started";
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy ended before it could be killed";
+    ASSERT_TRUE(killed) << "the copy ended before it could be killed";
 
-    // Where files can have no name, the copy had none: the killed run leaves nothing at all.
-    if (HasUnnamedFiles(maps)) {
+    if (LeavesNothing(maps)) {
         EXPECT_FALSE(HasTemporaryFile(maps));
     }
     if (hadOldFile) {
@@ -153,17 +137,14 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     }
 
     // Run again to the end: the whole file, and nothing else the game would see.
-    const int again = WaitFor(StartCli(args));
-    ASSERT_TRUE(WIFEXITED(again));
-    EXPECT_EQ(WEXITSTATUS(again), 0);
+    {
+        test::StartedProgram again(VARNHOLD_CLI, args);
+        EXPECT_EQ(again.Wait(), 0);
+    }
     EXPECT_EQ(SizeOf(destination), kStoredSize);
     EXPECT_EQ(VisibleNames(maps), std::vector<std::string>{"DM-Huge.unr"});
-
-    struct stat storedAfter {};
-    ASSERT_EQ(::stat((cache + "BIG.uxx").c_str(), &storedAfter), 0);
-    EXPECT_EQ(storedAfter.st_size, storedBefore.st_size);
-    EXPECT_EQ(storedAfter.st_mtim.tv_nsec, storedBefore.st_mtim.tv_nsec);
-    EXPECT_EQ(storedAfter.st_mtim.tv_sec, storedBefore.st_mtim.tv_sec);
+    EXPECT_EQ(SizeOf(cache + "BIG.uxx"), kStoredSize);
+    EXPECT_EQ(std::filesystem::last_write_time(cache + "BIG.uxx"), storedTime);
 }
 
 INSTANTIATE_TEST_SUITE_P(Destination, CrashSafetyTest, testing::Bool(),

@@ -1,7 +1,14 @@
 #include "platform/files/file_copy.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+
+#include "catalog/transfer.h"
+#include "platform/files/long_path_win.h"
+#include "tests/support/cli_process.h"
+#else
+#include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/capability.h>
 #include <linux/filter.h>
@@ -14,6 +21,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstddef>
@@ -22,6 +30,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <ostream>
@@ -30,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/files/file_system.h"
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/temp_folder.h"
 
@@ -74,37 +84,95 @@ std::string Pattern(size_t size, unsigned seed = 1) {
     return bytes;
 }
 
+// A moment as the file system keeps it.
+struct Moment {
+    long long seconds;
+    long nanoseconds;
+};
+
+#ifdef _WIN32
+// Windows keeps times in steps of 100 ns.
+constexpr long kTimeStep = 100;
+
+FILETIME FileTimeOf(Moment moment) {
+    const unsigned long long ticks =
+        static_cast<unsigned long long>(moment.seconds + 11644473600LL) * 10000000ULL +
+        static_cast<unsigned long long>(moment.nanoseconds / kTimeStep);
+    return FILETIME{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+}
+
+void SetTimes(const std::string& path, Moment access, Moment modification) {
+    const HANDLE file = ::CreateFileW(FileApiPath(path).c_str(), FILE_WRITE_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE) << path;
+    const FILETIME accessed = FileTimeOf(access);
+    const FILETIME modified = FileTimeOf(modification);
+    EXPECT_NE(::SetFileTime(file, nullptr, &accessed, &modified), 0) << path;
+    ::CloseHandle(file);
+}
+
+Moment ModificationTime(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    EXPECT_NE(::GetFileAttributesExW(FileApiPath(path).c_str(), GetFileExInfoStandard, &data), 0)
+        << path;
+    const unsigned long long ticks =
+        (static_cast<unsigned long long>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+        data.ftLastWriteTime.dwLowDateTime;
+    return {static_cast<long long>(ticks / 10000000ULL) - 11644473600LL,
+            static_cast<long>(ticks % 10000000ULL) * kTimeStep};
+}
+#else
+constexpr long kTimeStep = 1;
+
 struct stat LinkStat(const std::string& path) {
     struct stat st {};
     EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
     return st;
 }
 
-void SetTimes(const std::string& path, timespec access, timespec modification) {
-    const timespec times[2] = {access, modification};
+void SetTimes(const std::string& path, Moment access, Moment modification) {
+    const timespec times[2] = {
+        {static_cast<time_t>(access.seconds), access.nanoseconds},
+        {static_cast<time_t>(modification.seconds), modification.nanoseconds}};
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+Moment ModificationTime(const std::string& path) {
+    const struct stat st = LinkStat(path);
+    return {st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+}
+#endif
+
+std::ifstream OpenForReading(const std::string& path) {
+    return std::ifstream(fs::path(std::u8string(path.begin(), path.end())), std::ios::binary);
 }
 
 // True when the two files hold the same bytes; read in pieces, as the files may be large.
 bool SameBytes(const std::string& a, const std::string& b) {
-    const int fdA = ::open(a.c_str(), O_RDONLY | O_CLOEXEC);
-    const int fdB = ::open(b.c_str(), O_RDONLY | O_CLOEXEC);
-    bool same = fdA >= 0 && fdB >= 0;
+    std::ifstream fileA = OpenForReading(a);
+    std::ifstream fileB = OpenForReading(b);
+    bool same = fileA.is_open() && fileB.is_open();
     std::vector<char> bufferA(kMiB), bufferB(kMiB);
-    for (off_t offset = 0; same;) {
-        const ssize_t gotA = ::pread(fdA, bufferA.data(), kMiB, offset);
-        const ssize_t gotB = ::pread(fdB, bufferB.data(), kMiB, offset);
-        same = gotA == gotB && gotA >= 0 &&
+    while (same) {
+        fileA.read(bufferA.data(), static_cast<std::streamsize>(kMiB));
+        fileB.read(bufferB.data(), static_cast<std::streamsize>(kMiB));
+        const std::streamsize gotA = fileA.gcount();
+        same = gotA == fileB.gcount() &&
                std::memcmp(bufferA.data(), bufferB.data(), static_cast<size_t>(gotA)) == 0;
-        if (gotA <= 0)
+        if (gotA == 0)
             break;
-        offset += gotA;
     }
-    if (fdA >= 0)
-        ::close(fdA);
-    if (fdB >= 0)
-        ::close(fdB);
     return same;
+}
+
+// Writes bytes into an existing file at an offset.
+void WriteAt(const std::string& path, long long offset, const std::string& bytes) {
+    std::fstream file(fs::path(std::u8string(path.begin(), path.end())),
+                      std::ios::binary | std::ios::in | std::ios::out);
+    file.seekp(offset);
+    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(file.good()) << path;
 }
 
 std::vector<std::string> TemporaryFilesUnder(const std::string& root) {
@@ -130,7 +198,13 @@ void ExpectDestinationExists(const CopyResult& result) {
 
 void ExpectFailed(const CopyResult& result, int error, const std::string& reason) {
     EXPECT_EQ(result.outcome, CopyOutcome::Failed);
+#ifdef _WIN32
+    // Windows' errors map onto errno only roughly: there it tells a failure, not its kind.
+    (void)error;
+    EXPECT_NE(result.error, 0);
+#else
     EXPECT_EQ(result.error, error) << "errno " << result.error << ", expected " << error;
+#endif
     EXPECT_EQ(result.reason, reason);
 }
 
@@ -160,12 +234,13 @@ CopyResult Copy(const Folders& folders, const std::string& source, const std::st
 }
 
 void ExpectSameModificationTime(const std::string& copy, const std::string& original) {
-    const struct stat a = LinkStat(copy);
-    const struct stat b = LinkStat(original);
-    EXPECT_EQ(a.st_mtim.tv_sec, b.st_mtim.tv_sec);
-    EXPECT_EQ(a.st_mtim.tv_nsec, b.st_mtim.tv_nsec);
+    const Moment a = ModificationTime(copy);
+    const Moment b = ModificationTime(original);
+    EXPECT_EQ(a.seconds, b.seconds);
+    EXPECT_EQ(a.nanoseconds, b.nanoseconds);
 }
 
+#ifndef _WIN32  // limits, privileges and system-call filters of a forked child: Linux's
 // --- Running a copy in a child process ---------------------------------------------------------
 //
 // Limits, privileges and system-call filters are set for a whole process and cannot be undone,
@@ -373,6 +448,8 @@ void DropPrivileges(const std::string& scratch) {
     }
 }
 
+#endif
+
 // --- Copying -------------------------------------------------------------------------------------
 
 TEST(CopyFileSafely, CopiesANewFileByteForByteKeepingItsTimes) {
@@ -387,10 +464,10 @@ TEST(CopyFileSafely, CopiesANewFileByteForByteKeepingItsTimes) {
 
     EXPECT_TRUE(SameBytes(f.game + "Textures.utx", source));
     EXPECT_EQ(ListFolder(f.game), "Textures.utx");
-    const struct stat copy = LinkStat(f.game + "Textures.utx");
-    EXPECT_TRUE(S_ISREG(copy.st_mode));
-    EXPECT_EQ(copy.st_mtim.tv_sec, 1234567890);
-    EXPECT_EQ(copy.st_mtim.tv_nsec, 987654321);
+    EXPECT_TRUE(FileExists(f.game + "Textures.utx"));
+    const Moment copy = ModificationTime(f.game + "Textures.utx");
+    EXPECT_EQ(copy.seconds, 1234567890);
+    EXPECT_EQ(copy.nanoseconds, 987654321 / kTimeStep * kTimeStep);
 }
 
 TEST(CopyFileSafely, CopiesAnEmptyFile) {
@@ -407,26 +484,24 @@ TEST(CopyFileSafely, CopiesAnEmptyFile) {
 TEST(CopyFileSafely, CopiesALargeSparseFile) {
     Folders f;
     const std::string source = f.cache + "Big.umx";
-    const off_t size = 64 * static_cast<off_t>(kMiB) + 3;
-    {
-        const int fd = ::open(source.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(::ftruncate(fd, size), 0);
-        // Data scattered among the holes: at the start, across a chunk boundary, and at the end.
-        const std::string marks = Pattern(4096, 7);
-        for (const off_t offset : {off_t{0}, off_t{kMiB} - 100, size / 2, size - 4096})
-            ASSERT_EQ(::pwrite(fd, marks.data(), marks.size(), offset), 4096);
-        ::close(fd);
-    }
+    const long long size = 64 * static_cast<long long>(kMiB) + 3;
+    WriteFile(source, "");
+    test::SetFileSize(source, size);
+    // Data scattered among the holes: at the start, across a chunk boundary, and at the end.
+    const std::string marks = Pattern(4096, 7);
+    for (const long long offset : {0LL, static_cast<long long>(kMiB) - 100, size / 2, size - 4096})
+        WriteAt(source, offset, marks);
     test::SetModificationTime(source, 1200000000);
 
     ExpectCopied(Copy(f, source, f.game + "Big.umx", false));
 
-    EXPECT_EQ(LinkStat(f.game + "Big.umx").st_size, size);
+    EXPECT_EQ(fs::file_size(fs::path(std::u8string(f.game.begin(), f.game.end())) / "Big.umx"),
+              static_cast<uintmax_t>(size));
     EXPECT_TRUE(SameBytes(f.game + "Big.umx", source));
     ExpectSameModificationTime(f.game + "Big.umx", source);
 }
 
+#ifndef _WIN32  // permission bits, the umask, /dev/shm and the kernel's copy: Linux's
 TEST(CopyFileSafely, ACopyTakesTheStoredFilesPermissionsLessTheUmask) {
     // As cp gives them: a private stored file stays private, also when it replaces a file that
     // was readable by all.
@@ -546,6 +621,8 @@ TEST(CopyFileSafely, AReadErrorIsAFailureNotAReasonToFallBack) {
     test::ExpectUnchanged(gameBefore, f.game);
 }
 
+#endif
+
 // --- An existing destination -----------------------------------------------------------------
 
 // What may already stand at the destination, and a way to put it there.
@@ -557,6 +634,8 @@ struct ExistingEntry {
 std::vector<ExistingEntry> ExistingEntries() {
     return {
         {"file", [](const Folders&, const std::string& at) { WriteFile(at, "old bytes"); }},
+        {"folder", [](const Folders&, const std::string& at) { WriteFile(at + "/Inside.u", "x"); }},
+#ifndef _WIN32  // symbolic links, which Wine does not make
         {"link to a file",
          [](const Folders& f, const std::string& at) {
              WriteFile(f.elsewhere + "Target.u", "the link's target");
@@ -571,7 +650,7 @@ std::vector<ExistingEntry> ExistingEntries() {
              WriteFile(f.elsewhere + "Sub/Inside.u", "inside");
              fs::create_symlink(f.elsewhere + "Sub", at);
          }},
-        {"folder", [](const Folders&, const std::string& at) { WriteFile(at + "/Inside.u", "x"); }},
+#endif
     };
 }
 
@@ -599,7 +678,9 @@ TEST(CopyFileSafely, ReplaceSwapsInTheNewFileWithoutWritingThroughTheOldOne) {
     // Longer than the source: writing into the old file would leave its tail behind.
     WriteFile(f.game + "Botpack.u", Pattern(90000, 4));
     // A second name for the old file shows whether the old file itself was overwritten.
-    fs::create_hard_link(f.game + "Botpack.u", f.elsewhere + "OldBotpack.u");
+    fs::create_hard_link(
+        fs::path(std::u8string(f.game.begin(), f.game.end())) / "Botpack.u",
+        fs::path(std::u8string(f.elsewhere.begin(), f.elsewhere.end())) / "OldBotpack.u");
 
     ExpectCopied(Copy(f, source, f.game + "Botpack.u", true));
 
@@ -609,6 +690,7 @@ TEST(CopyFileSafely, ReplaceSwapsInTheNewFileWithoutWritingThroughTheOldOne) {
     EXPECT_EQ(ListFolder(f.game), "Botpack.u");
 }
 
+#ifndef _WIN32  // symbolic links, which Wine does not make
 TEST(CopyFileSafely, ReplaceReplacesALinkAndNeverItsTarget) {
     for (const ExistingEntry& existing : ExistingEntries()) {
         if (std::string(existing.kind).find("link") == std::string::npos)
@@ -626,6 +708,7 @@ TEST(CopyFileSafely, ReplaceReplacesALinkAndNeverItsTarget) {
         test::ExpectUnchanged(elsewhereBefore, f.elsewhere);
     }
 }
+#endif
 
 TEST(CopyFileSafely, ReplaceNeverReplacesAFolder) {
     Folders f;
@@ -647,6 +730,7 @@ TEST(CopyFileSafely, ReplaceRefusesToCopyAFileOntoItself) {
                  "the destination is the stored file itself");
 }
 
+#ifndef _WIN32  // system-call filters in a forked child; windows/windows_file_test.cpp has Windows'
 // --- Without replace, the final step alone decides --------------------------------------------
 
 TEST(CopyFileSafely, ADestinationAppearingDuringTheCopyIsNotReplaced) {
@@ -752,6 +836,8 @@ TEST(CopyFileSafely, FailsWhenTheFilesystemHasNeitherNoReplaceRenameNorHardLinks
     EXPECT_EQ(ListFolder(f.game), "");
 }
 
+#endif
+
 // --- Failures --------------------------------------------------------------------------------
 
 TEST(CopyFileSafely, ReportsAnUnusableSource) {
@@ -765,15 +851,19 @@ TEST(CopyFileSafely, ReportsAnUnusableSource) {
         {"missing", "Missing.u", ENOENT, "the stored file is missing"},
         {"below a file", "Plain.u/Missing.u", ENOTDIR, "the stored file is missing"},
         {"a folder", "Folder", EISDIR, "the stored file is a folder"},
+#ifndef _WIN32  // a named pipe in a folder: Linux's
         // A named pipe must be refused at once, not waited on for a writer.
         {"a named pipe", "Pipe", EINVAL, "the stored file is not a regular file"},
+#endif
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Folders f;
         WriteFile(f.cache + "Plain.u", "plain");
         MakeFolders(f.cache + "Folder");
+#ifndef _WIN32
         ASSERT_EQ(::mkfifo((f.cache + "Pipe").c_str(), 0644), 0);
+#endif
         for (const bool replace : {false, true}) {
             ExpectFailed(Copy(f, f.cache + row.source, f.game + "Copy.u", replace), row.error,
                          row.reason);
@@ -809,6 +899,7 @@ TEST(CopyFileSafely, ReportsAnUnusableDestination) {
     }
 }
 
+#ifndef _WIN32  // permission bits, limits and filters of a forked child: Linux's
 // "Permission denied" says whose: the stored file's, or the destination folder's, named.
 TEST(CopyFileSafely, ReportsPermissionDenied) {
     struct Row {
@@ -981,6 +1072,113 @@ TEST(CopyFileSafely, AStoredFileChangingDuringTheCopyFailsItAndChangesNothing) {
         }
     }
 }
+#endif
+
+#ifdef _WIN32  // Windows' own: attributes, read-only files, files other programs hold
+TEST(CopyFileSafely, WindowsWithoutReplacingAnExistingFileStaysAndNoTemporaryIsLeft) {
+    TempFolder root;
+    WriteFile(root / "source", "new bytes");
+    WriteFile(root / "out\\target", "old");
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", false);
+    EXPECT_EQ(copy.outcome, CopyOutcome::DestinationExists);
+    EXPECT_EQ(ReadFile(root / "out\\target"), "old");
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+TEST(CopyFileSafely, WindowsReplacingKeepsTheModificationTimeAndShowsTheFile) {
+    TempFolder root;
+    WriteFile(root / "source", std::string(3 << 20, 'u'));  // larger than one buffer
+    test::SetModificationTime(root / "source", 946684800);  // 2000-01-01
+    WriteFile(root / "out\\target", "old");
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", true);
+    ASSERT_EQ(copy.outcome, CopyOutcome::Copied) << copy.reason;
+    EXPECT_EQ(ReadFile(root / "out\\target"), std::string(3 << 20, 'u'));
+    EXPECT_EQ(ModificationTime(root / "out\\target").seconds, 946684800);
+    const DWORD attributes = ::GetFileAttributesA((root / "out\\target").c_str());
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_HIDDEN, 0u);
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+TEST(CopyFileSafely, WindowsAReadOnlyFileInTheWayIsNotReplaced) {
+    TempFolder root;
+    WriteFile(root / "source", "new");
+    WriteFile(root / "out\\target", "old");
+    ASSERT_NE(::SetFileAttributesA((root / "out\\target").c_str(), FILE_ATTRIBUTE_READONLY), 0);
+    const CopyResult copy = CopyFileSafely(root / "source", root / "out\\target", true);
+    EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+    EXPECT_EQ(copy.reason, "the file in the way is read-only");
+    EXPECT_EQ(ReadFile(root / "out\\target"), "old");
+    EXPECT_EQ(ListFolder(root / "out"), "target");
+}
+
+// Another program holding the file a copy would replace, as the game holds a map while it
+// runs: sharing nothing, or letting others read it but not delete or replace it. The reason
+// says so, the file keeps its bytes and no temporary file is left, for a copy on its own and
+// for an install of a cached file.
+TEST(CopyFileSafely, WindowsAFileAnotherProgramHoldsIsLeftAndTheReasonSaysSo) {
+    const std::string inUse = "the file is in use by another program (is the game running?)";
+    for (const char* mode : {"alone", "reading"}) {
+        SCOPED_TRACE(mode);
+        TempFolder root;
+        WriteFile(root / "Cache\\K.uxx", "new");
+        WriteFile(root / "Maps\\DM-Deck.unr", "old");
+        {
+            test::StartedProgram holder("varnhold_hold_file.exe",
+                                        {mode, root / "Maps\\DM-Deck.unr"});
+            ASSERT_EQ(holder.ReadLine(), "held");
+            const CopyResult copy =
+                CopyFileSafely(root / "Cache\\K.uxx", root / "Maps\\DM-Deck.unr", true);
+            EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
+            EXPECT_EQ(copy.reason, inUse);
+            const TransferResult install =
+                TransferCachedFile("DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
+                                   [](const std::string&) { return true; });
+            EXPECT_EQ(install.status, TransferStatus::Failed);
+            EXPECT_EQ(install.reason, inUse);
+            EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");
+        }
+        EXPECT_EQ(ReadFile(root / "Maps\\DM-Deck.unr"), "old");
+        EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");
+    }
+}
+
+struct CopyFault {
+    const char* what;
+    const char* source;       // relative to the test folder
+    const char* destination;  // relative to the test folder
+    bool replace;
+    const char* reason;
+};
+
+class WindowsCopyFaults : public testing::TestWithParam<CopyFault> {};
+
+TEST_P(WindowsCopyFaults, FailWithAReasonAndChangeNothing) {
+    TempFolder root;
+    WriteFile(root / "source", "bytes");
+    WriteFile(root / "out\\kept", "old");
+    test::MakeFolders(root / "out\\folder");
+    const std::string before = ListFolder(root / "out");
+    const CopyResult copy =
+        CopyFileSafely(root / GetParam().source, root / GetParam().destination, GetParam().replace);
+    EXPECT_EQ(copy.outcome, CopyOutcome::Failed) << GetParam().what;
+    EXPECT_EQ(copy.reason, GetParam().reason) << GetParam().what;
+    EXPECT_NE(copy.error, 0) << GetParam().what;
+    EXPECT_EQ(ListFolder(root / "out"), before) << GetParam().what;
+    EXPECT_EQ(ReadFile(root / "out\\kept"), "old");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, WindowsCopyFaults,
+    testing::Values(
+        CopyFault{"missing source", "gone", "out\\new", false, "the stored file is missing"},
+        CopyFault{"source is a folder", "out", "out\\new", false, "the stored file is a folder"},
+        CopyFault{"destination is a folder", "source", "out\\folder", true,
+                  "the destination is a folder"},
+        CopyFault{"folder missing", "source", "out\\none\\new", false, "the folder does not exist"},
+        CopyFault{"name ends in a separator", "source", "out\\", true,
+                  "the destination is a folder"}),
+    [](const auto& info) { return "Row" + std::to_string(info.index); });
+#endif
 
 }  // namespace
 }  // namespace varnhold

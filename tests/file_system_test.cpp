@@ -1,8 +1,19 @@
 #include "platform/files/file_system.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
+#ifdef _WIN32
+#include <windows.h>
 
+#include <algorithm>
+
+#include "platform/files/long_path_win.h"
+#include "platform/text/wide_text_win.h"
+#else
+#include <unistd.h>
+#endif
+
+#include "catalog/content_folder.h"
+#include "platform/files/file_copy.h"
 #include "platform/text/text_case.h"
 #include "tests/support/temp_folder.h"
 
@@ -15,18 +26,26 @@ TEST(FileSystemTest, ExistenceTests) {
     test::TempFolder root;
     test::WriteFile(root / "file", "x");
     test::MakeFolders(root / "dir");
-    ASSERT_EQ(::symlink((root / "file").c_str(), (root / "link").c_str()), 0);
-    ASSERT_EQ(::symlink("missing", (root / "dangling").c_str()), 0);
 
     EXPECT_TRUE(FileExists(root / "file"));
-    EXPECT_TRUE(FileExists(root / "link"));
     EXPECT_FALSE(FileExists(root / "dir"));
-    EXPECT_FALSE(FileExists(root / "dangling"));
     EXPECT_FALSE(FileExists(root / "f*"));
     EXPECT_FALSE(FileExists(root / "file\0junk"s));
     EXPECT_FALSE(FileExists(""));
     EXPECT_TRUE(FolderExists(root / "dir"));
     EXPECT_FALSE(FolderExists(root / "file"));
+    EXPECT_FALSE(EntryExists(root / "missing"));
+}
+
+#ifndef _WIN32  // symbolic links, which Wine does not make
+TEST(FileSystemTest, ExistenceTestsFollowLinks) {
+    test::TempFolder root;
+    test::WriteFile(root / "file", "x");
+    ASSERT_EQ(::symlink((root / "file").c_str(), (root / "link").c_str()), 0);
+    ASSERT_EQ(::symlink("missing", (root / "dangling").c_str()), 0);
+
+    EXPECT_TRUE(FileExists(root / "link"));
+    EXPECT_FALSE(FileExists(root / "dangling"));
     EXPECT_TRUE(EntryExists(root / "dangling"));
 }
 
@@ -38,6 +57,18 @@ TEST(FileSystemTest, PathText) {
     EXPECT_EQ(NamePart("C:name"), "name");
     EXPECT_EQ(NamePart("plain"), "plain");
 }
+#else  // Windows' paths
+TEST(FileSystemTest, WindowsPathTextBackslashJoinsFoldersAndForwardSlashCounts) {
+    EXPECT_EQ(kPathSeparator, '\\');
+    EXPECT_EQ(IncludeTrailingSlash("C:\\Games\\UT"), "C:\\Games\\UT\\");
+    EXPECT_EQ(IncludeTrailingSlash("C:\\Games\\UT\\"), "C:\\Games\\UT\\");
+    EXPECT_EQ(IncludeTrailingSlash("C:/Games/UT/"), "C:/Games/UT/");
+    EXPECT_EQ(IncludeTrailingSlash(""), "\\");
+    EXPECT_EQ(NamePart("C:\\Games\\UT\\Maps\\DM-Deck.unr"), "DM-Deck.unr");
+    EXPECT_EQ(ContentFolderFor("DM-Deck.UNR"), "maps\\");
+    EXPECT_EQ(ContentFolderFor("Mod.u"), "system\\");
+}
+#endif
 
 TEST(FileSystemTest, EntriesAreFoundWithoutRegardToCase) {
     test::TempFolder root;
@@ -50,12 +81,14 @@ TEST(FileSystemTest, EntriesAreFoundWithoutRegardToCase) {
     EXPECT_EQ(FindEntryNoCase(root / "missing/", "x"), std::nullopt);
 }
 
+#ifndef _WIN32  // case twins exist only where the file system tells case apart
 TEST(FileSystemTest, CaseTwinsResolveToTheSameName) {
     test::TempFolder root;
     test::WriteFile(root / "b.UNR", "1");
     test::WriteFile(root / "B.unr", "2");
     EXPECT_EQ(FolderListing(root.Path()).FindNoCase("b.unr"), "B.unr");
 }
+#endif
 
 TEST(TextCaseTest, Folding) {
     EXPECT_EQ(AsciiLower("DM-\xC3\x89.UNR"), "dm-\xC3\x89.unr");
@@ -68,6 +101,15 @@ TEST(TextCaseTest, Folding) {
     EXPECT_FALSE(EqualsNoCase("a\xFF", "a\xFE"));        // bytes that are not UTF-8 stay apart
     EXPECT_FALSE(EqualsNoCase("\xC3\x97", "\xC3\xB7"));  // × and ÷ are not letters
 }
+
+// Linux folds names as Unicode's full case folding does; Windows compares them as its file
+// systems do, one letter for one by their own table, so there a sharp s is no "SS", a final
+// sigma no other sigma, and the Kelvin sign no k.
+#ifdef _WIN32
+constexpr bool kFullFolding = false;
+#else
+constexpr bool kFullFolding = true;
+#endif
 
 // Letters of every script fold as Unicode folds them, not only Latin-1.
 TEST(TextCaseTest, FullUnicodeFolding) {
@@ -83,9 +125,9 @@ TEST(TextCaseTest, FullUnicodeFolding) {
         {"Georgian", "\u10A0.utx", "\u2D00.utx", true},                  // Ⴀ / ⴀ
         {"Cherokee", "\u13A0.umx", "\uAB70.umx", true},
         {"Deseret, four bytes", "\U00010400.u", "\U00010428.u", true},
-        {"Greek final sigma", "\u03A3\u03A3.unr", "\u03C3\u03C2.unr", true},
-        {"sharp s, full folding", "Stra\u00DFe.unr", "STRASSE.unr", true},
-        {"Kelvin sign", "\u212A.unr", "k.unr", true},
+        {"Greek final sigma", "\u03A3\u03A3.unr", "\u03C3\u03C2.unr", kFullFolding},
+        {"sharp s, full folding", "Stra\u00DFe.unr", "STRASSE.unr", kFullFolding},
+        {"Kelvin sign", "\u212A.unr", "k.unr", kFullFolding},
         {"ASCII", "DM-Deck.UNR", "dm-deck.unr", true},
         {"different letters", "\u0531.unr", "\u0562.unr", false},
         {"not letters", "\u00D7", "\u00F7", false},
@@ -109,6 +151,76 @@ TEST(FileSystemTest, FindsEntriesOfAnyScriptWithoutRegardToCase) {
     EXPECT_EQ(FolderListing(root.Path()).FindNoCase("\uFF24\uFF2D.unr"), "\uFF44\uFF4D.unr");
     EXPECT_EQ(FolderListing(root.Path()).FindNoCase("\u0531\u0532.UNR"), "\u0561\u0562.unr");
 }
+
+// Names beyond the system's ANSI code page (Greek, Cyrillic, CJK, an emoji: a surrogate pair on
+// Windows) are files, folders and copies like any other.
+TEST(FileSystemTest, EveryNameWorks) {
+    const std::vector<std::string> names = {
+        "\xCE\x9A\xCF\x81\xCE\xAE\xCF\x84\xCE\xB7.unr", "\xD0\x9C\xD0\xB8\xD1\x80.utx",
+        "\xE5\x9C\xB0\xE5\x9B\xBE.u", "\xF0\x9F\x8E\xAE-Pack.uax"};
+    test::TempFolder root;
+    for (const std::string& name : names) {
+        test::WriteFile(root / name, name);
+        EXPECT_TRUE(FileExists(root / name)) << name;
+        EXPECT_FALSE(FolderExists(root / name)) << name;
+        EXPECT_TRUE(CreateFolder(root / (name + ".d"))) << name;
+        EXPECT_TRUE(FolderExists(root / (name + ".d"))) << name;
+        const CopyResult copy = CopyFileSafely(root / name, root / (name + ".d/" + name), false);
+        EXPECT_EQ(copy.outcome, CopyOutcome::Copied) << name << ": " << copy.reason;
+        EXPECT_EQ(test::ReadFile(root / (name + ".d/" + name)), name);
+    }
+}
+
+#ifdef _WIN32  // the file system's own lookups, and the \\?\ form: Windows'
+TEST(FileSystemTest, WindowsLookupsIgnoreCaseAsTheFileSystemDoes) {
+    test::TempFolder root;
+    test::WriteFile(root / "Maps\\DM-Deck.unr", "x");
+    test::WriteFile(root / "\xD0\x9C\xD0\xB8\xD1\x80.utx", "y");  // "Мир"
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "maps"), "Maps");
+    EXPECT_EQ(FindEntryNoCase(root / "Maps", "dm-deck.UNR"), "DM-Deck.unr");
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "\xD0\xBC\xD0\xB8\xD1\x80.UTX"),
+              "\xD0\x9C\xD0\xB8\xD1\x80.utx");  // "мир.UTX"
+    EXPECT_EQ(FindEntryNoCase(root.Path(), "missing"), std::nullopt);
+    // Wildcards and separators name no single entry.
+    for (const char* pattern : {"*", "Map?", "Maps\\DM-Deck.unr", "..", "M<"})
+        EXPECT_EQ(FindEntryNoCase(root.Path(), pattern), std::nullopt) << pattern;
+    const FolderListing listing(root / "Maps");
+    EXPECT_EQ(listing.FindNoCase("DM-DECK.UNR"), "DM-Deck.unr");
+    EXPECT_EQ(listing.FindNoCase("DM-Deck"), std::nullopt);
+}
+
+// The \\?\ form is given where an absolute path reaches the classic limit, made whole as the
+// API would make it; any other path passes as it is.
+TEST(FileSystemTest, WindowsLongAbsolutePathsTakeTheLiteralForm) {
+    std::wstring deep;
+    for (int i = 0; i < 30; ++i)
+        deep += L"Folder" + std::to_wstring(i) + L"\\";
+    const std::wstring deepSlashes = [&] {
+        std::wstring text = deep;
+        std::replace(text.begin(), text.end(), L'\\', L'/');
+        return text;
+    }();
+    const struct {
+        std::wstring path;
+        std::wstring form;
+    } cases[] = {
+        {L"C:\\Games\\UT\\Maps\\DM-Deck.unr", L"C:\\Games\\UT\\Maps\\DM-Deck.unr"},
+        {L"C:\\" + deep + L"Maps", L"\\\\?\\C:\\" + deep + L"Maps"},
+        {L"C:/" + deepSlashes + L"Maps/", L"\\\\?\\C:\\" + deep + L"Maps\\"},
+        {L"C:\\" + deep + L".\\Extra\\..\\Maps\\\\DM-Deck.unr",
+         L"\\\\?\\C:\\" + deep + L"Maps\\DM-Deck.unr"},
+        {L"\\\\server\\share\\" + deep + L"Maps", L"\\\\?\\UNC\\server\\share\\" + deep + L"Maps"},
+        {L"//server/share/" + deepSlashes + L"Maps",
+         L"\\\\?\\UNC\\server\\share\\" + deep + L"Maps"},
+        {L"\\\\?\\C:\\" + deep + L"Maps", L"\\\\?\\C:\\" + deep + L"Maps"},
+        {L"\\\\.\\C:\\" + deep + L"Maps", L"\\\\.\\C:\\" + deep + L"Maps"},
+        {deep + L"Maps", deep + L"Maps"},  // relative: the current folder's business
+        {L"\\" + deep + L"Maps", L"\\" + deep + L"Maps"},  // rooted on the current drive
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LongPathForm(c.path), c.form) << Utf8FromWide(c.path);
+}
+#endif
 
 }  // namespace
 }  // namespace varnhold

@@ -1,8 +1,12 @@
 #include "platform/files/folder_files.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
+
+#include <vector>
 
 #include "tests/support/temp_folder.h"
 
@@ -15,6 +19,19 @@ TEST(FolderFilesTest, AnswersAsTheExistenceTestDoes) {
     const std::string dir = root / "cache/";
     test::WriteFile(dir + "FILE.uxx", "x");
     test::MakeFolders(dir + "Folder.uxx");
+    test::WriteFile(dir + "\u01CErena.uxx", "x");
+    struct Case {
+        const char* name;
+        std::optional<std::string> found;
+    };
+    std::vector<Case> cases = {
+        {"FILE.uxx", "FILE.uxx"},      {"file.UXX", "FILE.uxx"},
+        {"Folder.uxx", std::nullopt},  // a folder is no file
+        {"FOLDER.uxx", std::nullopt},  {"\u01CDRENA.uxx", "\u01CErena.uxx"},
+        {"missing.uxx", std::nullopt}, {"", std::nullopt},
+        {".", std::nullopt},           {"..", std::nullopt},
+    };
+#ifndef _WIN32  // links, pipes, and case twins where the file system tells case apart
     test::WriteFile(dir + "folder.UXX", "behind a folder of the smallest name");
     test::WriteFile(root / "target", "x");
     ASSERT_EQ(::symlink((root / "target").c_str(), (dir + "Link.uxx").c_str()), 0);
@@ -23,30 +40,17 @@ TEST(FolderFilesTest, AnswersAsTheExistenceTestDoes) {
     ASSERT_EQ(::mkfifo((dir + "Pipe.uxx").c_str(), 0600), 0);
     test::WriteFile(dir + "b.UXX", "1");
     test::WriteFile(dir + "B.uxx", "2");
-    test::WriteFile(dir + "\u01CErena.uxx", "x");
-
-    const struct {
-        const char* name;
-        std::optional<std::string> found;
-    } cases[] = {
-        {"FILE.uxx", "FILE.uxx"},
-        {"file.UXX", "FILE.uxx"},
-        {"Link.uxx", "Link.uxx"},  // a link to a file counts, followed
-        {"link.uxx", "Link.uxx"},
-        {"Dangling.uxx", std::nullopt},
-        {"ToFolder.uxx", std::nullopt},
-        {"Pipe.uxx", std::nullopt},
-        {"Folder.uxx", std::nullopt},  // the smallest case twin is the folder
-        {"FOLDER.uxx", std::nullopt},
-        {"folder.UXX", "folder.UXX"},  // exact name first
-        {"b.uxx", "B.uxx"},            // among case twins the smallest
-        {"b.UXX", "b.UXX"},
-        {"\u01CDRENA.uxx", "\u01CErena.uxx"},
-        {"missing.uxx", std::nullopt},
-        {"", std::nullopt},
-        {".", std::nullopt},
-        {"..", std::nullopt},
-    };
+    cases.insert(cases.end(), {
+                                  {"Link.uxx", "Link.uxx"},  // a link to a file counts, followed
+                                  {"link.uxx", "Link.uxx"},
+                                  {"Dangling.uxx", std::nullopt},
+                                  {"ToFolder.uxx", std::nullopt},
+                                  {"Pipe.uxx", std::nullopt},
+                                  {"folder.UXX", "folder.UXX"},  // exact name first
+                                  {"b.uxx", "B.uxx"},            // among case twins the smallest
+                                  {"b.UXX", "b.UXX"},
+                              });
+#endif
     FolderFiles files(dir);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,6 +59,7 @@ TEST(FolderFilesTest, AnswersAsTheExistenceTestDoes) {
     }
 }
 
+#ifndef _WIN32  // permission bits
 TEST(FolderFilesTest, AFolderThatCannotBeListedAnswersForExactNamesOnly) {
     if (::geteuid() == 0)
         GTEST_SKIP() << "root lists any folder";
@@ -67,6 +72,7 @@ TEST(FolderFilesTest, AFolderThatCannotBeListedAnswersForExactNamesOnly) {
     EXPECT_EQ(files.FindFile("file.uxx"), std::nullopt);
     ::chmod(dir.c_str(), 0700);
 }
+#endif
 
 TEST(FolderFilesTest, AMissingFolderHasNoFiles) {
     test::TempFolder root;

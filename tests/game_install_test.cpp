@@ -2,7 +2,9 @@
 #include "game/game_install.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -122,10 +124,14 @@ TEST(GameIni, ReadsCoreSystemWithPathsInBothFormsAndTheFirstOfEachSetting) {
 TEST(GameIni, SomethingThatIsNoReadableSmallFileIsNoIni) {
     test::TempFolder root;
     test::MakeFolders(root / "Folder.ini");
-    ASSERT_EQ(::mkfifo((root / "Pipe.ini").c_str(), 0600), 0);
     test::WriteFile(root / "Huge.ini",
                     "[Core.System]\nCachePath=../Cache\n" + std::string(kGameIniLimit, ';'));
-    for (const char* name : {"Folder.ini", "Pipe.ini", "Huge.ini", "Missing.ini"})
+    std::vector<const char*> names = {"Folder.ini", "Huge.ini", "Missing.ini"};
+#ifndef _WIN32  // a named pipe in a folder: Linux's
+    ASSERT_EQ(::mkfifo((root / "Pipe.ini").c_str(), 0600), 0);
+    names.push_back("Pipe.ini");
+#endif
+    for (const char* name : names)
         EXPECT_FALSE(ReadGameIni(root / name)) << name;
 }
 
@@ -140,7 +146,7 @@ protected:
         test::MakeFolders(game + "/System");
         if (!ini.empty())
             test::WriteGameIni(game + "/System", ini, core);
-        return game + "/";
+        return test::SystemPath(game + "/");
     }
 
     test::TempFolder root_;
@@ -183,9 +189,10 @@ TEST_F(GameFolderTest, AGameOfTheFamilyReadsItsCacheAndRoutingFromItsIni) {
     test::MakeFolders(game + "downloadcache");
     const GameInstall install = DescribeGameFolder(game);
     EXPECT_EQ(install.game, &GameFamily()[1]);
-    EXPECT_EQ(install.cacheFolder, game + "downloadcache/");  // found in its letter case
+    EXPECT_EQ(install.cacheFolder,
+              test::SystemPath(game + "downloadcache/"));  // found in its letter case
     EXPECT_EQ(install.cacheExtension, ".uc2");
-    EXPECT_EQ(install.settingsIni, game + "System/UT2004.ini");
+    EXPECT_EQ(install.settingsIni, test::SystemPath(game + "System/UT2004.ini"));
     for (const auto& [file, folder] :
          std::vector<std::pair<std::string, std::string>>{{"DM-Rankin.ut2", "Maps"},
                                                           {"Pipes.usx", "StaticMeshes"},
@@ -201,20 +208,26 @@ TEST_F(GameFolderTest, OddSettingsFallBackToTheUsualCacheAndTheTable) {
                                       {"CachePath=../../../elsewhere", "CacheExt=uxx/..",
                                        "Paths=/abs/*.ut2", "Paths=../../out/*.utx"});
     const GameInstall install = DescribeGameFolder(game);
-    EXPECT_EQ(install.cacheFolder, game + "cache/");
+    EXPECT_EQ(install.cacheFolder, test::SystemPath(game + "cache/"));
     EXPECT_EQ(install.cacheExtension, ".uxx");
     EXPECT_EQ(RouteOf(install.routing, "DM-Rankin.ut2"), "Maps");  // the table's row
     EXPECT_EQ(RouteOf(install.routing, "Pipes.usx"), "StaticMeshes");
 }
 
 TEST_F(GameFolderTest, AnIniThatCannotBeReadStillTellsTheGameAndItsTableRoutes) {
-    for (const std::string kind : {"folder", "pipe", "huge", "binary"}) {
+    std::vector<std::string> kinds = {"folder", "huge", "binary"};
+#ifndef _WIN32  // a named pipe in a folder: Linux's
+    kinds.push_back("pipe");
+#endif
+    for (const std::string& kind : kinds) {
         const std::string game = MakeGame("UT2004-" + kind, "", {});
         const std::string ini = game + "System/UT2004.ini";
         if (kind == "folder")
             test::MakeFolders(ini);
+#ifndef _WIN32
         else if (kind == "pipe")
             ASSERT_EQ(::mkfifo(ini.c_str(), 0600), 0);
+#endif
         else if (kind == "huge")
             test::WriteFile(ini, "[Core.System]\nPaths=../Elsewhere/*.ut2\n" +
                                      std::string(kGameIniLimit, '\n'));
@@ -222,7 +235,7 @@ TEST_F(GameFolderTest, AnIniThatCannotBeReadStillTellsTheGameAndItsTableRoutes) 
             test::WriteFile(ini, std::string_view("\0\xff\xfe[Core.System\0Paths=..", 24));
         const GameInstall install = DescribeGameFolder(game);
         EXPECT_EQ(install.name, "Unreal Tournament 2004") << kind;
-        EXPECT_EQ(install.cacheFolder, game + "cache/") << kind;
+        EXPECT_EQ(install.cacheFolder, test::SystemPath(game + "cache/")) << kind;
         EXPECT_EQ(RouteOf(install.routing, "DM-Rankin.ut2"), "Maps") << kind;
         EXPECT_EQ(RouteOf(install.routing, "Jugg.ukx"), "Animations") << kind;
     }
@@ -233,7 +246,7 @@ TEST_F(GameFolderTest, UnrealTournamentKeepsItsRoutingAndCacheWhateverItsIniSays
         MakeGame("UT", "UnrealTournament.ini",
                  {"CachePath=../Elsewhere", "CacheExt=.abc", "Paths=../Levels/*.unr"});
     const GameInstall install = DescribeGameFolder(game);
-    EXPECT_EQ(install.cacheFolder, game + "cache/");
+    EXPECT_EQ(install.cacheFolder, test::SystemPath(game + "cache/"));
     EXPECT_EQ(install.cacheExtension, ".uxx");
     EXPECT_EQ(RouteOf(install.routing, "DM-Deck16][.unr"), "Maps");
     EXPECT_EQ(RouteOf(install.routing, "Song.umr"), "Music");
@@ -255,6 +268,7 @@ TEST_F(GameFolderTest, AGameOnlyItsOwnIniDescribesIsServed) {
     EXPECT_EQ(DescribeGameFolder(other).name, "Unreal Tournament");
 }
 
+#ifndef _WIN32  // the native Linux game's homes
 TEST_F(GameFolderTest, ANativeHomesIniAndCacheCountBeforeTheGameFolders) {
     const std::string game = MakeGame("ut2004", "UT2004.ini", kUT2004Core);
     // The player's home: its own ini routes maps elsewhere and names its cache.
@@ -279,6 +293,7 @@ TEST_F(GameFolderTest, ANativeHomesIniAndCacheCountBeforeTheGameFolders) {
     EXPECT_EQ(own.settingsIni, game + "System/UT2004.ini");
     EXPECT_EQ(RouteOf(own.routing, "DM-Home.ut2"), "Maps");
 }
+#endif
 
 // --- Stored files named by GUID and number ------------------------------------------------
 

@@ -1,5 +1,6 @@
-// Finding the games of the family at start: each through its registry key in the user's Wine
-// prefix and in the prefixes Steam, Lutris and Heroic keep, and natively; Unreal Tournament first.
+// Finding the games of the family at start: each through its registry key (on Linux in the
+// user's Wine prefix and in the prefixes Steam, Lutris and Heroic keep, and natively; on Windows
+// in the registry itself); Unreal Tournament first.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +9,9 @@
 
 #include "game/game_folder.h"
 #include "game/game_install.h"
+#ifndef _WIN32
 #include "game/wine_prefix.h"
+#endif
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
@@ -17,19 +20,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
+#ifndef _WIN32
 std::string Canonical(const std::string& path) {
     return fs::canonical(path).string() + "/";
 }
+#endif
 
 class GameSearchTest : public ::testing::Test {
 protected:
-    // A game folder on the prefixes' drive C: with its System holding `ini`.
+    // A game folder on the prefixes' drive C: with its System holding `ini`; the folder as
+    // the lookup gives it.
     std::string MakeGameOnDrive(const std::string& name, const std::string& ini) {
         const std::string game = root_ / ("drive/" + name);
         test::MakeFolders(game + "/System");
         if (!ini.empty())
             test::WriteGameIni(game + "/System", ini, {"CachePath=../Cache"});
-        return Canonical(game);
+        return test::FoundOnDriveC(root_ / "drive", name);
     }
     // A Wine prefix at `prefix` whose drive C: is the test's drive, holding `apps` (key name,
     // folder on C:) below Installed Apps.
@@ -83,6 +89,7 @@ TEST_F(GameSearchTest, AnotherGameIsFoundWhenUnrealTournamentIsNot) {
     EXPECT_EQ(DescribeGameFolder(first->folder, first->game).name, "Unreal");
 }
 
+#ifndef _WIN32  // Wine prefixes and the native game, seen from Linux
 TEST_F(GameSearchTest, PrefixesOfSteamLutrisAndHeroicAreLookedInBoundedAndInOrder) {
     const std::string steamRoot = home_ + "/.local/share/Steam";
     const std::string library = root_ / "SteamLibrary";
@@ -144,6 +151,7 @@ TEST_F(GameSearchTest, ANativeUT2004IsFoundThroughItsHomesLogAndListsTheHomesCac
     EXPECT_EQ(found->folder, Canonical(game));
     EXPECT_EQ(DescribeGameFolder(found->folder, found->game).cacheFolder, cache);
 }
+#endif
 
 }  // namespace
 }  // namespace varnhold

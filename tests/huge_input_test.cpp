@@ -1,10 +1,12 @@
 // Huge and odd inputs: whatever the index or the registry holds, reading ends without a crash
 // and within a small multiple of the input's size in memory.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <thread>
@@ -23,6 +25,9 @@
 
 namespace varnhold {
 namespace {
+
+#ifndef _WIN32
+// Memory is measured, and limited, through Linux's /proc and a child of its own for each reading.
 
 // Kilobytes of a /proc/self/status field such as VmRSS or VmHWM.
 long StatusKb(const std::string& field) {
@@ -92,6 +97,17 @@ bool EndsInChild(const std::function<bool()>& work) {
     ::waitpid(child, nullptr, 0);
     return false;
 }
+
+#else
+// On Windows the readings run in the test's own process, for their answers alone.
+constexpr bool kMeasuresMemory = false;
+
+long PeakGrowthInChild(const std::function<bool()>& work) {
+    return work() ? 0 : -1;
+}
+
+void LimitAddressSpaceGrowthTo(long) {}
+#endif
 
 // A deep folder whose path is about `length` characters long, made on disk.
 std::string DeepFolder(const std::string& base, size_t length) {
@@ -177,10 +193,12 @@ TEST(HugeInputTest, AMegabyteRegistryValue) {
     test::MakeWinePrefix(root / "prefix", root / "drive",
                          "\"Folder\"=\"C:\\\\" + std::string(1 << 20, 'u') + "\"");
     test::ScopedWinePrefix scoped(root / "prefix");
-    EXPECT_EQ(GameFolderRegistryValue().size(), (1u << 20) + 3);
+    EXPECT_EQ(GameFolderRegistryValue().size(),
+              test::RecordedText(root / "drive", "C:\\" + std::string(1 << 20, 'u')).size());
     EXPECT_EQ(LocateGameFolder(), std::nullopt);  // names no folder, and says so quietly
 }
 
+#ifndef _WIN32  // a named pipe in a folder: Linux's
 // A named pipe, or anything else that is not a regular file, where an index or registry file is
 // expected: every reader refuses it at once rather than waiting for a writer that never comes.
 TEST(HugeInputTest, ReadersNeverWaitOnWhatIsNotARegularFile) {
@@ -228,6 +246,7 @@ TEST(HugeInputTest, ReadersNeverWaitOnWhatIsNotARegularFile) {
         EXPECT_TRUE(EndsInChild(c.read));
     }
 }
+#endif
 
 // The catalog holds the index and the paths of the files it found, never room for a path per
 // key: with a game folder deep enough for paths of about 3,800 characters and 200,000 keys

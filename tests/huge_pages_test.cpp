@@ -11,16 +11,18 @@ namespace {
 
 constexpr size_t kMiB = size_t{1} << 20;
 
-// Every byte of a block can be written and read back, whatever its size, and large blocks start
-// on a 2 MiB boundary, where huge pages can back them.
+// Every byte of a block can be written and read back, whatever its size, and on Linux large
+// blocks start on a 2 MiB boundary, where huge pages can back them.
 TEST(LargeBlockTest, BlocksOfEverySizeHoldTheirBytes) {
     for (const size_t size : {size_t{0}, size_t{1}, kMiB - 1, kMiB, 2 * kMiB - 1, 2 * kMiB,
                               2 * kMiB + 1, 5 * kMiB + 123}) {
         auto* block = static_cast<unsigned char*>(AllocateLargeBlock(size));
         ASSERT_NE(block, nullptr) << size;
+#ifndef _WIN32  // huge pages: Linux's
         if (size >= kMiB) {
             EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMiB), 0u) << size;
         }
+#endif
         for (size_t i = 0; i < size; ++i)
             block[i] = static_cast<unsigned char>(i * 7);
         for (size_t i = 0; i < size; i += 4093)

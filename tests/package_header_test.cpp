@@ -373,7 +373,7 @@ TEST(PackageFile, HugeFileIsReadOnlyAsFarAsTheLimit) {
         SCOPED_TRACE(c.what);
         test::WrittenPackage written = test::WritePackage(test::TestPackage{});
         test::WriteFile(path, c.header(written));
-        ASSERT_EQ(::truncate(path.c_str(), 8LL << 30), 0);
+        test::SetFileSize(path, 8LL << 30);
 
         const PackageReading reading = ReadPackageFile(path);
 
@@ -384,18 +384,23 @@ TEST(PackageFile, HugeFileIsReadOnlyAsFarAsTheLimit) {
 
 TEST(PackageFile, OnlyRegularFilesAreRead) {
     test::TempFolder temp;
-    const std::string fifo = temp / "pipe.uxx";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     test::MakeFolders(temp / "folder.uxx");
-    const struct {
+    struct Case {
         std::string path;
         std::string problem;
-    } cases[] = {
-        {fifo, "cannot be read: not a regular file"},  // no writer: opening must not wait
+    };
+    std::vector<Case> cases = {
         {temp / "folder.uxx", "cannot be read: not a regular file"},
-        {"/dev/zero", "cannot be read: not a regular file"},
         {temp / "missing.uxx", "cannot be read: No such file or directory"},
     };
+#ifdef _WIN32
+    cases.push_back({"NUL", "cannot be read: not a regular file"});
+#else
+    const std::string fifo = temp / "pipe.uxx";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({fifo, "cannot be read: not a regular file"});  // no writer: must not wait
+    cases.push_back({"/dev/zero", "cannot be read: not a regular file"});
+#endif
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const PackageReading reading = ReadPackageFile(c.path);

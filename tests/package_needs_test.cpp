@@ -1,7 +1,9 @@
 // What cached packages need, what the game has installed, what stands at a file's Install
 // destination, and which cached files are damaged: on fixture game folders.
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <string>
 #include <vector>
@@ -89,13 +91,13 @@ TEST(PackageFiles, InstalledPackagesAreFoundInAnyContentFolderWithoutRegardToCas
         const char* package;
         std::optional<std::string> path;
     } cases[] = {
-        {"Core", game + "/SYSTEM/Core.u"},
-        {"CORE", game + "/SYSTEM/Core.u"},
-        {"skins", game + "/textures/Skins.UTX"},
-        {"Song", game + "/Music/Song.umx"},
-        {"Shot", game + "/Sounds/Shot.uax"},
-        {"dm-deck", game + "/Maps/DM-Deck.unr"},
-        {"Both", game + "/Maps/Both.unr"},
+        {"Core", test::SystemPath(game + "/SYSTEM/Core.u")},
+        {"CORE", test::SystemPath(game + "/SYSTEM/Core.u")},
+        {"skins", test::SystemPath(game + "/textures/Skins.UTX")},
+        {"Song", test::SystemPath(game + "/Music/Song.umx")},
+        {"Shot", test::SystemPath(game + "/Sounds/Shot.uax")},
+        {"dm-deck", test::SystemPath(game + "/Maps/DM-Deck.unr")},
+        {"Both", test::SystemPath(game + "/Maps/Both.unr")},
         {"Manual", std::nullopt},
         {"Cached", std::nullopt},
         {"Folder", std::nullopt},
@@ -116,10 +118,12 @@ TEST(PackageNeedsWalk, FollowsCachedPackagesAndTellsWhereEachIsFound) {
     const PackageNeeds result =
         FindPackageNeeds(f.catalog, {f.Entry("CTF-Face.unr")}, InstalledPackages(f.game));
 
-    EXPECT_EQ(Describe(result), "Engine:installed:" + f.game + "/System/Engine.u " +
-                                    "FaceTex:cached:FaceTex.utx FaceMusic:cached:FaceMusic.umx "
-                                    "Gone:missing Core:installed:" +
-                                    f.game + "/System/Core.u Shared:cached:Shared.u Lost:missing ");
+    EXPECT_EQ(Describe(result),
+              "Engine:installed:" + test::SystemPath(f.game + "/System/Engine.u") +
+                  " FaceTex:cached:FaceTex.utx FaceMusic:cached:FaceMusic.umx "
+                  "Gone:missing Core:installed:" +
+                  test::SystemPath(f.game + "/System/Core.u") +
+                  " Shared:cached:Shared.u Lost:missing ");
 }
 
 TEST(PackageNeedsWalk, PackagesNeedingEachOtherAreListedOnceAndTheWalkEnds) {
@@ -140,7 +144,8 @@ TEST(PackageNeedsWalk, TheGamesOwnCopyComesBeforeTheCachedOneAndIsNotFollowed) {
     const PackageNeeds result =
         FindPackageNeeds(f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game));
 
-    EXPECT_EQ(Describe(result), "Tex:installed:" + f.game + "/Textures/tex.utx ");
+    EXPECT_EQ(Describe(result),
+              "Tex:installed:" + test::SystemPath(f.game + "/Textures/tex.utx") + " ");
 }
 
 // What stands at a cached package's Install destination is the game's own copy only when it is
@@ -165,8 +170,8 @@ TEST(PackageNeedsWalk, OnlyTheSamePackageAtItsDestinationIsTheGamesOwn) {
     EXPECT_EQ(Describe(result),
               "Other:cached:Other.utx Broken:cached:Broken.utx "
               "Elsewhere:cached:Elsewhere.utx Stock:installed:" +
-                  f.game + "/System/Stock.u Junk:installed:" + f.game +
-                  "/System/Junk.u Deeper:missing ");
+                  test::SystemPath(f.game + "/System/Stock.u") + " Junk:installed:" +
+                  test::SystemPath(f.game + "/System/Junk.u") + " Deeper:missing ");
     const std::vector<std::pair<InstallState, std::string>> expected = {
         {InstallState::Other, ""}, {InstallState::Damaged, ""},         {InstallState::No, ""},
         {InstallState::No, ""},    {InstallState::No, "not a package"}, {InstallState::No, ""}};
@@ -289,8 +294,10 @@ TEST(SameFileBytesTest, ComparesSizeAndEveryByte) {
     EXPECT_FALSE(SameFileBytes(temp / "a", temp / "c"));
     EXPECT_FALSE(SameFileBytes(temp / "a", temp / "d"));
     EXPECT_FALSE(SameFileBytes(temp / "a", temp / "missing"));
+#ifndef _WIN32  // a named pipe in a folder: Linux's
     ASSERT_EQ(::mkfifo((temp / "fifo").c_str(), 0600), 0);
     EXPECT_FALSE(SameFileBytes(temp / "fifo", temp / "fifo"));
+#endif
 }
 
 }  // namespace

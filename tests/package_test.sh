@@ -52,10 +52,12 @@ zcat "$root/usr/share/doc/varnhold/changelog.gz" | head -1 | grep -q "^varnhold 
     fail "the changelog's last entry is not version $version"
 
 # The stripped programs from the package still run and tell their version.
-[[ $("$root/usr/bin/varnhold-cli" --version) == "varnhold-cli $version" ]] ||
+[[ $("$root/usr/bin/varnhold-cli" --version | head -n 1) == "varnhold-cli $version" ]] ||
     fail "varnhold-cli --version"
-[[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/varnhold" --version) == "varnhold $version" ]] ||
+[[ $(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/varnhold" --version | head -n 1) == "varnhold $version" ]] ||
     fail "varnhold --version"
+"$root/usr/bin/varnhold-cli" --version | grep -q "^License GPLv3+: GNU GPL version 3 or later" ||
+    fail "varnhold-cli --version names no licence"
 
 # The bash completion offers commands and options as bash-completion runs it.
 completion=$root/usr/share/bash-completion/completions/varnhold-cli

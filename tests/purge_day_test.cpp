@@ -3,7 +3,11 @@
 #include "game/purge_day.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
+
+#include <ctime>
 
 #include <filesystem>
 #include <memory>
@@ -21,15 +25,28 @@ namespace varnhold {
 namespace {
 
 // TZ set for the life of the object, and taken up by the C library at once and again after.
+// Linux names a zone; Windows' C runtime takes a name of three letters and the hours west of UTC.
 class ScopedTimeZone {
 public:
-    explicit ScopedTimeZone(const char* zone)
-        : zone_(std::make_unique<test::ScopedEnvironment>("TZ", zone)) {
+    ScopedTimeZone(const char* linuxZone, const char* windowsZone)
+#ifdef _WIN32
+        : zone_(std::make_unique<test::ScopedEnvironment>("TZ", windowsZone)) {
+        (void)linuxZone;
+        ::_tzset();
+    }
+#else
+        : zone_(std::make_unique<test::ScopedEnvironment>("TZ", linuxZone)) {
+        (void)windowsZone;
         ::tzset();
     }
+#endif
     ~ScopedTimeZone() {
         zone_.reset();
+#ifdef _WIN32
+        ::_tzset();
+#else
         ::tzset();
+#endif
     }
 
 private:
@@ -82,11 +99,11 @@ TEST(CalendarDay, DatesAndDaysAgreeAcrossTheCalendar) {
 
 TEST(PurgeDay, IsTheDayThatManyDaysAfterTheFilesTimeInTheUsersZone) {
     {
-        const ScopedTimeZone east("Pacific/Kiritimati");  // UTC+14 since 1995
+        const ScopedTimeZone east("Pacific/Kiritimati", "KIR-14");  // UTC+14 since 1995
         // 2026-12-13 10:00 UTC, and 30 days: 2027-01-13 in the east.
         EXPECT_EQ(PurgeDayOf(1797156000, 30), DayOfDate(2027, 1, 13));
     }
-    const ScopedTimeZone utc("UTC");
+    const ScopedTimeZone utc("UTC", "UTC0");
     EXPECT_EQ(PurgeDayOf(1797156000, 30), DayOfDate(2027, 1, 12));
     // Before 1970, and far in the future: a day, or none, never a wrapped one.
     EXPECT_EQ(PurgeDayOf(-86400 * 400, 30), DayOfDate(1968, 12, 27));
@@ -132,6 +149,7 @@ TEST_F(CachedStates, ThePurgeSettingComesFromTheHomesIniBeforeTheGameFolders) {
     const std::string game = MakeGame({{"DM-A.unr", "a"}});
     test::WriteGameIni(game + "System", "UnrealTournament.ini", {"PurgeCacheDays=30"});
     EXPECT_EQ(DescribeGameFolder(game).purgeCacheDays, 30);
+#ifndef _WIN32  // the native Linux game's home
     // A native game: its home's cache and ini count.
     const std::string native = root_ / "native/";
     test::MakeFolders(native + "System");
@@ -146,6 +164,7 @@ TEST_F(CachedStates, ThePurgeSettingComesFromTheHomesIniBeforeTheGameFolders) {
     test::WriteGameIni(home_ + "/.utpg/System", "UnrealTournament.ini",
                        {"PurgeCacheDays=-5", "PurgeCacheDays=14"});
     EXPECT_EQ(DescribeGameFolder(native).purgeCacheDays, std::nullopt);
+#endif
     // An ini that cannot be read sets no purge.
     std::filesystem::remove(game + "System/UnrealTournament.ini");
     test::MakeFolders(game + "System/UnrealTournament.ini");
@@ -190,8 +209,10 @@ TEST_F(CachedStates, EachFileIsInstalledAnotherVersionDamagedOrNothingWithItsPur
     const CachedFileState gone = of("Gone.unr", "gone");
     EXPECT_TRUE(gone.damaged);
     EXPECT_FALSE(gone.purgeDay.has_value());
+#ifndef _WIN32  // a named pipe in a folder: Linux's
     ASSERT_EQ(::mkfifo(Stored("gone").c_str(), 0600), 0);
     EXPECT_TRUE(of("Gone.unr", "gone").damaged);
+#endif
 }
 
 }  // namespace

@@ -1,4 +1,8 @@
 // The real Qt dialogs, found as the active modal window and answered the way a user would.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
@@ -58,9 +62,19 @@ QProgressDialog* ShownProgress() {
     return nullptr;
 }
 
-// Where this run's settings would go: set before anything reads them (see main).
-std::string ConfigHome() {
-    return std::getenv("XDG_CONFIG_HOME");
+// True while no settings of Qt's are kept: on Linux this run's settings folder, set before
+// anything reads it (see main), is empty; Windows keeps them in the user's registry.
+bool NoSettingsKept() {
+#ifdef _WIN32
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QtProject", 0, KEY_READ, &key) !=
+        ERROR_SUCCESS)
+        return true;
+    ::RegCloseKey(key);
+    return false;
+#else
+    return std::filesystem::is_empty(std::getenv("XDG_CONFIG_HOME"));
+#endif
 }
 
 QStringList ButtonTexts(QMessageBox* box) {
@@ -77,6 +91,9 @@ class RealDialogsTest : public QObject {
     Q_OBJECT
 
 private slots:
+    // No game recorded is left for the next case or program.
+    void cleanup() { test::ClearRecordedGames(); }
+
     void theReplaceQuestion() {
         QWidget owner;
         QtDialogs dialogs(&owner);
@@ -191,7 +208,7 @@ private slots:
         });
         QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
         QCOMPARE(chosenAtOpen, QString());
-        QVERIFY(std::filesystem::is_empty(ConfigHome()));
+        QVERIFY(NoSettingsKept());
     }
 
     // Whatever the window's place, every box stands in the centre of the screen.
@@ -405,7 +422,7 @@ private slots:
 // pickers looks into; set before the application reads any.
 int main(int argc, char** argv) {
     const test::TempFolder config;
-    ::setenv("XDG_CONFIG_HOME", config.Path().c_str(), 1);
+    const test::ScopedEnvironment settings("XDG_CONFIG_HOME", config.Path().c_str());
     QApplication application(argc, argv);
     RealDialogsTest test;
     return QTest::qExec(&test, argc, argv);

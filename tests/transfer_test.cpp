@@ -1,10 +1,12 @@
 #include "catalog/transfer.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <csignal>
 #include <filesystem>
@@ -12,8 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "catalog/cache_catalog.h"
 #include "tests/support/cache_snapshot.h"
+#include "tests/support/fixture_game.h"
+#ifndef _WIN32
 #include "tests/support/file_permissions.h"
+#endif
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -44,6 +50,7 @@ bool No(const std::string&) {
     return false;
 }
 
+#ifndef _WIN32  // symbolic links, which Wine does not make
 // A symbolic link to a folder standing where the file goes is replaced as a link after Yes, and
 // kept after No; the folder it points to is never written into.
 TEST(TransferCachedFileTest, ALinkToAFolderInTheWayIsReplacedAsALink) {
@@ -74,6 +81,7 @@ TEST(TransferCachedFileTest, ALinkToAFolderInTheWayIsReplacedAsALink) {
         test::ExpectUnchanged(elsewhereBefore, root / "elsewhere");
     }
 }
+#endif
 
 // Whichever way a destination leads into the cache folder, nothing is written there: the file
 // fails with the reason, and not even a content folder is made.
@@ -84,29 +92,34 @@ TEST(TransferCachedFileTest, RefusesEveryDestinationInsideTheCacheFolder) {
         bool createFolders;
         std::function<void(const test::TempFolder&)> prepare;
     };
-    const std::vector<Row> rows = {
+    std::vector<Row> rows = {
         {"export into the cache folder", "game/Cache/", true, nullptr},
         {"export into a folder inside it", "game/Cache/Old/", true,
          [](const test::TempFolder& root) { test::MakeFolders(root / "game/Cache/Old"); }},
-        {"export into a link to it", "link/", true,
-         [](const test::TempFolder& root) {
-             fs::create_directory_symlink(root / "game/Cache", root / "link");
-         }},
-        {"export through a content folder linked to it", "out/", true,
-         [](const test::TempFolder& root) {
-             test::MakeFolders(root / "out");
-             fs::create_directory_symlink(root / "game/Cache", root / "out/maps");
-         }},
-        {"install into Maps linked to it", "game/", false,
-         [](const test::TempFolder& root) {
-             fs::create_directory_symlink(root / "game/Cache", root / "game/Maps");
-         }},
-        {"install into Maps linked to a folder inside it", "game/", false,
-         [](const test::TempFolder& root) {
-             test::MakeFolders(root / "game/Cache/Sub");
-             fs::create_directory_symlink(root / "game/Cache/Sub", root / "game/Maps");
-         }},
     };
+#ifndef _WIN32  // symbolic links, which Wine does not make
+    rows.insert(rows.end(),
+                {
+                    {"export into a link to it", "link/", true,
+                     [](const test::TempFolder& root) {
+                         fs::create_directory_symlink(root / "game/Cache", root / "link");
+                     }},
+                    {"export through a content folder linked to it", "out/", true,
+                     [](const test::TempFolder& root) {
+                         test::MakeFolders(root / "out");
+                         fs::create_directory_symlink(root / "game/Cache", root / "out/maps");
+                     }},
+                    {"install into Maps linked to it", "game/", false,
+                     [](const test::TempFolder& root) {
+                         fs::create_directory_symlink(root / "game/Cache", root / "game/Maps");
+                     }},
+                    {"install into Maps linked to a folder inside it", "game/", false,
+                     [](const test::TempFolder& root) {
+                         test::MakeFolders(root / "game/Cache/Sub");
+                         fs::create_directory_symlink(root / "game/Cache/Sub", root / "game/Maps");
+                     }},
+                });
+#endif
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         test::TempFolder root;
@@ -166,6 +179,7 @@ TEST(TransferCachedFileTest, NamesContentFoldersAsTheyStandOnDisk) {
     }
 }
 
+#ifndef _WIN32  // permission bits
 // A content folder that cannot be listed is not one that does not exist: each reason says
 // which, naming the folder as it stands on disk. A game folder that cannot be listed still
 // leads to its content folders as the game ships them.
@@ -210,6 +224,7 @@ TEST(TransferCachedFileTest, TellsAFolderThatCannotBeListedFromOneThatDoesNotExi
         }
     }
 }
+#endif
 
 // A run lists a folder once and counts in what it adds: a second file whose name differs only
 // in case from one the run just copied finds it, asks, and replaces it rather than landing
@@ -265,6 +280,79 @@ TEST(TransferRunTest, AFileAddedMeanwhileIsNotReplacedUnasked) {
     EXPECT_EQ(test::ReadFile(root / "game/Maps/Two.unr"), "someone else's");
 }
 
+// Names in the index written in the Windows code page, as the game writes its ini on Windows (a
+// single byte for "\u00F6"), are listed and installed under their real names; UTF-8 ones too.
+TEST(TransferCachedFileTest, NamesInTheWindowsCodePageAreInstalledUnderTheirRealNames) {
+    const struct {
+        std::string inIndex;
+        std::string name;
+        std::string folder;
+    } cases[] = {
+        {"DM-K\xF6ln.unr", "DM-K\u00F6ln.unr", "Maps"},
+        {"\x80uro-Skins.utx", "\u20ACuro-Skins.utx", "Textures"},
+        {"Stra\xDF"
+         "e.umx",
+         "Stra\u00DFe.umx", "Music"},
+        {"DM-K\u00F6ln-UTF8.unr", "DM-K\u00F6ln-UTF8.unr", "Maps"},
+    };
+    test::TempFolder root;
+    std::string index = "[Cache]\r\n";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        index += "K" + std::to_string(i) + "=" + cases[i].inIndex + "\r\n";
+        test::WriteFile(root / ("game/Cache/K" + std::to_string(i) + ".uxx"), cases[i].name);
+    }
+    test::WriteFile(root / "game/Cache/cache.ini", index);
+    for (const std::string folder : {"Maps", "Textures", "Music"})
+        test::MakeFolders(root / ("game/" + folder));
+
+    const CacheCatalog catalog =
+        ReadCacheCatalog(root / "game/Cache/cache.ini", root / "game/Cache/");
+    ASSERT_EQ(catalog.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        EXPECT_EQ(catalog[i].FileName, cases[i].name);
+        const TransferResult result =
+            TransferCachedFile(std::string(catalog[i].FileName), std::string(catalog[i].StoredPath),
+                               root / "game/", false, No);
+        EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
+        EXPECT_EQ(result.destination, root / ("game/" + cases[i].folder + "/" + cases[i].name));
+        EXPECT_EQ(test::ReadFile(root / ("game/" + cases[i].folder + "/" + cases[i].name)),
+                  cases[i].name);
+    }
+    // The names on disk are the real ones, as the system lists them.
+    EXPECT_EQ(test::ListFolder(root / "game/Maps"), "DM-K\u00F6ln-UTF8.unr DM-K\u00F6ln.unr");
+    EXPECT_EQ(test::ListFolder(root / "game/Textures"), "\u20ACuro-Skins.utx");
+}
+
+// A game folder deep enough that its files' paths pass the 260 characters Windows' file API
+// stops at by default, as one deep inside Documents or a synced folder may be: its cache lists,
+// and its files install and replace, as anywhere else.
+TEST(TransferCachedFileTest, AGameFolderPastTheClassicPathLimitListsAndInstalls) {
+    test::TempFolder root;
+    std::string game = root.Path();
+    for (int i = 0; game.size() < 300; ++i)
+        game += "My Unreal Tournament Folder " + std::to_string(i) + test::SystemPath("/");
+    const std::string cache =
+        test::MakeGameFolder(game, {{"K1", "DM-Deck.unr", "deck"}, {"K2", "Skins.utx", "skins"}});
+    test::WriteFile(game + test::SystemPath("Textures/Skins.utx"), "old skins");
+    ASSERT_GT((game + test::SystemPath("Textures/Skins.utx")).size(), 300u);
+
+    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cache), cache);
+    ASSERT_EQ(catalog.size(), 2u);
+    EXPECT_EQ(catalog[0].FileName, "DM-Deck.unr");
+    EXPECT_EQ(catalog[1].FileName, "Skins.utx");
+    TransferRun run;
+    for (const CacheEntry& entry : catalog) {
+        const TransferResult result = run.TransferCachedFile(
+            std::string(entry.FileName), std::string(entry.StoredPath), game, false, Yes);
+        EXPECT_EQ(result.status, TransferStatus::Copied) << entry.FileName << ": " << result.reason;
+    }
+    EXPECT_EQ(test::ReadFile(game + test::SystemPath("Maps/DM-Deck.unr")), "deck");
+    EXPECT_EQ(test::ReadFile(game + test::SystemPath("Textures/Skins.utx")), "skins");
+    EXPECT_EQ(test::ListFolder(game + "Textures"), "Skins.utx");
+}
+
+#ifndef _WIN32  // a file-size limit on a forked child: Linux's
 // A copy cut short by a file-size limit (as a full disk would) leaves the old file, no
 // temporary file, and says why. Run in a child, where the limit cannot hurt the test runner.
 TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
@@ -308,6 +396,7 @@ TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
     EXPECT_EQ(test::ListFolder(root / "game/Maps"), "Big.unr");
     test::ExpectUnchanged(cacheBefore, root / "Cache");
 }
+#endif
 
 }  // namespace
 }  // namespace varnhold

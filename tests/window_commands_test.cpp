@@ -1,5 +1,7 @@
 // Browse, Install and Export, clicked on the real buttons, answered through the dialog seam.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QTest>
 #include <filesystem>
@@ -12,6 +14,11 @@
 
 using namespace varnhold;
 namespace fs = std::filesystem;
+
+// A path written with "/", as the window shows it on this system.
+static std::string Shown(const std::string& path) {
+    return test::SystemPath(path);
+}
 
 class WindowCommandsTest : public QObject {
     Q_OBJECT
@@ -57,17 +64,17 @@ private slots:
         f.Browse(f.game);
         QCOMPARE(f.dialogs->FolderPrompts(),
                  std::vector<std::string>{"Please select your Unreal Tournament directory"});
-        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
-        QCOMPARE(UTDir, f.game + "/");
-        QCOMPARE(CacheDir, f.game + "/Cache/");
+        QCOMPARE(f.form.Edit1->text().toStdString(), Shown(f.game + "/"));
+        QCOMPARE(UTDir, Shown(f.game + "/"));
+        QCOMPARE(CacheDir, Shown(f.game + "/Cache/"));
         QCOMPARE(f.Items(), (QStringList{"DM-Deck16][.unr", "Botpack.u", "Notes.txt"}));
         QVERIFY(f.dialogs->Messages().empty());
     }
 
     void browseToAPathEndingInASlashDoesNotDoubleIt() {
         Fixture f;
-        f.Browse(f.game + "/");
-        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
+        f.Browse(Shown(f.game + "/"));
+        QCOMPARE(f.form.Edit1->text().toStdString(), Shown(f.game + "/"));
         QCOMPARE(f.form.FileList->Count(), 3);
     }
 
@@ -77,7 +84,7 @@ private slots:
         fs::rename(f.game + "/CACHE/cache.ini", f.game + "/CACHE/Cache.INI");
         f.Browse(f.game);
         QCOMPARE(f.form.FileList->Count(), 3);
-        QCOMPARE(CacheDir, f.game + "/CACHE/");
+        QCOMPARE(CacheDir, Shown(f.game + "/CACHE/"));
     }
 
     void browseWithoutAnIndexKeepsEverything() {
@@ -91,8 +98,8 @@ private slots:
         const MessageRequest& box = f.dialogs->Messages()[0];
         QCOMPARE(box.title, std::string("Information"));
         QVERIFY(box.kind == MessageKind::Information);
-        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
-        QCOMPARE(UTDir, f.game + "/");
+        QCOMPARE(f.form.Edit1->text().toStdString(), Shown(f.game + "/"));
+        QCOMPARE(UTDir, Shown(f.game + "/"));
         QCOMPARE(f.form.FileList->Count(), 3);
         QVERIFY(f.form.FileList->IsSelected(1));
     }
@@ -102,7 +109,9 @@ private slots:
     void browseToAnIndexThatCannotBeReadSaysWhy_data() {
         QTest::addColumn<bool>("pipe");
         QTest::newRow("a folder in its place") << false;
+#ifndef _WIN32  // a named pipe in a folder: Linux's
         QTest::newRow("a named pipe in its place") << true;
+#endif
     }
 
     void browseToAnIndexThatCannotBeReadSaysWhy() {
@@ -112,20 +121,23 @@ private slots:
         const std::string other = f.root / "Other";
         const std::string index = other + "/Cache/cache.ini";
         if (pipe) {
+#ifndef _WIN32
             test::MakeFolders(other + "/Cache");
             QCOMPARE(::mkfifo(index.c_str(), 0600), 0);
+#endif
         } else {
             test::MakeFolders(index);
         }
         f.Browse(other);
         QCOMPARE(f.dialogs->MessageTexts(),
-                 std::vector<std::string>{"cannot read " + index + ": not a regular file."});
+                 std::vector<std::string>{"cannot read " + Shown(index) + ": not a regular file."});
         QVERIFY(f.dialogs->Messages()[0].kind == MessageKind::Error);
-        QCOMPARE(f.form.Edit1->text().toStdString(), other + "/");
-        QCOMPARE(UTDir, other + "/");
+        QCOMPARE(f.form.Edit1->text().toStdString(), Shown(other + "/"));
+        QCOMPARE(UTDir, Shown(other + "/"));
         QCOMPARE(f.form.FileList->Count(), 0);
     }
 
+#ifndef _WIN32  // the native Linux game's home
     // The native game keeps its cache in the home: Browse to its game folder lists that cache,
     // and Install copies into the game folder. A folder that is not a game folder does not
     // borrow the home's cache, and a game folder with its own index keeps it.
@@ -161,10 +173,11 @@ private slots:
         QCOMPARE(f.Items(), QStringList{"DM-Home.unr"});
 
         f.Browse(f.game);
-        QCOMPARE(CacheDir, f.game + "/Cache/");
+        QCOMPARE(CacheDir, Shown(f.game + "/Cache/"));
         QCOMPARE(f.form.FileList->Count(), 3);
         QCOMPARE(test::FolderSnapshot(home).DifferenceFrom(homeBefore), std::string());
     }
+#endif
 
     void cancellingEitherPickerChangesNothing() {
         Fixture f;
@@ -178,7 +191,7 @@ private slots:
         QCOMPARE(test::FolderSnapshot(f.root.Path()).DifferenceFrom(before), std::string());
         QVERIFY(f.dialogs->Messages().empty());
         QCOMPARE(f.form.FileList->Count(), 3);
-        QCOMPARE(f.form.Edit1->text().toStdString(), f.game + "/");
+        QCOMPARE(f.form.Edit1->text().toStdString(), Shown(f.game + "/"));
     }
 
     void installCopiesIntoTheGamesOwnFolders() {

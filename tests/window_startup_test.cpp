@@ -1,7 +1,9 @@
-// Start-up: the game folder from the Wine prefix's registry or a native install, and the list
-// it fills. Every case runs twice: the window finding the game as it is shown, and the window
-// handed a read started before it (and before Qt), as the program starts.
+// Start-up: the game folder from the registry (a Wine prefix's on Linux) or a native install,
+// and the list it fills. Every case runs twice: the window finding the game as it is shown, and
+// the window handed a read started before it (and before Qt), as the program starts.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QApplication>
 #include <QTest>
@@ -9,7 +11,9 @@
 #include <optional>
 
 #include "tests/support/cache_snapshot.h"
+#ifndef _WIN32
 #include "tests/support/file_permissions.h"
+#endif
 #include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -63,16 +67,27 @@ private:
     }
 
 private slots:
+    // Each case starts with no game recorded, and leaves none for the next program.
+    void init() { test::ClearRecordedGames(); }
+    void cleanupTestCase() { test::ClearRecordedGames(); }
+
+    // recorded: the folder as Windows shows it, on the prefix's drive C:
     void fillsTheListFromTheRegistryFolder_data() {
         QTest::addColumn<QString>("value");
-        QTest::newRow("as installed") << R"("Folder"="C:\\Games\\UnrealTournament")";
-        QTest::newRow("trailing backslash") << R"("Folder"="C:\\Games\\UnrealTournament\\")";
-        QTest::newRow("other letter case") << R"("Folder"="c:\\GAMES\\unrealtournament")";
-        QTest::newRow("expandable string") << R"("Folder"=str(2):"C:\\Games\\UnrealTournament")";
+        QTest::addColumn<QString>("recorded");
+        QTest::newRow("as installed") << R"("Folder"="C:\\Games\\UnrealTournament")"
+                                      << R"(Games\UnrealTournament)";
+        QTest::newRow("trailing backslash") << R"("Folder"="C:\\Games\\UnrealTournament\\")"
+                                            << R"(Games\UnrealTournament)";
+        QTest::newRow("other letter case") << R"("Folder"="c:\\GAMES\\unrealtournament")"
+                                           << R"(GAMES\unrealtournament)";
+        QTest::newRow("expandable string") << R"("Folder"=str(2):"C:\\Games\\UnrealTournament")"
+                                           << R"(Games\UnrealTournament)";
     }
 
     void fillsTheListFromTheRegistryFolder() {
         QFETCH(QString, value);
+        QFETCH(QString, recorded);
         Setup setup;
         test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"},
                                           {"K2", "Gone.utx", ""},
@@ -86,10 +101,16 @@ private slots:
         QCOMPARE(Items(form), (QStringList{"Zeta.unr", "Alpha.u", ""}));
         QCOMPARE(form.FileList->Data(2).CachePath, CacheDir + "K4.uxx");
         const std::string field = form.Edit1->text().toStdString();
-        QVERIFY(field.ends_with("/") && !field.ends_with("//"));
+        const std::string separator = test::SystemPath("/");
+        QVERIFY(field.ends_with(separator) && !field.ends_with(separator + separator));
         QVERIFY(fs::equivalent(field, setup.game));
+#ifdef _WIN32  // the registry's text itself, with one backslash at its end
+        QCOMPARE(field, test::FoundOnDriveC(setup.root / "drive", recorded.toStdString()));
+#else
+        (void)recorded;
+#endif
         QCOMPARE(UTDir, field);
-        QCOMPARE(CacheDir, field + "Cache/");
+        QCOMPARE(CacheDir, field + test::SystemPath("Cache/"));
         QVERIFY(shown.dialogs->Messages().empty());
     }
 
@@ -148,6 +169,7 @@ private slots:
         QVERIFY(shown.dialogs->Messages().empty());
     }
 
+#ifndef _WIN32  // the native Linux game, with its homes and logs
     // After the registry, a native install: the field shows the game folder, the list the
     // home's cache, and nothing in the home changes.
     void findsANativeInstall_data() {
@@ -168,7 +190,7 @@ private slots:
         const std::string unusual = setup.root / "My Games/UT 469";
         const std::string installer = setup.home + "/.local/share/OldUnreal/UnrealTournament";
         test::MakeFolders(unusual + "/System");
-        test::MakeGameFolder(utpg, {{"H1", "DM-Home.unr", "h"}, {"H2", "Home.u", "u"}}, false);
+        test::MakeGameFolder(utpg, {{"H1", "DM-Home.unr", "h"}, { "H2", "Home.u", "u" }}, false);
         std::string game;  // the field's text, "" for none
         std::string cache = utpg + "/Cache/";
         QStringList items = {"DM-Home.unr", "Home.u"};
@@ -183,7 +205,7 @@ private slots:
                 break;
             case 2:
                 fs::remove_all(utpg);
-                test::MakeGameFolder(loki, {{"L1", "CTF-Old.unr", "o"}}, false);
+                test::MakeGameFolder(loki, {{ "L1", "CTF-Old.unr", "o" }}, false);
                 test::WriteNativeLog(loki, unusual);
                 game = fs::canonical(unusual).string() + "/";
                 cache = loki + "/Cache/";
@@ -191,7 +213,7 @@ private slots:
                 break;
             case 3:
                 test::WriteNativeLog(utpg, unusual);
-                test::MakeGameFolder(setup.game, {{"W1", "DM-Wine.unr", "w"}});
+                test::MakeGameFolder(setup.game, {{ "W1", "DM-Wine.unr", "w" }});
                 test::MakeWinePrefix(setup.prefix, setup.root / "drive",
                                      R"("Folder"="C:\\Games\\UnrealTournament")");
                 game = fs::canonical(setup.game).string() + "/";
@@ -224,6 +246,63 @@ private slots:
         QCOMPARE(test::FolderSnapshot(setup.root / "home/").DifferenceFrom(homeBefore),
                  std::string());
     }
+#endif
+
+    // The game recorded in the registry's 32-bit view, as its installer writes it, and the
+    // keyboard alone installs a selection: Tab to the list, the arrows pick, Alt+I installs.
+    void theKeyboardAloneInstallsASelection() {
+        Setup setup;
+        test::MakeGameFolder(setup.game, {{"K1", "DM-Deck.unr", "K1"},
+                                          {"K2", "Skins.utx", "K2"},
+                                          {"K3", "Song.umx", "K3"},
+                                          {"K4", "Mod.u", "K4"}});
+        test::MakeWinePrefix(setup.prefix, setup.root / "drive", "");
+        test::AddInstalledApp(setup.prefix, "UnrealTournament",
+                              R"("Folder"="C:\\Games\\UnrealTournament")");
+        Shown shown = ShowWindow(setup);
+        TForm1& form = *shown.form;
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QVERIFY(fs::equivalent(form.Edit1->text().toStdString(), setup.game));
+#ifdef _WIN32  // the folder as recorded, with one backslash at its end
+        QCOMPARE(form.Edit1->text().toStdString(),
+                 test::FoundOnDriveC(setup.root / "drive", "Games\\UnrealTournament"));
+#endif
+        QCOMPARE(form.FileList->Count(), 4);
+
+        // Edit1 has the focus; the list is fourth after it in tab order.
+        for (int i = 0; i < 4; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(form.FileList));
+        QTest::keyClick(form.FileList, Qt::Key_Down);
+        QTest::keyClick(form.FileList, Qt::Key_Down, Qt::ShiftModifier);
+        QStringList selected;
+        for (const int row : form.FileList->SelectedRows())
+            selected << form.FileList->Text(row);
+        QCOMPARE(selected.size(), 2);
+        QTest::keyClick(form.FileList, Qt::Key_I, Qt::AltModifier);
+
+        // The mnemonic presses the button as a click does: shown pressed a moment, then clicked.
+        const std::pair<QString, std::string> places[] = {{"DM-Deck.unr", "/Maps/DM-Deck.unr"},
+                                                          {"Skins.utx", "/Textures/Skins.utx"},
+                                                          {"Song.umx", "/Music/Song.umx"},
+                                                          {"Mod.u", "/System/Mod.u"}};
+        const auto there = [&](const std::string& place) {
+            std::error_code error;
+            return fs::exists(test::SystemPath(setup.game + place), error);
+        };
+        const auto selectedThere = [&] {
+            for (const auto& [name, place] : places) {
+                if (selected.contains(name) && !there(place))
+                    return false;
+            }
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(selectedThere(), 5000);
+        for (const auto& [name, place] : places)
+            QVERIFY2(there(place) == selected.contains(name), qPrintable(name));
+        QVERIFY(shown.dialogs->Messages().empty());
+    }
 
     void gameFolderWithoutIndexShowsAnEmptyList() {
         Setup setup;
@@ -243,10 +322,12 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("a folder in its place") << "folder"
                                                << "not a regular file";
+#ifndef _WIN32  // a named pipe in a folder, and permission bits: Linux's
         QTest::newRow("a named pipe in its place") << "pipe"
                                                    << "not a regular file";
         QTest::newRow("not readable") << "locked"
                                       << "Permission denied";
+#endif
     }
 
     void anIndexThatCannotBeReadIsShownOnce() {
@@ -255,6 +336,10 @@ private slots:
         Setup setup;
         test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
         const std::string index = setup.game + "/Cache/cache.ini";
+#ifdef _WIN32
+        fs::remove(index);
+        test::MakeFolders(index);
+#else
         std::optional<test::ScopedFilePermissions> permissions;
         if (kind == "locked") {
             QCOMPARE(::chmod(index.c_str(), 0), 0);
@@ -268,14 +353,18 @@ private slots:
             else
                 QCOMPARE(::mkfifo(index.c_str(), 0600), 0);
         }
+#endif
         test::MakeWinePrefix(setup.prefix, setup.root / "drive",
                              R"("Folder"="C:\\Games\\UnrealTournament")");
 
         Shown shown = ShowWindow(setup);
+#ifndef _WIN32
         permissions.reset();
-        QCOMPARE(shown.dialogs->MessageTexts(),
-                 std::vector<std::string>{"cannot read " + UTDir +
-                                          "Cache/cache.ini: " + reason.toStdString() + "."});
+#endif
+        QCOMPARE(
+            shown.dialogs->MessageTexts(),
+            std::vector<std::string>{"cannot read " + UTDir + test::SystemPath("Cache/cache.ini") +
+                                     ": " + reason.toStdString() + "."});
         const MessageRequest& box = shown.dialogs->Messages()[0];
         QCOMPARE(box.title, std::string("Varnhold"));
         QVERIFY(box.kind == MessageKind::Error);

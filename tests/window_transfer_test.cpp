@@ -1,12 +1,16 @@
 // Copying the selection: routing, the replace question, failures, progress, and the cache
 // left as it was, through the window and its scripted dialogs.
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <QTest>
 #include <filesystem>
 
 #include "tests/support/cache_snapshot.h"
+#ifndef _WIN32
 #include "tests/support/file_permissions.h"
+#endif
 #include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
@@ -139,9 +143,11 @@ private slots:
             << "Some files could not be copied:\nDM-Deck.unr: the content folder Maps is not a "
                "folder"
             << "Maps=a file";
+#ifndef _WIN32  // symbolic links, which Wine does not make
         QTest::newRow("destination is a link, Yes") << "DM-Deck.unr"
                                                     << "link" << false << "Yes" << ask << ""
                                                     << "Maps/DM-Deck.unr=new map";
+#endif
         QTest::newRow("no content folder takes it") << "Readme.txt"
                                                     << "" << true << ""
                                                     << ""
@@ -188,8 +194,9 @@ private slots:
         if (!expect.isEmpty()) {
             const std::string path = f.base + expect.section('=', 0, 0).toStdString();
             const std::string bytes = expect.section('=', 1).toStdString();
+            std::error_code noSuchName;  // a name Windows cannot hold is no file either
             if (bytes.empty()) {
-                QVERIFY2(!fs::exists(path), path.c_str());
+                QVERIFY2(!fs::exists(path, noSuchName), path.c_str());
             } else {
                 QCOMPARE(test::ReadFile(path), bytes);
             }
@@ -204,7 +211,7 @@ private slots:
         QVERIFY(!fs::exists(f.root / "DM-Deck.unr"));
         for (const auto& entry : fs::recursive_directory_iterator(f.base)) {
             QVERIFY2(!entry.path().filename().string().starts_with(".varnhold"),
-                     entry.path().c_str());
+                     entry.path().string().c_str());
         }
         QVERIFY(f.form.FileList->IsSelected(0));  // the selection stays
     }
@@ -267,6 +274,7 @@ private slots:
         QVERIFY(box.buttons == std::vector<DialogButton>{DialogButton::Ok});
     }
 
+#ifndef _WIN32  // permission bits: Linux's
     // A refusal says whose it is: the stored file's, which cannot be read, or the content
     // folder's, which cannot be written into, named as it stands on disk.
     void aPermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder() {
@@ -290,6 +298,7 @@ private slots:
         QCOMPARE(test::ListFolder(f.base + "Maps"), std::string());
         QCOMPARE(test::ListFolder(f.base + "Textures"), std::string());
     }
+#endif
 
     void progressNamesEachFileAndCancelStopsBeforeTheNext() {
         Fixture f({{"A", "One.unr", "1"}, {"B", "Two.unr", "2"}, {"C", "Three.unr", "3"}});

@@ -3,9 +3,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <system_error>
+#include <vector>
 
 #include "platform/files/file_copy.h"
+#include "platform/files/long_path_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
@@ -28,18 +31,38 @@ std::wstring TemporaryName() {
     return name;
 }
 
+bool MarkForDeletion(HANDLE file, bool remove) {
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = remove ? TRUE : FALSE;
+    return ::SetFileInformationByHandle(file, FileDispositionInfo, &disposition,
+                                        sizeof disposition) != 0;
+}
+
 }  // namespace
 
-DWORD HiddenTemporaryFile::Create(const std::wstring& folderPrefix, DWORD access, DWORD flags,
-                                  WindowsHandle& handle) {
-    // CREATE_NEW takes a name nobody holds, in one step.
+HiddenTemporaryFile::~HiddenTemporaryFile() {
+    if (kept_ || path_.empty())
+        return;
+    if (handle_.IsOpen() && !marked_)
+        marked_ = MarkForDeletion(handle_.Get(), true);
+    const bool closedMarked = handle_.IsOpen() && marked_;
+    if (handle_.IsOpen())
+        handle_.Close();
+    if (!closedMarked)
+        ::DeleteFileW(path_.c_str());
+}
+
+DWORD HiddenTemporaryFile::Create(const std::wstring& folderPrefix, DWORD access, DWORD flags) {
+    // CREATE_NEW takes a name nobody holds, in one step; DELETE access lets the handle mark the
+    // file for deletion and rename it.
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-        std::wstring path = folderPrefix + TemporaryName();
-        const HANDLE made = ::CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW,
+        std::wstring path = LongPathForm(folderPrefix + TemporaryName());
+        const HANDLE made = ::CreateFileW(path.c_str(), access | DELETE, 0, nullptr, CREATE_NEW,
                                           FILE_ATTRIBUTE_HIDDEN | flags, nullptr);
         if (made != INVALID_HANDLE_VALUE) {
-            handle.Reset(made);
+            handle_.Reset(made);
             path_ = std::move(path);
+            marked_ = MarkForDeletion(made, true);
             return 0;
         }
         const DWORD error = ::GetLastError();
@@ -49,28 +72,83 @@ DWORD HiddenTemporaryFile::Create(const std::wstring& folderPrefix, DWORD access
     return ERROR_FILE_EXISTS;
 }
 
-CopyResult PlaceHiddenFile(WindowsHandle& handle, HiddenTemporaryFile& temporary,
-                           const std::wstring& destination, const FILE_BASIC_INFO& basic,
-                           bool replace) {
-    const auto failure = [](DWORD error) {
-        return CopyResult{CopyOutcome::Failed, ErrnoForWindowsError(error),
-                          DescribeWindowsError(error)};
-    };
+DWORD HiddenTemporaryFile::Place(const std::wstring& destination, const FILE_BASIC_INFO& basic,
+                                 bool replace) {
     FILE_BASIC_INFO attributes = basic;
-    if (::SetFileInformationByHandle(handle.Get(), FileBasicInfo, &attributes, sizeof attributes) ==
-        0)
-        return failure(::GetLastError());
-    if (const DWORD error = handle.Close(); error != 0)
-        return failure(error);
-    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
-    if (::MoveFileExW(temporary.Path(), destination.c_str(), flags) == 0) {
-        const DWORD error = ::GetLastError();
-        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-            return {CopyOutcome::DestinationExists, 0, ""};
-        return failure(error);
+    if (::SetFileInformationByHandle(handle_.Get(), FileBasicInfo, &attributes,
+                                     sizeof attributes) == 0)
+        return ::GetLastError();
+    // The file it replaces is gone for good: the new bytes reach the disk first.
+    if (replace && ::FlushFileBuffers(handle_.Get()) == 0)
+        return ::GetLastError();
+    if (marked_) {
+        if (!MarkForDeletion(handle_.Get(), false))
+            return ::GetLastError();
+        marked_ = false;
+        const DWORD error = RenameByHandle(destination, replace);
+        if (error == 0) {
+            kept_ = true;
+            // The name is taken; a failure to close can only be a late write error, and the
+            // destination it reached is ours to take back when it was new.
+            if (handle_.Close() != 0 && !replace) {
+                ::DeleteFileW(destination.c_str());
+                return ERROR_WRITE_FAULT;
+            }
+            return 0;
+        }
+        if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED &&
+            error != ERROR_INVALID_FUNCTION)
+            return error;
     }
-    temporary.Keep();
-    return {CopyOutcome::Copied, 0, ""};
+    // The way of file systems without the mark or the rename by handle.
+    if (const DWORD error = handle_.Close(); error != 0)
+        return error;
+    const DWORD flags = replace ? MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH : 0;
+    if (::MoveFileExW(path_.c_str(), destination.c_str(), flags) == 0)
+        return ::GetLastError();
+    kept_ = true;
+    return 0;
+}
+
+DWORD HiddenTemporaryFile::RenameByHandle(const std::wstring& destination, bool replace) const {
+    const size_t nameBytes = destination.size() * sizeof(wchar_t);
+    // The structure, then the name and its closing NUL.
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = replace ? TRUE : FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(rename->FileName, destination.c_str(), nameBytes + sizeof(wchar_t));
+    if (::SetFileInformationByHandle(handle_.Get(), FileRenameInfo, rename,
+                                     static_cast<DWORD>(buffer.size())) != 0)
+        return 0;
+    return ::GetLastError();
+}
+
+bool HeldByAnotherProgram(const std::wstring& path) {
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const auto held = [](DWORD error) {
+        return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+    };
+    // It cannot even be opened for reading beside that program, or it opens for reading but
+    // not for deletion, as when the game has it open.
+    const WindowsHandle reading(::CreateFileW(path.c_str(), GENERIC_READ, kShareAll, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!reading.IsOpen())
+        return held(::GetLastError());
+    const WindowsHandle deleting(::CreateFileW(path.c_str(), DELETE, kShareAll, nullptr,
+                                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    return !deleting.IsOpen() && held(::GetLastError());
+}
+
+CopyResult PlacementResult(DWORD error, const std::wstring& destination, bool replace) {
+    if (error == 0)
+        return {CopyOutcome::Copied, 0, ""};
+    if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+        return {CopyOutcome::DestinationExists, 0, ""};
+    if (error == ERROR_ACCESS_DENIED && HeldByAnotherProgram(destination))
+        error = ERROR_SHARING_VIOLATION;
+    return {CopyOutcome::Failed, ErrnoForWindowsError(error), DescribeWindowsError(error)};
 }
 
 DWORD WriteAll(HANDLE to, const void* bytes, size_t size) {
@@ -88,7 +166,6 @@ DWORD WriteAll(HANDLE to, const void* bytes, size_t size) {
     return 0;
 }
 
-// The errno closest to a Windows error, for callers that test the kind of failure.
 int ErrnoForWindowsError(DWORD error) {
     switch (error) {
         case ERROR_FILE_NOT_FOUND:
@@ -121,7 +198,7 @@ std::string DescribeWindowsError(DWORD error) {
             return "permission denied";
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
-            return "the file is in use by another program";
+            return "the file is in use by another program (is the game running?)";
         case ERROR_DISK_FULL:
         case ERROR_HANDLE_DISK_FULL:
             return "the disk is full";

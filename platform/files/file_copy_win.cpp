@@ -1,6 +1,7 @@
 // The safe copy on Windows: the bytes go into a hidden temporary file beside the destination,
-// which MoveFileExW then gives the destination's name. Without replacing, the move fails when
-// the name is taken, so nothing is ever overwritten between a test and the move.
+// which then takes the destination's name in one step (HiddenTemporaryFile: marked for deletion
+// while written, so a killed copy leaves nothing). Without replacing, that step fails when the
+// name is taken, so nothing is ever overwritten between a test and the rename.
 #include "platform/files/file_copy.h"
 
 #include <windows.h>
@@ -15,6 +16,7 @@
 
 #include "platform/files/file_copy_target_win.h"
 #include "platform/files/file_system.h"
+#include "platform/files/long_path_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
@@ -42,7 +44,12 @@ CopyResult ReadFailure(DWORD error) {
     return Failure(error, "cannot read the stored file: " + Describe(error));
 }
 
-CopyResult WriteFailure(DWORD error, const std::string& folderPath) {
+// A refusal at the destination itself, which another program holds, says so rather than
+// sending the player to the folder's permissions.
+CopyResult WriteFailure(DWORD error, const std::string& folderPath,
+                        const std::wstring& destination = {}) {
+    if (error == ERROR_ACCESS_DENIED && !destination.empty() && HeldByAnotherProgram(destination))
+        return Failure(ERROR_SHARING_VIOLATION);
     if (error != ERROR_ACCESS_DENIED)
         return Failure(error);
     return Failure(error, "cannot write into " + FolderNameOf(folderPath) + ": " + Describe(error));
@@ -100,7 +107,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
 
     // Others may read and even rename the stored file meanwhile, as the game itself may.
     const WindowsHandle in(::CreateFileW(
-        WideFromUtf8(source).c_str(), GENERIC_READ,
+        FileApiPath(source).c_str(), GENERIC_READ,
         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_SEQUENTIAL_SCAN | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!in.IsOpen()) {
@@ -118,8 +125,8 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(ERROR_INVALID_PARAMETER, "the stored file is not a regular file");
 
     // Early answers, so a large file is not copied only to be thrown away. They decide nothing
-    // on their own: the move at the end checks again, atomically.
-    const std::wstring wideDestination = WideFromUtf8(destination);
+    // on their own: the rename at the end checks again, atomically.
+    const std::wstring wideDestination = FileApiPath(destination);
     const DWORD existing = ::GetFileAttributesW(wideDestination.c_str());
     if (existing != INVALID_FILE_ATTRIBUTES) {
         if (!replace)
@@ -135,20 +142,18 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
         if (other.IsOpen() && SameFile(sourceInfo, other.Get()))
             return Failure(ERROR_INVALID_PARAMETER, "the destination is the stored file itself");
+        if (HeldByAnotherProgram(wideDestination))
+            return Failure(ERROR_SHARING_VIOLATION);
     }
-    const DWORD folderAttributes = ::GetFileAttributesW(WideFromUtf8(folderPath).c_str());
+    const DWORD folderAttributes = ::GetFileAttributesW(FileApiPath(folderPath).c_str());
     if (folderAttributes == INVALID_FILE_ATTRIBUTES ||
         (folderAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
         return Failure(ERROR_PATH_NOT_FOUND, "the folder does not exist");
 
-    // CREATE_NEW takes a name nobody holds, in one step.
     const std::wstring folderPrefix = WideFromUtf8(
         folderPath.back() == '\\' || folderPath.back() == '/' ? folderPath : folderPath + "\\");
-    // In this order, so that the file is closed before it is deleted.
-    HiddenTemporaryFile temporary;
-    WindowsHandle out;
-    if (const DWORD error =
-            temporary.Create(folderPrefix, GENERIC_WRITE, FILE_FLAG_SEQUENTIAL_SCAN, out);
+    HiddenTemporaryFile out;
+    if (const DWORD error = out.Create(folderPrefix, GENERIC_WRITE, FILE_FLAG_SEQUENTIAL_SCAN);
         error != 0) {
         return error == ERROR_FILE_EXISTS ? Failure(error, "no free name for a temporary file")
                                           : WriteFailure(error, folderPath);
@@ -178,12 +183,13 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     basic.LastWriteTime.LowPart = sourceInfo.ftLastWriteTime.dwLowDateTime;
     basic.LastWriteTime.HighPart = static_cast<LONG>(sourceInfo.ftLastWriteTime.dwHighDateTime);
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    const CopyResult placed = PlaceHiddenFile(out, temporary, wideDestination, basic, replace);
-    // A refusal at the last step is the folder's.
-    if (placed.outcome == CopyOutcome::Failed &&
-        placed.reason == DescribeWindowsError(ERROR_ACCESS_DENIED))
-        return WriteFailure(ERROR_ACCESS_DENIED, folderPath);
-    return placed;
+    if (const DWORD error = out.Place(wideDestination, basic, replace); error != 0) {
+        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+            return {CopyOutcome::DestinationExists, 0, ""};
+        // A refusal at the last step is the folder's, or that of a program holding the file.
+        return WriteFailure(error, folderPath, wideDestination);
+    }
+    return {CopyOutcome::Copied, 0, ""};
 }
 
 }  // namespace varnhold

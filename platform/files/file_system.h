@@ -71,4 +71,9 @@ private:
 // entry whose name matches it without regard to letter case.
 std::optional<std::string> FindEntryNoCase(const std::string& folder, std::string_view name);
 
+// The name on disk of the entry `name` opens in `folder`, without listing the folder: `name`
+// itself where the file system tells letter case apart (Linux); on Windows, whose file systems
+// open "maps" as "Maps", the name as it is stored. nullopt when there is no such entry.
+std::optional<std::string> NameOnDisk(const std::string& folder, std::string_view name);
+
 }  // namespace varnhold

@@ -60,4 +60,10 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
     return FolderListing(folder).FindNoCase(name);
 }
 
+std::optional<std::string> NameOnDisk(const std::string& folder, std::string_view name) {
+    if (!EntryExists(IncludeTrailingSlash(folder) + std::string(name)))
+        return std::nullopt;
+    return std::string(name);
+}
+
 }  // namespace varnhold

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include "platform/files/long_path_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
@@ -13,7 +14,7 @@ namespace {
 std::optional<DWORD> AttributesOf(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos)
         return std::nullopt;
-    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(path).c_str());
+    const DWORD attributes = ::GetFileAttributesW(FileApiPath(path).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return std::nullopt;
     return attributes;
@@ -25,7 +26,7 @@ std::optional<DWORD> AttributesFollowing(const std::string& path) {
     if (!attributes || (*attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
         return attributes;
     const HANDLE target = ::CreateFileW(
-        WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (target == INVALID_HANDLE_VALUE)
         return std::nullopt;
@@ -86,7 +87,7 @@ std::string FileSystemCaseKey(std::string_view name) {
 bool CreateFolder(const std::string& path) {
     if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    if (::CreateDirectoryW(WideFromUtf8(path).c_str(), nullptr) != 0)
+    if (::CreateDirectoryW(FileApiPath(path).c_str(), nullptr) != 0)
         return true;
     return ::GetLastError() == ERROR_ALREADY_EXISTS && FolderExists(path);
 }
@@ -95,7 +96,7 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
     if (!IsPlainName(name) || folder.find('\0') != std::string::npos)
         return std::nullopt;
     // The file system finds the entry in any case and tells its name as stored.
-    const std::wstring path = WideFromUtf8(IncludeTrailingSlash(folder) + std::string(name));
+    const std::wstring path = FileApiPath(IncludeTrailingSlash(folder) + std::string(name));
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileExW(path.c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);
@@ -103,6 +104,10 @@ std::optional<std::string> FindEntryNoCase(const std::string& folder, std::strin
         return std::nullopt;
     ::FindClose(search);
     return Utf8FromWide(found.cFileName);
+}
+
+std::optional<std::string> NameOnDisk(const std::string& folder, std::string_view name) {
+    return FindEntryNoCase(folder, name);
 }
 
 }  // namespace varnhold

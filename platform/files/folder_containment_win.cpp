@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform/text/wide_text_win.h"
+#include "platform/files/long_path_win.h"
 
 namespace varnhold {
 
@@ -16,7 +16,7 @@ namespace {
 // for a comparison that ignores case as the file system does; nullopt when it cannot be opened.
 std::optional<std::wstring> FinalPath(const std::string& path) {
     const HANDLE folder = ::CreateFileW(
-        WideFromUtf8(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+        FileApiPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
         nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (folder == INVALID_HANDLE_VALUE)
         return std::nullopt;

@@ -6,6 +6,7 @@
 
 #include "platform/files/file_copy_target_win.h"
 #include "platform/files/file_system.h"
+#include "platform/files/long_path_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
@@ -27,7 +28,7 @@ std::optional<std::vector<std::string>> ListFolderEntryNames(const std::string& 
         return std::nullopt;
     }
     std::vector<std::string> names;
-    const std::wstring pattern = WideFromUtf8(IncludeTrailingSlash(folder) + "*");
+    const std::wstring pattern = FileApiPath(IncludeTrailingSlash(folder) + "*");
     WIN32_FIND_DATAW found{};
     const HANDLE search = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found,
                                              FindExSearchNameMatch, nullptr, 0);

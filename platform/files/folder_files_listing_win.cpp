@@ -2,13 +2,14 @@
 
 #include <windows.h>
 
+#include "platform/files/long_path_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
 
 // One pass of FindFirstFileExW; a link (reparse point) is looked at by name later, followed.
 bool FolderFiles::ListFolder() {
-    const std::wstring pattern = WideFromUtf8(folder_ + "*");
+    const std::wstring pattern = FileApiPath(folder_ + "*");
     WIN32_FIND_DATAW found{};
     const HANDLE search =
         ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,

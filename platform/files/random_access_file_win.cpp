@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "platform/text/wide_text_win.h"
+#include "platform/files/long_path_win.h"
 
 namespace varnhold {
 
@@ -14,13 +14,19 @@ namespace varnhold {
 // beneath it, at an offset of their own, so they never move a shared file position.
 std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string& path,
                                                               std::string& error) {
-    const HANDLE file = ::CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ,
+    const std::wstring widePath = FileApiPath(path);
+    const HANDLE file = ::CreateFileW(widePath.c_str(), GENERIC_READ,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_FLAG_RANDOM_ACCESS, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         const DWORD code = ::GetLastError();
+        // A folder refuses to open as a file: it is not one, as Linux tells.
+        const DWORD attributes = ::GetFileAttributesW(widePath.c_str());
+        const bool folder =
+            attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
         error = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND
                     ? "No such file or directory"
+                : folder ? "not a regular file"
                 : code == ERROR_ACCESS_DENIED
                     ? "Permission denied"
                     : "cannot be opened (error " + std::to_string(code) + ")";

@@ -8,10 +8,8 @@
 
 namespace varnhold {
 
-// Members go in reverse order: the handle is closed (which deletes the file) first.
 struct ScratchFile::System {
     HiddenTemporaryFile temporary;
-    WindowsHandle handle;
 };
 
 ScratchFile::ScratchFile(const std::string& folder) {
@@ -21,7 +19,7 @@ ScratchFile::ScratchFile(const std::string& folder) {
     system_ = std::make_unique<System>();
     if (const DWORD error = system_->temporary.Create(
             WideFromUtf8(prefix), GENERIC_READ | GENERIC_WRITE,
-            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, system_->handle);
+            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
         error != 0) {
         Fail(error == ERROR_FILE_EXISTS ? "no free name for a temporary file"
                                         : DescribeWindowsError(error));
@@ -31,19 +29,19 @@ ScratchFile::ScratchFile(const std::string& folder) {
 ScratchFile::~ScratchFile() = default;
 
 bool ScratchFile::WriteHere(const void* bytes, size_t size) {
-    const DWORD error = WriteAll(system_->handle.Get(), bytes, size);
+    const DWORD error = WriteAll(system_->temporary.Get(), bytes, size);
     return error == 0 || Fail(DescribeWindowsError(error));
 }
 
 bool ScratchFile::RewindHere() {
-    return ::SetFilePointerEx(system_->handle.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 ||
+    return ::SetFilePointerEx(system_->temporary.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 ||
            Fail(DescribeWindowsError(::GetLastError()));
 }
 
 long long ScratchFile::ReadHere(void* out, size_t size) {
     const DWORD ask = size > (DWORD{1} << 30) ? (DWORD{1} << 30) : static_cast<DWORD>(size);
     DWORD got = 0;
-    if (::ReadFile(system_->handle.Get(), out, ask, &got, nullptr) == 0) {
+    if (::ReadFile(system_->temporary.Get(), out, ask, &got, nullptr) == 0) {
         Fail(DescribeWindowsError(::GetLastError()));
         return -1;
     }

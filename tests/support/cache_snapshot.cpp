@@ -1,27 +1,18 @@
 #include "tests/support/cache_snapshot.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-
-#include "tests/support/temp_folder.h"
 
 namespace varnhold::test {
 
 namespace fs = std::filesystem;
 
 FolderSnapshot::FolderSnapshot(const std::string& folder) {
-    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-        struct stat st {};
-        ::lstat(entry.path().c_str(), &st);
-        std::string record = std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec) +
-                             "." + std::to_string(st.st_mtim.tv_nsec) + " ";
-        if (S_ISREG(st.st_mode))
-            record += ReadFile(entry.path().string());
-        if (S_ISLNK(st.st_mode))
-            record += fs::read_symlink(entry.path()).string();
-        entries_[fs::relative(entry.path(), folder).string()] = std::move(record);
+    const fs::path root(std::u8string(folder.begin(), folder.end()));
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::u8string relative = fs::relative(entry.path(), root).u8string();
+        entries_[std::string(relative.begin(), relative.end())] = EntryRecord(entry.path());
     }
 }
 

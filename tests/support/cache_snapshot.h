@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -17,6 +18,10 @@ public:
 private:
     std::map<std::string, std::string> entries_;  // relative path -> kind, time and bytes
 };
+
+// What a snapshot keeps of one entry: its kind, permissions or attributes, modification time
+// and bytes (a link's target), as this system tells them.
+std::string EntryRecord(const std::filesystem::path& entry);
 
 // Asserts (GoogleTest) that the folder still matches `before`. Qt tests compare
 // DifferenceFrom() with "" instead.

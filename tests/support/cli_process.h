@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,15 +26,21 @@ struct ProgramRun {
     bool obeyFilePermissions = false;  // held to file permissions even as root (exit 125: cannot)
 };
 
+#ifndef _WIN32
 // The child's whole environment: WINEPREFIX and HOME (`home`, or the prefix when ""), a plain
 // PATH, and the sanitizer settings of the run.
 std::vector<std::string> ChildEnvironment(const std::string& winePrefix,
                                           const std::string& home = "");
+#endif
 
 // Runs `program` as a child process in a session of its own (no controlling terminal, as under
-// cron or CI), both outputs collected at once so a child that fills one never stalls.
+// cron or CI; on Windows, no console), both outputs collected at once so a child that fills one
+// never stalls. On Windows a program named without a folder is the one beside the test
+// program, the outputs are read as text (CR LF ends a line), and a file-size limit or file
+// permissions cannot be asked for.
 CliOutcome RunProgram(const std::string& program, const ProgramRun& run);
 
+#ifndef _WIN32
 // Runs `program` on a pseudo-terminal and answers each "[y/N]" question it asks with the next of
 // `answers` (an unexpected question fails the test and gets an empty line). Returns what the
 // terminal showed in `out`, without the carriage returns it adds. With `errorFile`, standard
@@ -41,9 +48,38 @@ CliOutcome RunProgram(const std::string& program, const ProgramRun& run);
 CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
                          const std::vector<std::string>& answers,
                          const std::optional<std::string>& errorFile = std::nullopt);
+#endif
 
 // The same with `args`, HOME and WINEPREFIX set to `winePrefix`, and `input` on standard input.
 CliOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
                       const std::string& winePrefix, const std::string& input = "");
+
+// A program started and left running while the test goes on: a second program holding a file,
+// or one to kill midway. Its standard input is a pipe the object holds open, its standard output
+// is read a line at a time, its standard error is dropped; like RunProgram's children it has no
+// terminal, and WINEPREFIX names no prefix.
+class StartedProgram {
+public:
+    StartedProgram(const std::string& program, const std::vector<std::string>& args);
+    // Ends its input, then waits for it.
+    ~StartedProgram();
+    StartedProgram(const StartedProgram&) = delete;
+    StartedProgram& operator=(const StartedProgram&) = delete;
+
+    // The next line of its standard output, without the line's end; "" once it has ended.
+    std::string ReadLine();
+    // Ends it at once, as a crash would: SIGKILL, or TerminateProcess on Windows.
+    void Kill();
+    // Waits for it to end; true when Kill ended it rather than the program itself.
+    bool WaitKilled();
+    // Waits for it to end: its exit status, or 128 + the signal that ended it.
+    int Wait();
+    // Its process id.
+    long Id() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace varnhold::test

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 
 #include "tests/support/cli_process.h"
@@ -237,13 +238,89 @@ CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
     return outcome;
 }
 
-CliOutcome RunProgram(const std::string& program, const std::vector<std::string>& args,
-                      const std::string& winePrefix, const std::string& input) {
-    ProgramRun run;
-    run.args = args;
-    run.winePrefix = winePrefix;
-    run.input = input;
-    return RunProgram(program, run);
+struct StartedProgram::Impl {
+    pid_t pid = -1;
+    int input = -1;
+    FILE* output = nullptr;
+    std::optional<int> waitStatus;
+};
+
+StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args)
+    : impl_(std::make_unique<Impl>()) {
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<std::string> env = ChildEnvironment(ProgramRun().winePrefix);
+    std::vector<char*> argvPointers = Pointers(argv);
+    std::vector<char*> envPointers = Pointers(env);
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "cannot make pipes";
+        return;
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    ::posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    ::posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    if (::posix_spawn(&impl_->pid, program.c_str(), &actions, &attributes, argvPointers.data(),
+                      envPointers.data()) != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        impl_->pid = -1;
+    }
+    ::posix_spawnattr_destroy(&attributes);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]);
+    ::close(out[1]);
+    impl_->input = in[1];
+    impl_->output = ::fdopen(out[0], "r");
+}
+
+StartedProgram::~StartedProgram() {
+    if (impl_->input >= 0)
+        ::close(impl_->input);
+    Wait();
+    if (impl_->output != nullptr)
+        ::fclose(impl_->output);
+}
+
+std::string StartedProgram::ReadLine() {
+    std::string line;
+    for (int ch; impl_->output != nullptr && (ch = std::fgetc(impl_->output)) != EOF;) {
+        if (ch == '\n')
+            break;
+        line += static_cast<char>(ch);
+    }
+    return line;
+}
+
+void StartedProgram::Kill() {
+    if (impl_->pid > 0 && !impl_->waitStatus)
+        ::kill(impl_->pid, SIGKILL);
+}
+
+int StartedProgram::Wait() {
+    if (impl_->pid <= 0)
+        return -1;
+    if (!impl_->waitStatus) {
+        int status = 0;
+        while (::waitpid(impl_->pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        impl_->waitStatus = status;
+    }
+    return StatusOf(*impl_->waitStatus);
+}
+
+bool StartedProgram::WaitKilled() {
+    Wait();
+    return impl_->waitStatus && WIFSIGNALED(*impl_->waitStatus) &&
+           WTERMSIG(*impl_->waitStatus) == SIGKILL;
+}
+
+long StartedProgram::Id() const {
+    return impl_->pid;
 }
 
 }  // namespace varnhold::test

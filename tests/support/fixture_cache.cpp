@@ -7,7 +7,7 @@ namespace varnhold::test {
 
 std::string MakeGameFolder(const std::string& gameFolder, const std::vector<CachedFile>& files,
                            bool withContentFolders) {
-    const std::string cache = gameFolder + "/Cache/";
+    const std::string cache = SystemPath(gameFolder + "/Cache/");
     std::string index = "[Cache]\r\n";
     MakeFolders(cache);
     for (const CachedFile& file : files) {

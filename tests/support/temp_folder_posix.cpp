@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,10 +35,6 @@ TempFolder::~TempFolder() {
     fs::remove_all(path_, ec);
 }
 
-std::string TempFolder::operator/(std::string_view relative) const {
-    return path_ + std::string(relative);
-}
-
 void MakeFolders(const std::string& path) {
     fs::create_directories(path);
 }
@@ -59,6 +56,11 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+void SetFileSize(const std::string& path, long long bytes) {
+    if (::truncate(path.c_str(), static_cast<off_t>(bytes)) != 0)
+        throw std::runtime_error("truncate failed on " + path);
 }
 
 void SetModificationTime(const std::string& path, long long seconds) {

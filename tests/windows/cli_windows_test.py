@@ -2,9 +2,11 @@
 """varnhold-cli.exe under Wine, end to end: the game's folder written to the registry's 32-bit
 view with `wine reg add`, then `where`, `list --json`, `install --all`, `export` (copying, as a
 zip archive and as redirect files) and `unpack` on a small game folder with a name beyond the
-ANSI code page.
+ANSI code page, and an install beside a second program that holds the file it would replace, as
+the running game does.
 
-Usage: cli_windows_test.py PATH/TO/varnhold-cli.exe   (WINEPREFIX names the prefix to use)
+Usage: cli_windows_test.py PATH/TO/varnhold-cli.exe PATH/TO/varnhold_hold_file.exe
+       (WINEPREFIX names the prefix to use)
 """
 import json
 import os
@@ -16,6 +18,7 @@ import unittest
 import zipfile
 
 CLI = None
+HOLD_FILE = None
 KEY = r"HKLM\Software\Unreal Technology\Installed Apps\UnrealTournament"
 GREEK = "\u039a\u03c1\u03ae\u03c4\u03b7.unr"  # Κρήτη.unr
 
@@ -111,6 +114,23 @@ class CliUnderWine(unittest.TestCase):
         wine(CLI, "install", "--overwrite", "always", "Skins.utx")
         self.assertEqual(read(os.path.join(self.game, "Textures", "Skins.utx")), b"skins")
 
+    def test_a_file_the_game_holds_is_left_and_the_failure_says_why(self):
+        held = os.path.join(self.game, "Textures", "Skins.utx")
+        write(held, b"old")
+        holder = subprocess.Popen(["wine", HOLD_FILE, "reading", windows_path(held)],
+                                  stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        try:
+            self.assertEqual(holder.stdout.readline().strip(), b"held")
+            result = wine(CLI, "install", "--overwrite", "always", "Skins.utx", check=False)
+        finally:
+            holder.stdin.close()
+            holder.wait(timeout=300)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"failed Skins.utx: the file is in use by another program "
+                      b"(is the game running?)", result.stdout)
+        self.assertEqual(read(held), b"old")
+        self.assertEqual(os.listdir(os.path.join(self.game, "Textures")), ["Skins.utx"])
+
     def test_export_creates_the_content_folders(self):
         target = os.path.join(self.root, "Export \u0418\u0433\u0440\u0430")  # "Игра"
         os.makedirs(target)
@@ -177,4 +197,5 @@ class CliUnderWine(unittest.TestCase):
 
 if __name__ == "__main__":
     CLI = sys.argv.pop(1)
+    HOLD_FILE = sys.argv.pop(1)
     unittest.main(verbosity=2)

@@ -1,0 +1,18 @@
+// What the test folders' helpers share on both systems.
+#include <algorithm>
+
+#include "platform/files/file_system.h"
+#include "tests/support/temp_folder.h"
+
+namespace varnhold::test {
+
+std::string SystemPath(std::string path) {
+    std::replace(path.begin(), path.end(), '/', kPathSeparator);
+    return path;
+}
+
+std::string TempFolder::operator/(std::string_view relative) const {
+    return path_ + SystemPath(std::string(relative));
+}
+
+}  // namespace varnhold::test
