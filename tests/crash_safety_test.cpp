@@ -51,9 +51,17 @@ long long SizeOf(const std::string& path) {
 }
 
 #ifdef _WIN32
-// The copy under way shows as its temporary file, named while it is written.
+// The copy under way shows as its temporary file, named while it is written, once it has been
+// given its size: the file is marked for deletion only just after it is made, a moment a kill
+// could fall into that no program can close.
 bool WritesInto(const test::StartedProgram&, const std::string& folder) {
-    return HasTemporaryFile(folder);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::error_code error;
+        if (entry.path().filename().string().starts_with(kTemporaryFilePrefix) &&
+            entry.file_size(error) > 0 && !error)
+            return true;
+    }
+    return false;
 }
 
 // Windows marks the temporary file for deletion while it is written: nothing is left.

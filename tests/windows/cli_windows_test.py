@@ -31,8 +31,9 @@ def wine(*args, stdin=subprocess.DEVNULL, check=True):
 
 
 def windows_path(path):
-    return subprocess.run(["winepath", "-w", path], capture_output=True, text=True,
-                          check=True).stdout.strip()
+    # A new prefix maps drive Z: to the root folder. Spelled here rather than asked of winepath,
+    # which now and then fails while other Wine programs start beside it.
+    return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
 def write(path, data):
