@@ -1,6 +1,6 @@
 #include "sharing/plain_file_name.h"
 
-#include "sharing/utf8_code_points.h"
+#include "platform/text/utf8.h"
 
 namespace varnhold::sharing {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/text/utf8.h"
 #include "sharing/compact_index.h"
-#include "sharing/utf8_code_points.h"
 
 namespace varnhold::sharing {
 
@@ -101,7 +101,7 @@ StoredNameReading ReadStoredName(ByteReader& reader) {
     if (codes.find(U'\0') != std::u32string::npos)
         return Fault(reading, CodecFault::Damaged, "the stored name holds a NUL before its end");
     for (const char32_t code : codes)
-        AppendUtf8(code, reading.name);
+        AppendUtf8(reading.name, code);
     return reading;
 }
 

@@ -17,9 +17,9 @@ ScratchFile::ScratchFile(const std::string& folder) {
                                : folder.back() == '\\' || folder.back() == '/' ? folder
                                                                                : folder + "\\";
     system_ = std::make_unique<System>();
-    if (const DWORD error = system_->temporary.Create(
-            WideFromUtf8(prefix), GENERIC_READ | GENERIC_WRITE,
-            FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
+    if (const DWORD error =
+            system_->temporary.Create(WideFromUtf8(prefix), GENERIC_READ | GENERIC_WRITE,
+                                      FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE);
         error != 0) {
         Fail(error == ERROR_FILE_EXISTS ? "no free name for a temporary file"
                                         : DescribeWindowsError(error));
@@ -34,7 +34,8 @@ bool ScratchFile::WriteHere(const void* bytes, size_t size) {
 }
 
 bool ScratchFile::RewindHere() {
-    return ::SetFilePointerEx(system_->temporary.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) != 0 ||
+    return ::SetFilePointerEx(system_->temporary.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) !=
+               0 ||
            Fail(DescribeWindowsError(::GetLastError()));
 }
 

@@ -36,8 +36,7 @@ WholeFileWriter::WholeFileWriter(const std::string& destination) {
     }
     system_ = std::make_unique<System>();
     system_->destination = FileApiPath(destination);
-    if (const DWORD error =
-            system_->temporary.Create(WideFromUtf8(folder), GENERIC_WRITE, 0);
+    if (const DWORD error = system_->temporary.Create(WideFromUtf8(folder), GENERIC_WRITE, 0);
         error != 0) {
         Fail(ErrnoForWindowsError(error), error == ERROR_FILE_EXISTS
                                               ? "no free name for a temporary file"

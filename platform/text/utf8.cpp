@@ -39,6 +39,18 @@ Utf8Char NextUtf8Char(std::string_view text, size_t i) {
     return {code, length, true};
 }
 
+std::optional<std::u32string> DecodeUtf8(std::string_view text) {
+    std::u32string codes;
+    for (size_t at = 0; at < text.size();) {
+        const Utf8Char next = NextUtf8Char(text, at);
+        if (!next.valid)
+            return std::nullopt;
+        codes.push_back(next.code);
+        at += next.length;
+    }
+    return codes;
+}
+
 void AppendUtf8(std::string& out, char32_t code) {
     if (code < 0x80) {
         out += static_cast<char>(code);

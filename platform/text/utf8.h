@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,9 @@ struct Utf8Char {
 // The character starting at text[i] (i < text.size()). Overlong forms, UTF-16 surrogates and
 // values past U+10FFFF are invalid, so each invalid byte is read on its own.
 Utf8Char NextUtf8Char(std::string_view text, size_t i);
+
+// The code points of `text`, or nullopt when any of it is not valid UTF-8.
+std::optional<std::u32string> DecodeUtf8(std::string_view text);
 
 // Appends a code point (at most U+10FFFF) as UTF-8.
 void AppendUtf8(std::string& out, char32_t code);
