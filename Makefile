@@ -125,7 +125,7 @@ FUZZ_TARGETS := profile_file wine_registry package_header uz2_reader uz_reader
 fuzz: deps-test
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))
-	tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
+	JOBS=$(JOBS) tools/run-fuzz.sh $(FUZZ_BUILD) $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Release benchmarks: the catalog read beside its floor, the window's list, then copying beside
 # cp, then the redirect formats' codecs and whole commands beside gzip and bzip2. Both catalog

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
 # run-fuzz.sh BUILD SECONDS TARGET...: runs each libFuzzer target for SECONDS on a corpus seeded
-# from the conformance files (or generated packages) and the saved regression inputs. Fails on
-# the first crash, hang or sanitizer report, and says where the input that caused it was saved.
+# from the conformance files (or generated packages) and the saved regression inputs, as many at
+# once as there are cores (JOBS). Fails on any crash, hang or sanitizer report, and says where
+# the input that caused it was saved.
 set -euo pipefail
 build=$1 seconds=$2; shift 2
 top=$(cd "$(dirname "$0")/.." && pwd)
 conformance="$top/../shared/conformance"
+jobs=${JOBS:-$(nproc)}
+crashes="$build/crashes"
+mkdir -p "$crashes"
+
+# The corpora first, one after the other: two targets share the codecs' seeds.
 for target in "$@"; do
   case $target in
     profile_file) seeds=("$conformance/cache-index") ;;
@@ -20,18 +26,39 @@ for target in "$@"; do
       seeds=("$build/seeds/$target") ;;
     *) echo "run-fuzz.sh: unknown target $target" >&2; exit 2 ;;
   esac
-  corpus="$build/corpus/$target" crashes="$build/crashes"
-  mkdir -p "$corpus" "$crashes"
+  corpus="$build/corpus/$target"
+  mkdir -p "$corpus"
   # The corpus grows across runs; seeds are copied in by content so names never clash.
   find "${seeds[@]}" "$top/tests/fuzz/regressions/$target" -type f ! -name .keep -print0 |
     while IFS= read -r -d '' seed; do cp "$seed" "$corpus/seed-$(sha1sum < "$seed" | cut -c1-16)"; done
-  echo "== $target: ${seconds}s"
-  if ! "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/$target-" "$corpus" \
-      > "$build/$target-fuzz.log" 2>&1; then
-    tail -n 40 "$build/$target-fuzz.log" >&2
-    echo "run-fuzz.sh: $target failed; keep the input from $crashes in tests/fuzz/regressions/$target/" >&2
-    exit 1
-  fi
-  grep -E '^stat::number_of_executed_units|^Done' "$build/$target-fuzz.log" || true
 done
+
+fuzz() {
+  local target=$1
+  "$build/bin/${target}_fuzz" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix="$crashes/$target-" \
+    "$build/corpus/$target" > "$build/$target-fuzz.log" 2>&1
+}
+
+# Then the fuzzers, a core each.
+failed=()
+targets=("$@")
+for ((first = 0; first < ${#targets[@]}; first += jobs)); do
+  batch=("${targets[@]:first:jobs}")
+  pids=()
+  for target in "${batch[@]}"; do
+    echo "== $target: ${seconds}s"
+    fuzz "$target" & pids+=($!)
+  done
+  for i in "${!batch[@]}"; do
+    target=${batch[$i]}
+    if wait "${pids[$i]}"; then
+      grep -E '^stat::number_of_executed_units|^Done' "$build/$target-fuzz.log" | sed "s/^/$target: /" || true
+    else
+      tail -n 40 "$build/$target-fuzz.log" >&2
+      echo "run-fuzz.sh: $target failed; keep the input from $crashes in tests/fuzz/regressions/$target/" >&2
+      failed+=("$target")
+    fi
+  done
+done
+[ ${#failed[@]} -eq 0 ]

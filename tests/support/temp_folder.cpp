@@ -11,6 +11,14 @@ std::string SystemPath(std::string path) {
     return path;
 }
 
+std::string SortedNameList(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    std::string out;
+    for (const auto& name : names)
+        out += (out.empty() ? "" : " ") + name;
+    return out;
+}
+
 std::string TempFolder::operator/(std::string_view relative) const {
     return path_ + SystemPath(std::string(relative));
 }

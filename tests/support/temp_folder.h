@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace varnhold::test {
 
@@ -38,5 +39,7 @@ void SetFileSize(const std::string& path, long long bytes);
 void SetModificationTime(const std::string& path, long long seconds);
 // The names in a folder, sorted; hidden ones too.
 std::string ListFolder(const std::string& path);
+// `names` sorted, with one space between them: how ListFolder answers.
+std::string SortedNameList(std::vector<std::string> names);
 
 }  // namespace varnhold::test

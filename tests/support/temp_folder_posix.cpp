@@ -74,11 +74,7 @@ std::string ListFolder(const std::string& path) {
     for (const auto& entry : fs::directory_iterator(path)) {
         names.push_back(entry.path().filename().string());
     }
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& name : names)
-        out += (out.empty() ? "" : " ") + name;
-    return out;
+    return SortedNameList(std::move(names));
 }
 
 }  // namespace varnhold::test

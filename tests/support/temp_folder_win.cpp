@@ -174,11 +174,7 @@ std::string ListFolder(const std::string& path) {
     std::vector<std::string> names;
     for (const WIN32_FIND_DATAW& entry : Entries(path))
         names.push_back(Utf8FromWide(entry.cFileName));
-    std::sort(names.begin(), names.end());
-    std::string out;
-    for (const auto& name : names)
-        out += (out.empty() ? "" : " ") + name;
-    return out;
+    return SortedNameList(std::move(names));
 }
 
 }  // namespace varnhold::test
