@@ -190,7 +190,8 @@ TEST_P(CliConformance, ListJsonGivesTheExpectedEntriesInOrder) {
     const QJsonObject answer = ParseJson(test::ReadFile(kIndexDir + "/" + GetParam() + ".json"));
     std::vector<std::pair<std::string, std::string>> expected;
     for (const QJsonValue& pair : answer["entries"].toArray()) {
-        expected.emplace_back(Text(pair[0]), Text(pair[1]));
+        if (test::StoredFileCanExist(Text(pair[0])))
+            expected.emplace_back(Text(pair[0]), Text(pair[1]));
     }
     test::TempFolder temp;
     const std::string game = temp / "game";
@@ -721,7 +722,7 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
     } cases[] = {
         {"export into the cache folder",
          [](const Game& game) {
-             return std::vector<std::string>{"export", game.Folder() + "/Cache"};
+             return std::vector<std::string>{"export", Shown(game.Folder() + "/Cache")};
          },
          2,
          [](const Game& game) {
@@ -731,7 +732,7 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
          ""},
         {"export into a new folder inside it",
          [](const Game& game) {
-             return std::vector<std::string>{"export", game.Folder() + "/Cache/new"};
+             return std::vector<std::string>{"export", Shown(game.Folder() + "/Cache/new")};
          },
          2,
          [](const Game& game) {
@@ -1003,8 +1004,8 @@ TEST(CliTransfer, InstallFindsTheInstalledFileInAnyCaseOfAnyScript) {
         {"\u01CDrena.unr", "\u01CErena.unr", "\u01CERENA.UNR"},          // Ǎrena / ǎrena
         {"\uFF24\uFF2D-X.unr", "\uFF44\uFF4D-x.unr", "\uFF44\uFF4D-*"},  // fullwidth
         {"\u0531\u0580.unr", "\u0561\u0580.unr", "\u0561?.unr"},         // Armenian
-        {"\u0394\u03A3.unr", "\u03B4\u03C2.unr", "\u03B4\u03C3.unr"},    // Greek, final sigma
-#ifndef _WIN32  // full case folding: on Windows these are two names
+#ifndef _WIN32  // full case folding: on Windows (lower case) these are two names
+        {"\u0394\u03A3.unr", "\u03B4\u03C2.unr", "\u03B4\u03C3.unr"},  // Greek, final sigma
         {"Stra\u00DFe.unr", "STRASSE.unr", "strasse.unr"},
 #endif
     };

@@ -48,7 +48,8 @@ TEST_P(ConformanceIndex, ReaderGivesTheExpectedEntriesInOrder) {
 }
 
 TEST_P(ConformanceIndex, CatalogListsEveryKeyWhoseStoredFileExists) {
-    const Pairs expected = ExpectedEntries(Json());
+    Pairs expected = ExpectedEntries(Json());
+    std::erase_if(expected, [](const auto& pair) { return !test::StoredFileCanExist(pair.first); });
     test::TempFolder game;
     const std::string cache = game / "Cache/";
     test::MakeFolders(cache);

@@ -84,7 +84,12 @@ private slots:
         fs::rename(f.game + "/CACHE/cache.ini", f.game + "/CACHE/Cache.INI");
         f.Browse(f.game);
         QCOMPARE(f.form.FileList->Count(), 3);
+#ifdef _WIN32  // the file system finds the folder in any case; the path keeps the usual one
+        QCOMPARE(QString::fromStdString(CacheDir).toLower(),
+                 QString::fromStdString(Shown(f.game + "/CACHE/")).toLower());
+#else
         QCOMPARE(CacheDir, Shown(f.game + "/CACHE/"));
+#endif
     }
 
     void browseWithoutAnIndexKeepsEverything() {
@@ -144,8 +149,11 @@ private slots:
     void browseToANativeGameFolderListsTheHomesCache() {
         Fixture f;
         const std::string home = f.root / "home";
-        const std::string homeCache =
-            test::MakeGameFolder(home + "/.utpg", {{"H1", "DM-Home.unr", "home map"}}, false);
+        const std::string homeCache = test::MakeGameFolder(home + "/.utpg",
+                                                           {{ "H1",
+                                                              "DM-Home.unr",
+                                                              "home map" }},
+                                                           false);
         const std::string native = f.root / "UT 469";
         for (const char* folder : {"System", "Maps"})
             test::MakeFolders(native + "/" + folder);

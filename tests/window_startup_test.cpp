@@ -22,6 +22,14 @@
 using namespace varnhold;
 namespace fs = std::filesystem;
 
+// Whether the folder field names `folder`. The field ends with a separator, which Windows' C
+// runtime refuses in the file queries std::filesystem makes there, so it goes first.
+static bool NamesFolder(std::string field, const std::string& folder) {
+    while (field.size() > 1 && (field.back() == '/' || field.back() == '\\'))
+        field.pop_back();
+    return fs::equivalent(field, folder);
+}
+
 class WindowStartupTest : public QObject {
     Q_OBJECT
 public:
@@ -103,7 +111,7 @@ private slots:
         const std::string field = form.Edit1->text().toStdString();
         const std::string separator = test::SystemPath("/");
         QVERIFY(field.ends_with(separator) && !field.ends_with(separator + separator));
-        QVERIFY(fs::equivalent(field, setup.game));
+        QVERIFY(NamesFolder(field, setup.game));
 #ifdef _WIN32  // the registry's text itself, with one backslash at its end
         QCOMPARE(field, test::FoundOnDriveC(setup.root / "drive", recorded.toStdString()));
 #else
@@ -130,7 +138,7 @@ private slots:
         Shown shown = ShowWindow(setup);
         QCOMPARE(Items(*shown.form), QStringList{"DM-Rankin.ut2"});
         QCOMPARE(shown.form->Label1->text(), QString("Unreal Tournament 2004 Directory"));
-        QVERIFY(fs::equivalent(shown.form->Edit1->text().toStdString(), ut2004));
+        QVERIFY(NamesFolder(shown.form->Edit1->text().toStdString(), ut2004));
 
         // With Unreal Tournament registered too, the window shows Unreal Tournament.
         test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
@@ -263,7 +271,7 @@ private slots:
         TForm1& form = *shown.form;
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QVERIFY(fs::equivalent(form.Edit1->text().toStdString(), setup.game));
+        QVERIFY(NamesFolder(form.Edit1->text().toStdString(), setup.game));
 #ifdef _WIN32  // the folder as recorded, with one backslash at its end
         QCOMPARE(form.Edit1->text().toStdString(),
                  test::FoundOnDriveC(setup.root / "drive", "Games\\UnrealTournament"));
@@ -369,7 +377,7 @@ private slots:
         QCOMPARE(box.title, std::string("Varnhold"));
         QVERIFY(box.kind == MessageKind::Error);
         QCOMPARE(shown.form->FileList->Count(), 0);
-        QVERIFY(fs::equivalent(shown.form->Edit1->text().toStdString(), setup.game));
+        QVERIFY(NamesFolder(shown.form->Edit1->text().toStdString(), setup.game));
     }
 
     void aValueOfAnotherTypeShowsTheErrorBox() {
@@ -454,7 +462,12 @@ private slots:
         QCOMPARE(form.FileList->Count(), 5);
         for (int i = 0; i < 4; ++i)
             QCOMPARE(form.FileList->Data(i).CachePath, cache + keys[i] + ".uxx");
+#ifdef _WIN32  // the file system finds the name in any case; the path keeps the index's
+        QCOMPARE(QString::fromStdString(form.FileList->Data(4).CachePath).toLower(),
+                 QString::fromStdString(cache + keys[4] + ".uxx").toLower());
+#else
         QCOMPARE(form.FileList->Data(4).CachePath, cache + keys[4] + ".UXX");
+#endif
         // An item appended on its own keeps the path it was given.
         form.FileList->Append("Extra.unr", {"/elsewhere/0123456789ABCDEF0123456789ABCDEF.uxx"});
         QCOMPARE(form.FileList->Data(5).CachePath,

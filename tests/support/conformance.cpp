@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 
 namespace varnhold::test {
 
@@ -18,6 +19,18 @@ std::vector<std::string> ConformanceIndexNames() {
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool StoredFileCanExist(const std::string& key) {
+#ifdef _WIN32
+    return std::none_of(key.begin(), key.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 ||
+               std::string_view("<>:\"/\\|?*").find(c) != std::string_view::npos;
+    });
+#else
+    (void)key;
+    return true;
+#endif
 }
 
 }  // namespace varnhold::test

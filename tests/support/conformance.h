@@ -10,4 +10,9 @@ const std::string& ConformanceIndexFolder();
 // The names of its NAME.ini / NAME.json pairs, sorted.
 std::vector<std::string> ConformanceIndexNames();
 
+// Whether a stored file KEY.uxx can exist on this system's file systems. Windows takes no
+// control character and none of < > : " / \ | ? * in a name, so an index key holding one has
+// no stored file there and is, rightly, not listed.
+bool StoredFileCanExist(const std::string& key);
+
 }  // namespace varnhold::test
