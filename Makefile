@@ -30,7 +30,10 @@ BENCH_PACKAGES := $(BUILD_PACKAGES) libbenchmark-dev hyperfine bzip2
 SUDO := $(shell [ "$$(id -u)" -eq 0 ] || echo sudo)
 # ccache, where a contributor has it, makes rebuilds across build folders cheap; nothing needs it.
 LAUNCHER := $(shell command -v ccache >/dev/null 2>&1 && echo -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(LAUNCHER) $(3) >/dev/null
+# Debug information as line tables: enough for backtraces, debuggers' stepping and sanitizer
+# reports, and it builds a third faster than full -g.
+DEBUG_INFO := -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_DEBUG="-g1"
+CONFIGURE = cmake -S . -B $(1) -DCMAKE_BUILD_TYPE=$(2) $(DEBUG_INFO) $(LAUNCHER) $(3) >/dev/null
 
 .PHONY: deps deps-test deps-package deps-windows deps-bench configure build run test test-fast \
         test-asan test-windows-cli test-windows windows qt-mingw demo install package bench fuzz \
