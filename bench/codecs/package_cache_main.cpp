@@ -25,8 +25,8 @@ int main(int argc, char** argv) {
     std::ofstream index(cache / "cache.ini", std::ios::binary);
     index << "[Cache]\r\n";
     for (unsigned long i = 0; i < count; ++i) {
-        const size_t size = static_cast<size_t>(i + 1 < count ? total / count
-                                                              : total - total / count * (count - 1));
+        const size_t size = static_cast<size_t>(
+            i + 1 < count ? total / count : total - total / count * (count - 1));
         char key[40];
         std::snprintf(key, sizeof key, "%032lX", 0x5EED0000ul + i);
         const std::vector<uint8_t> bytes =
