@@ -36,9 +36,12 @@ std::vector<std::string> VisibleNames(const std::string& folder) {
     return names;
 }
 
-bool HasTemporaryFile(const std::string& folder) {
+// Whether the folder holds a copy's temporary file; with `written`, one given its size.
+bool HasTemporaryFile(const std::string& folder, bool written = false) {
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(kTemporaryFilePrefix))
+        std::error_code error;
+        if (entry.path().filename().string().starts_with(kTemporaryFilePrefix) &&
+            (!written || (entry.file_size(error) > 0 && !error)))
             return true;
     }
     return false;
@@ -55,13 +58,7 @@ long long SizeOf(const std::string& path) {
 // given its size: the file is marked for deletion only just after it is made, a moment a kill
 // could fall into that no program can close.
 bool WritesInto(const test::StartedProgram&, const std::string& folder) {
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        std::error_code error;
-        if (entry.path().filename().string().starts_with(kTemporaryFilePrefix) &&
-            entry.file_size(error) > 0 && !error)
-            return true;
-    }
-    return false;
+    return HasTemporaryFile(folder, true);
 }
 
 // Windows marks the temporary file for deletion while it is written: nothing is left.

@@ -6,11 +6,6 @@
 
 #include <windows.h>
 
-#include <atomic>
-#include <cerrno>
-#include <cstdint>
-#include <memory>
-#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -25,23 +20,18 @@ namespace {
 
 constexpr DWORD kBufferSize = DWORD{1} << 20;
 
-// The shared words, by the name this file has always used.
-std::string Describe(DWORD error) {
-    return DescribeWindowsError(error);
-}
-
 CopyResult Failure(DWORD error, std::string reason) {
     return CopyResult{CopyOutcome::Failed, ErrnoForWindowsError(error), std::move(reason)};
 }
 
 CopyResult Failure(DWORD error) {
-    return Failure(error, Describe(error));
+    return Failure(error, DescribeWindowsError(error));
 }
 
 // "Permission denied" alone could be the stored file's or the destination folder's: each
 // failure says whose it is.
 CopyResult ReadFailure(DWORD error) {
-    return Failure(error, "cannot read the stored file: " + Describe(error));
+    return Failure(error, "cannot read the stored file: " + DescribeWindowsError(error));
 }
 
 // A refusal at the destination itself, which another program holds, says so rather than
@@ -52,7 +42,8 @@ CopyResult WriteFailure(DWORD error, const std::string& folderPath,
         return Failure(ERROR_SHARING_VIOLATION);
     if (error != ERROR_ACCESS_DENIED)
         return Failure(error);
-    return Failure(error, "cannot write into " + FolderNameOf(folderPath) + ": " + Describe(error));
+    return Failure(error, "cannot write into " + FolderNameOf(folderPath) + ": " +
+                              DescribeWindowsError(error));
 }
 
 // Folder and name of the destination; the name is empty when the path names a folder.

@@ -75,6 +75,34 @@ void ReadAll(HANDLE from, std::string& into) {
         into.append(buffer, got);
 }
 
+// The program's path and its arguments, each quoted as the C runtime splits them.
+std::wstring CommandLine(const std::wstring& path, const std::vector<std::string>& args) {
+    std::wstring line = Quoted(path);
+    for (const std::string& arg : args)
+        line += L" " + Quoted(WideFromUtf8(arg));
+    return line;
+}
+
+// Starts the program with the given standard handles, which it inherits. False, with a test
+// failure, when it cannot be started.
+bool Launch(const std::string& program, const std::vector<std::string>& args, HANDLE input,
+            HANDLE output, HANDLE error, DWORD flags, const wchar_t* folder,
+            PROCESS_INFORMATION& process) {
+    const std::wstring path = ProgramPath(program);
+    std::wstring commandLine = CommandLine(path, args);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input;
+    startup.hStdOutput = output;
+    startup.hStdError = error;
+    if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                         folder, &startup, &process) != 0)
+        return true;
+    ADD_FAILURE() << "cannot start " << program << " (error " << ::GetLastError() << ")";
+    return false;
+}
+
 }  // namespace
 
 CliOutcome RunProgram(const std::string& program, const ProgramRun& run) {
@@ -84,11 +112,6 @@ CliOutcome RunProgram(const std::string& program, const ProgramRun& run) {
         ADD_FAILURE() << "a file-size limit or file permissions cannot be set here";
         return outcome;
     }
-    const std::wstring path = ProgramPath(program);
-    std::wstring commandLine = Quoted(path);
-    for (const std::string& arg : run.args)
-        commandLine += L" " + Quoted(WideFromUtf8(arg));
-
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle inRead, inWrite, outRead, outWrite, errRead, errWrite;
     // The input is a few bytes, well under what the pipe holds: written before the child starts.
@@ -113,20 +136,12 @@ CliOutcome RunProgram(const std::string& program, const ProgramRun& run) {
                                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     }
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead.Get();
-    startup.hStdOutput = outWrite.Get();
-    startup.hStdError = errWrite.Get();
     PROCESS_INFORMATION process{};
     const std::wstring folder = WideFromUtf8(run.folder);
-    if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                         DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT, nullptr,
-                         run.folder.empty() ? nullptr : folder.c_str(), &startup, &process) == 0) {
-        ADD_FAILURE() << "cannot start " << program << " (error " << ::GetLastError() << ")";
+    if (!Launch(program, run.args, inRead.Get(), outWrite.Get(), errWrite.Get(),
+                DETACHED_PROCESS | CREATE_UNICODE_ENVIRONMENT,
+                run.folder.empty() ? nullptr : folder.c_str(), process))
         return outcome;
-    }
     const Handle child(process.hProcess);
     ::CloseHandle(process.hThread);
     inRead.Close();
@@ -162,10 +177,6 @@ struct StartedProgram::Impl {
 
 StartedProgram::StartedProgram(const std::string& program, const std::vector<std::string>& args)
     : impl_(std::make_unique<Impl>()) {
-    const std::wstring path = ProgramPath(program);
-    std::wstring commandLine = Quoted(path);
-    for (const std::string& arg : args)
-        commandLine += L" " + Quoted(WideFromUtf8(arg));
     SECURITY_ATTRIBUTES inherited{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     Handle inRead, outWrite, errWrite;
     if (::CreatePipe(inRead.Out(), impl_->input.Out(), &inherited, 0) == 0 ||
@@ -177,18 +188,10 @@ StartedProgram::StartedProgram(const std::string& program, const std::vector<std
     ::SetHandleInformation(impl_->output.Get(), HANDLE_FLAG_INHERIT, 0);
     *errWrite.Out() = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                     &inherited, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inRead.Get();
-    startup.hStdOutput = outWrite.Get();
-    startup.hStdError = errWrite.Get();
     PROCESS_INFORMATION process{};
-    if (::CreateProcessW(path.c_str(), commandLine.data(), nullptr, nullptr, TRUE, DETACHED_PROCESS,
-                         nullptr, nullptr, &startup, &process) == 0) {
-        ADD_FAILURE() << "cannot start " << program << " (error " << ::GetLastError() << ")";
+    if (!Launch(program, args, inRead.Get(), outWrite.Get(), errWrite.Get(), DETACHED_PROCESS,
+                nullptr, process))
         return;
-    }
     *impl_->process.Out() = process.hProcess;
     impl_->id = process.dwProcessId;
     ::CloseHandle(process.hThread);
