@@ -71,9 +71,9 @@ std::string CheckBlockHeader(const BlockHeader& header) {
     return "";
 }
 
-std::string BlockUnsorter::Unsort(const BlockHeader& header, std::span<const uint8_t> rows,
-                                  std::vector<uint8_t>& out) {
+std::string UnsortBlock(const BlockHeader& header, std::vector<uint8_t>& block) {
     const auto length = size_t(header.length);
+    const uint8_t* const rows = block.data();
     const auto last = uint32_t(header.last);
     // Where each byte value's rows start among the rows sorted by their first byte; the end
     // mark (row `last`) sorts after every byte, into row `length`.
@@ -87,44 +87,59 @@ std::string BlockUnsorter::Unsort(const BlockHeader& header, std::span<const uin
         count = total;
         total += here;
     }
-    // next_[r]: the row of the suffix one byte shorter than row r's; previous_[r]: the row of
+    // next[r]: the row of the suffix one byte shorter than row r's; previous[r]: the row of
     // the suffix one byte longer. Each is kept with that row's byte in the top 8 bits (a row
-    // number needs 19): the byte before that row's suffix.
-    next_.Resize(length + 1);
-    previous_.Resize(length + 1);
+    // number needs 19): the byte before that row's suffix. The empty suffix's row, `length`,
+    // keeps its two links apart, so both arrays of a full block fill exactly one 2 MiB page.
+    // The memory is taken for this call only: what a caller holds between blocks is nothing,
+    // and at most one block per thread at a time needs it.
+    WorkBuffer<uint32_t> links;
+    links.Resize(2 * length);
+    uint32_t* const next = links.data();
+    uint32_t* const previous = links.data() + length;
+    uint32_t nextOfEnd = 0;
+    uint32_t previousOfEnd = 0;
     for (size_t row = 0; row <= length; ++row) {
         const uint32_t to = row == last ? uint32_t(length) : start[rows[row]]++;
-        next_[to] = uint32_t(row) | uint32_t{rows[row]} << 24;
-        previous_[row] = to | uint32_t{rows[to]} << 24;
+        const uint32_t link = uint32_t(row) | uint32_t{rows[row]} << 24;
+        const uint32_t back = to | uint32_t{rows[to]} << 24;
+        if (to == length)
+            nextOfEnd = link;
+        else
+            next[to] = link;
+        if (row == length)
+            previousOfEnd = back;
+        else
+            previous[row] = back;
     }
     // Two walks at once, as each step waits for memory: from suffix 1 forwards, giving the
     // block's bytes from its start, and from the empty suffix backwards, giving them from its
     // end. Neither may meet the row of suffix 0, and where they meet they must join: the last
     // row the forward walk took is the one the backward walk has reached. Then they are the
-    // one walk a sound block gives.
-    out.resize(length);
+    // one walk a sound block gives. Only a damaged block walks into the empty suffix's row
+    // again; the checks for it cost next to nothing beside the wait for memory.
+    // The links hold every row's byte, so the block's bytes take the stored rows' place.
     const size_t forwardSteps = (length + 1) / 2;
     const size_t backwardSteps = length - forwardSteps;
     uint32_t forward = uint32_t(header.first) | uint32_t{rows[size_t(header.first)]} << 24;
     uint32_t backward = uint32_t(length) | uint32_t{rows[length]} << 24;
+    block.resize(length);
     uint32_t forwardRow = 0;
-    const uint32_t* next = next_.data();
-    const uint32_t* previous = previous_.data();
-    uint8_t* front = out.data();
-    uint8_t* back = out.data() + length;
+    uint8_t* front = block.data();
+    uint8_t* back = block.data() + length;
     const char* const kBroken = "a sorted block's rows do not link up";
     for (size_t i = 0; i < forwardSteps; ++i) {
         forwardRow = forward & 0xFFFFFF;
         if (forwardRow == last)
             return kBroken;
         *front++ = static_cast<uint8_t>(forward >> 24);
-        forward = next[forwardRow];
+        forward = forwardRow == length ? nextOfEnd : next[forwardRow];
         if (i < backwardSteps) {
             const uint32_t backwardRow = backward & 0xFFFFFF;
             if (backwardRow == last)
                 return kBroken;
             *--back = static_cast<uint8_t>(backward >> 24);
-            backward = previous[backwardRow];
+            backward = backwardRow == length ? previousOfEnd : previous[backwardRow];
         }
     }
     if (forwardRow != (backward & 0xFFFFFF))

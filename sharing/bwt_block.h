@@ -55,17 +55,10 @@ BlockHeader ReadBlockHeader(const uint8_t* bytes);
 // "" when the header is within the limits, else what is wrong.
 std::string CheckBlockHeader(const BlockHeader& header);
 
-// Unsorts blocks; keeps its working memory (8 bytes a row) between blocks.
-class BlockUnsorter {
-public:
-    // Puts the block's `header.length` bytes in `out` from its `header.length + 1` stored
-    // bytes. The header must have passed CheckBlockHeader. Returns "" or what is wrong.
-    std::string Unsort(const BlockHeader& header, std::span<const uint8_t> rows,
-                       std::vector<uint8_t>& out);
-
-private:
-    WorkBuffer<uint32_t> next_;
-    WorkBuffer<uint32_t> previous_;
-};
+// Turns the block's `header.length + 1` stored rows, which `block` holds, into its
+// `header.length` bytes, in place, with 8 bytes a row of working memory while it runs. The
+// header must have passed CheckBlockHeader. Returns "" or what is wrong (`block` then holds
+// nothing of use).
+std::string UnsortBlock(const BlockHeader& header, std::vector<uint8_t>& block);
 
 }  // namespace varnhold::sharing

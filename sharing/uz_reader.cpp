@@ -6,10 +6,10 @@
 
 #include "sharing/bit_reader.h"
 #include "sharing/bwt_block.h"
+#include "sharing/handed_on_jobs.h"
 #include "sharing/huffman_decoder.h"
 #include "sharing/little_endian.h"
 #include "sharing/move_to_front.h"
-#include "sharing/ordered_jobs.h"
 #include "sharing/run_length.h"
 #include "sharing/uz_format.h"
 #include "sharing/uz_name.h"
@@ -57,12 +57,10 @@ constexpr size_t kPiece = 64 * 1024;
 
 struct UnsortJob {
     BlockHeader header;
-    std::vector<uint8_t> rows;
-    std::vector<uint8_t> block;
+    std::vector<uint8_t> bytes;  // the stored rows, then the block's bytes
     std::string problem;
-    BlockUnsorter unsorter;
 
-    void Unsort() { problem = unsorter.Unsort(header, rows, block); }
+    void Unsort() { problem = UnsortBlock(header, bytes); }
 };
 
 // Counts what it hands on to the caller's writer.
@@ -83,24 +81,67 @@ private:
 };
 
 // The stages after Huffman decoding, in stream order: the second run-length stage for 5678,
-// move-to-front, cutting the stream into sorted blocks, unsorting them (on the pool), the
-// first run-length stage. Each returns false at the first fault, which `result` then holds.
+// move-to-front, cutting the stream into sorted blocks (on the calling thread); unsorting them
+// and then, block by block in order, the first run-length stage and writing (on the pool).
+// Each returns false at the first fault, which `result` then holds once FinishPending has
+// returned.
 class StagesAfterHuffman final : public ByteWriter {
 public:
     StagesAfterHuffman(WorkerPool* pool, ByteWriter& original, CodecResult& result)
-        : jobs_(pool, [](UnsortJob& job) { job.Unsort(); }), out_(original), result_(result) {
+        : out_(original),
+          result_(result),
+          jobs_(
+              pool, [](UnsortJob& job) { job.Unsort(); },
+              [this](UnsortJob& job) { return Deliver(job); }) {
         filling_ = jobs_.Take();
     }
 
-    // The second run-length stage hands its output on here.
-    bool Write(std::span<const uint8_t> bytes) override {
-        scratch_.assign(bytes.begin(), bytes.end());
-        return AddMoveToFront(scratch_);
+    // Where the next move-to-front coded bytes go, at most `most` of them: the rest of a
+    // block's header, or of its rows, so that the Huffman stage writes them in place.
+    std::span<uint8_t> Space(size_t most) {
+        if (!reading_)
+            return {header_ + headerHeld_, std::min(kBwtHeaderSize - headerHeld_, most)};
+        const size_t rows = size_t(filling_->header.length) + 1;
+        return {filling_->bytes.data() + filled_, std::min(rows - filled_, most)};
     }
 
-    bool AddMoveToFront(std::span<uint8_t> bytes) {
+    // Takes the bytes just put at the start of Space, still move-to-front coded.
+    bool Commit(std::span<uint8_t> bytes) {
         moveToFront_.Decode(bytes);
-        return AddSorted(bytes);
+        if (!reading_) {
+            headerHeld_ += bytes.size();
+            if (headerHeld_ < kBwtHeaderSize)
+                return true;
+            headerHeld_ = 0;
+            filling_->header = ReadBlockHeader(header_);
+            const std::string problem = CheckBlockHeader(filling_->header);
+            if (!problem.empty())
+                return FinishPending() && Fail(problem);
+            filling_->bytes.resize(size_t(filling_->header.length) + 1);
+            filled_ = 0;
+            reading_ = true;
+            return true;
+        }
+        filled_ += bytes.size();
+        if (filled_ < filling_->bytes.size())
+            return true;
+        reading_ = false;
+        if (!jobs_.Start(std::move(filling_)))
+            return false;
+        filling_ = jobs_.Take();
+        return true;
+    }
+
+    // The second run-length stage of 5678 hands its output on here.
+    bool Write(std::span<const uint8_t> bytes) override {
+        while (!bytes.empty()) {
+            const std::span<uint8_t> space = Space(bytes.size());
+            std::copy_n(bytes.begin(), space.size(), space.begin());
+            bytes = bytes.subspan(space.size());
+            if (!Commit(space))
+                return false;
+        }
+        return true;
     }
 
     // At the end of the stream: no block may be left part-read, and every block must unsort.
@@ -112,13 +153,7 @@ public:
         return true;
     }
     // Hands on the blocks under way: a fault found later in the stream comes after theirs.
-    bool FinishPending() {
-        while (jobs_.Pending()) {
-            if (!Deliver())
-                return false;
-        }
-        return true;
-    }
+    bool FinishPending() { return jobs_.FinishAll(); }
     // The first run-length stage's last bytes, once nothing else can fail before them.
     bool FinishOriginal() {
         if (!runLength_.Finish(out_))
@@ -128,50 +163,14 @@ public:
     }
 
 private:
-    bool AddSorted(std::span<const uint8_t> bytes) {
-        while (!bytes.empty()) {
-            if (!reading_) {
-                const size_t taken = std::min(kBwtHeaderSize - headerHeld_, bytes.size());
-                std::copy_n(bytes.begin(), taken, header_ + headerHeld_);
-                headerHeld_ += taken;
-                bytes = bytes.subspan(taken);
-                if (headerHeld_ < kBwtHeaderSize)
-                    break;
-                headerHeld_ = 0;
-                filling_->header = ReadBlockHeader(header_);
-                const std::string problem = CheckBlockHeader(filling_->header);
-                if (!problem.empty())
-                    return FinishPending() && Fail(problem);
-                filling_->rows.clear();
-                reading_ = true;
-                continue;
-            }
-            const size_t rows = size_t(filling_->header.length) + 1;
-            const size_t taken = std::min(rows - filling_->rows.size(), bytes.size());
-            filling_->rows.insert(filling_->rows.end(), bytes.begin(), bytes.begin() + long(taken));
-            bytes = bytes.subspan(taken);
-            if (filling_->rows.size() < rows)
-                break;
-            reading_ = false;
-            jobs_.Start(std::move(filling_));
-            filling_ = jobs_.Take();
-            filling_->rows.clear();
-            while (jobs_.Full()) {
-                if (!Deliver())
-                    return false;
-            }
-        }
-        return true;
-    }
-
-    bool Deliver() {
-        std::unique_ptr<UnsortJob> job = jobs_.FinishOldest();
-        if (!job->problem.empty())
-            return Fail(job->problem);
+    // Runs on whichever thread hands the block on, one block at a time in stream order.
+    bool Deliver(UnsortJob& job) {
+        if (!job.problem.empty())
+            return Fail(job.problem);
         // In pieces, so the run-length stage's buffer stays small whatever a block gives.
-        for (size_t at = 0; at < job->block.size(); at += kPiece) {
-            const size_t count = std::min(kPiece, job->block.size() - at);
-            if (!runLength_.Decode({job->block.data() + at, count}, out_)) {
+        for (size_t at = 0; at < job.bytes.size(); at += kPiece) {
+            const size_t count = std::min(kPiece, job.bytes.size() - at);
+            if (!runLength_.Decode({job.bytes.data() + at, count}, out_)) {
                 return runLength_.problem().empty() ? WriteFailed() : Fail(runLength_.problem());
             }
         }
@@ -179,7 +178,6 @@ private:
         if (!runLength_.Flush(out_))
             return WriteFailed();
         result_.bytesWritten = out_.written();
-        jobs_.Recycle(std::move(job));
         return true;
     }
 
@@ -196,16 +194,19 @@ private:
         return false;
     }
 
-    OrderedJobs<UnsortJob> jobs_;
     std::unique_ptr<UnsortJob> filling_;
     uint8_t header_[kBwtHeaderSize] = {};
     size_t headerHeld_ = 0;
     bool reading_ = false;
+    size_t filled_ = 0;  // rows of the filling block read
     MoveToFrontDecoder moveToFront_;
+    // Used by the thread handing blocks on, and by the calling thread once FinishPending
+    // has returned.
     RunLengthDecoder runLength_;
-    std::vector<uint8_t> scratch_;
     CountingWriter out_;
     CodecResult& result_;
+    // Last: its destructor waits for the pool's jobs, which use the members above.
+    HandedOnJobs<UnsortJob> jobs_;
 };
 
 }  // namespace
@@ -247,7 +248,8 @@ CodecResult DecodeUzData(ByteReader& uz, int32_t tag, ByteWriter& original,
 
     StagesAfterHuffman stages(options.pool, original, result);
     // A fault of an earlier stage of the chain found here comes after those of the blocks
-    // still under way, which are earlier in the stream.
+    // still under way, which are earlier in the stream; `result` is read only once they are
+    // all handed on, as the pool may still be writing it.
     const auto failAfterPending = [&](CodecFault fault, std::string problem) {
         if (!stages.FinishPending() || !result.ok())
             return result;
@@ -256,21 +258,23 @@ CodecResult DecodeUzData(ByteReader& uz, int32_t tag, ByteWriter& original,
         return fail(fault, std::move(problem));
     };
     RunLengthDecoder runLength;
-    std::vector<uint8_t> piece(kPiece);
+    std::vector<uint8_t> piece(variant ? kPiece : 0);
     for (size_t left = size_t(count); left > 0;) {
-        const std::span<uint8_t> bytes(piece.data(), std::min(kPiece, left));
+        // Without the second run-length stage the codes are decoded where they belong.
+        const std::span<uint8_t> bytes =
+            variant ? std::span<uint8_t>(piece).first(std::min(kPiece, left))
+                    : stages.Space(std::min(kPiece, left));
         left -= bytes.size();
         if (std::string problem = huffman.Decode(bits, bytes); !problem.empty()) {
             result.bytesRead = 4 + bits.bytesRead();
             return failAfterPending(CodecFault::Damaged, std::move(problem));
         }
-        const bool added = variant ? runLength.Decode(bytes, stages) : stages.AddMoveToFront(bytes);
+        const bool added = variant ? runLength.Decode(bytes, stages) : stages.Commit(bytes);
         if (!added)
-            return result.ok() ? failAfterPending(CodecFault::Damaged, runLength.problem())
-                               : result;
+            return failAfterPending(CodecFault::Damaged, runLength.problem());
     }
     if (variant && !runLength.Finish(stages))
-        return result.ok() ? failAfterPending(CodecFault::Damaged, runLength.problem()) : result;
+        return failAfterPending(CodecFault::Damaged, runLength.problem());
     if (!stages.Finish())
         return result;
     const std::optional<uint64_t> left = bits.CountBytesLeft();

@@ -65,16 +65,61 @@ TEST(UzStages, BlockSortingOrdersRowsAsDefined) {
     blocks.push_back(periodic);
 
     BlockSorter sorter;
-    BlockUnsorter unsorter;
     for (const Bytes& block : blocks) {
         Bytes stored;
         sorter.Sort(block, stored);
         ASSERT_EQ(stored, SortedByDefinition(block)) << block.size() << " bytes";
-        Bytes back;
         const BlockHeader header = ReadBlockHeader(stored.data());
         ASSERT_EQ(CheckBlockHeader(header), "");
-        ASSERT_EQ(unsorter.Unsort(header, std::span<const uint8_t>(stored).subspan(12), back), "");
+        Bytes back(stored.begin() + 12, stored.end());
+        ASSERT_EQ(UnsortBlock(header, back), "");
         ASSERT_EQ(back, block);
+    }
+}
+
+// Every header a check lets through, and every row changed to another byte, on small blocks:
+// unsorting either refuses or gives a whole block, and sorting what it gave stores the same
+// rows, so no damaged block passes as bytes it does not hold. (Row `last` holds the block's
+// first byte only by convention; nothing reads it.) Under the sanitizers this also
+// shows that no walk leaves the rows, the empty suffix's row included.
+TEST(UzStages, DamagedBlocksAreRefusedOrExact) {
+    BlockSorter sorter;
+    for (const Bytes& block :
+         {Bytes{'a'}, Bytes{'a', 'b'}, Bytes{'b', 'a', 'b', 'a'}, Bytes{'x', 'x', 'x', 'x', 'x'},
+          Bytes{'c', 'a', 'b', 'a', 'c', 'a'}}) {
+        Bytes stored;
+        sorter.Sort(block, stored);
+        const auto length = int32_t(block.size());
+        std::vector<Bytes> variants;
+        for (int32_t first = 0; first <= length; ++first) {
+            for (int32_t last = 0; last <= length; ++last) {
+                Bytes variant = stored;
+                PutInt32Le(&variant[4], first);
+                PutInt32Le(&variant[8], last);
+                variants.push_back(variant);
+            }
+        }
+        for (size_t at = 12; at < stored.size(); ++at) {
+            for (const uint8_t byte : {'a', 'b', 'c', 'x'}) {
+                Bytes variant = stored;
+                variant[at] = byte;
+                variants.push_back(variant);
+            }
+        }
+        for (const Bytes& variant : variants) {
+            const BlockHeader header = ReadBlockHeader(variant.data());
+            if (!CheckBlockHeader(header).empty())
+                continue;
+            Bytes back(variant.begin() + 12, variant.end());
+            if (!UnsortBlock(header, back).empty())
+                continue;
+            ASSERT_EQ(back.size(), block.size());
+            Bytes again;
+            sorter.Sort(back, again);
+            Bytes expected = variant;
+            expected[12 + size_t(header.last)] = back[0];
+            EXPECT_EQ(again, expected);
+        }
     }
 }
 
