@@ -43,15 +43,15 @@ public:
           handOn_(std::move(handOn)),
           window_(pool ? 2 * size_t{pool->threads()} : 1) {}
     ~HandedOnJobs() {
-        std::unique_lock lock(mutex_);
-        progressed_.wait(lock, [this] { return running_ == 0 && !handing_; });
+        std::unique_lock lock(sync_->mutex);
+        sync_->progressed.wait(lock, [this] { return sync_->running == 0 && !handing_; });
     }
     HandedOnJobs(const HandedOnJobs&) = delete;
     HandedOnJobs& operator=(const HandedOnJobs&) = delete;
 
     // A job to fill before Start: one handed on earlier, or a new one.
     std::unique_ptr<Job> Take() {
-        std::lock_guard lock(mutex_);
+        std::lock_guard lock(sync_->mutex);
         if (spare_.empty())
             return std::make_unique<Job>();
         std::unique_ptr<Job> job = std::move(spare_.back());
@@ -62,40 +62,43 @@ public:
     // Starts `job`. While the window is full the calling thread runs a job no pool thread has
     // taken yet, or else waits. False once handing on has stopped.
     bool Start(std::unique_ptr<Job> job) {
-        auto entry = std::make_unique<Entry>();
+        auto entry = std::make_shared<Entry>();
         entry->job = std::move(job);
         Entry* const started = entry.get();
         {
-            std::unique_lock lock(mutex_);
+            std::unique_lock lock(sync_->mutex);
             if (!Help(lock, [this] { return stopped_ || queue_.size() < window_; }))
                 return Stopped();
-            queue_.push_back(std::move(entry));
+            queue_.push_back(entry);
             if (!pool_)
                 started->claimed = true;
             else
-                ++running_;
+                ++sync_->running;
         }
         if (!pool_) {
             Run(*started);
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(sync_->mutex);
             return !stopped_ || Stopped();
         }
         try {
-            pool_->Submit([this, started] {
+            // The task keeps its entry, the lock and its condition alive: the entry may have
+            // been run by the caller and handed on before the task starts, and once the task
+            // has counted itself out this object may be gone before it has let go of the lock.
+            pool_->Submit([this, entry, sync = sync_] {
                 bool mine = false;
                 {
-                    std::lock_guard lock(mutex_);
-                    mine = !stopped_ && !std::exchange(started->claimed, true);
+                    std::lock_guard lock(sync->mutex);
+                    mine = !stopped_ && !std::exchange(entry->claimed, true);
                 }
                 if (mine)
-                    Run(*started);
-                std::lock_guard lock(mutex_);
-                --running_;
-                progressed_.notify_all();
+                    Run(*entry);
+                std::lock_guard lock(sync->mutex);
+                --sync->running;
+                sync->progressed.notify_all();
             });
         } catch (...) {
-            std::unique_lock lock(mutex_);
-            --running_;  // the pool could not queue it: it is left for Help
+            std::unique_lock lock(sync_->mutex);
+            --sync_->running;  // the pool could not queue it: it is left for Help
         }
         return true;
     }
@@ -103,9 +106,9 @@ public:
     // Waits until every job started is handed on, running those no pool thread has taken.
     // False when handing on stopped.
     bool FinishAll() {
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(sync_->mutex);
         Help(lock, [this] { return stopped_ || (queue_.empty() && !handing_); });
-        progressed_.wait(lock, [this] { return running_ == 0 && !handing_; });
+        sync_->progressed.wait(lock, [this] { return sync_->running == 0 && !handing_; });
         return !stopped_ || Stopped();
     }
 
@@ -123,14 +126,14 @@ private:
     bool Help(std::unique_lock<std::mutex>& lock, Done done) {
         while (!done()) {
             Entry* unclaimed = nullptr;
-            for (const std::unique_ptr<Entry>& entry : queue_) {
+            for (const std::shared_ptr<Entry>& entry : queue_) {
                 if (!entry->claimed) {
                     unclaimed = entry.get();
                     break;
                 }
             }
             if (!unclaimed) {
-                progressed_.wait(lock);
+                sync_->progressed.wait(lock);
                 continue;
             }
             unclaimed->claimed = true;
@@ -148,7 +151,7 @@ private:
         } catch (...) {
             entry.thrown = std::current_exception();
         }
-        std::unique_lock lock(mutex_);
+        std::unique_lock lock(sync_->mutex);
         entry.finished = true;
         if (!handing_) {
             handing_ = true;
@@ -174,7 +177,7 @@ private:
             }
             handing_ = false;
         }
-        progressed_.notify_all();
+        sync_->progressed.notify_all();
     }
 
     // Called with the lock held once handing on has stopped: rethrows what was thrown.
@@ -188,11 +191,14 @@ private:
     std::function<void(Job&)> work_;
     std::function<bool(Job&)> handOn_;
     size_t window_;
-    std::mutex mutex_;
-    std::condition_variable progressed_;
-    std::deque<std::unique_ptr<Entry>> queue_;  // started and not yet handed on, oldest first
+    struct Sync {
+        std::mutex mutex;
+        std::condition_variable progressed;
+        size_t running = 0;  // tasks submitted to the pool that have not ended
+    };
+    std::shared_ptr<Sync> sync_ = std::make_shared<Sync>();
+    std::deque<std::shared_ptr<Entry>> queue_;  // started and not yet handed on, oldest first
     std::vector<std::unique_ptr<Job>> spare_;
-    size_t running_ = 0;  // tasks submitted to the pool that have not ended
     bool handing_ = false;
     bool stopped_ = false;
     std::exception_ptr thrown_;
