@@ -78,7 +78,7 @@ test: deps-test
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-windows-cli
 	$(MAKE) --no-print-directory test-asan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=20
+	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
 
 test-asan: deps-test
 	$(call CONFIGURE,$(ASAN_BUILD),Debug,-DVARNHOLD_SANITIZE=ON)

@@ -7,7 +7,16 @@
 namespace varnhold::test {
 
 const std::string& ConformanceIndexFolder() {
-    static const std::string folder = std::string(VARNHOLD_CONFORMANCE_DIR) + "/cache-index";
+    // Joined as two views: GCC 12 at -O2 takes the inlined concatenation of a literal with a
+    // std::string for an overflow and, with warnings as errors, stops the MinGW build.
+    static const std::string folder = [] {
+        constexpr std::string_view kRoot = VARNHOLD_CONFORMANCE_DIR;
+        constexpr std::string_view kLeaf = "/cache-index";
+        std::string joined;
+        joined.reserve(kRoot.size() + kLeaf.size());
+        joined.append(kRoot).append(kLeaf);
+        return joined;
+    }();
     return folder;
 }
 
