@@ -23,6 +23,7 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
@@ -373,14 +374,25 @@ std::uint32_t FailWith(int error) {
     return SECCOMP_RET_ERRNO | (static_cast<std::uint32_t>(error) & SECCOMP_RET_DATA);
 }
 
-// Runs `meanwhile` when the first call reaches the listener, then lets that call and every
-// later one go ahead. Runs on its own thread (which the filter covers too, so `meanwhile` must
-// not make a call the filter hands over); the child's _exit ends it.
-void ActBeforeCall(int listener, std::function<void()> meanwhile) {
+// Installs `rules`, whose notified calls wait for an answer, and runs `meanwhile` when the first
+// call reaches the filter's listener, then lets that call and every later one go ahead. The
+// answering thread starts before the filter, which therefore does not cover it: nothing it does
+// can wait on itself, the sanitizers' runtime included (it probes memory with write()). It
+// takes the listener through an atomic, as nothing between the filter and the answer may make
+// a call the filter hands over. The child's _exit ends it.
+void FilterAndActBeforeCall(const std::vector<SyscallRule>& rules,
+                            std::function<void()> meanwhile) {
+    constexpr int kNone = -2;
+    constexpr int kFailed = -1;
+    auto listener = std::make_shared<std::atomic<int>>(kNone);
     std::thread([listener, meanwhile = std::move(meanwhile)] {
+        listener->wait(kNone);
+        const int fd = listener->load();
+        if (fd == kFailed)
+            return;
         for (bool first = true;; first = false) {
             seccomp_notif request{};
-            if (::ioctl(listener, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) {
+            if (::ioctl(fd, SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) {
                 // ENOENT: the call was interrupted before it reached us; wait for the next.
                 if (errno == EINTR || errno == ENOENT)
                     continue;
@@ -391,9 +403,17 @@ void ActBeforeCall(int listener, std::function<void()> meanwhile) {
             seccomp_notif_resp response{};
             response.id = request.id;
             response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
-            ::ioctl(listener, SECCOMP_IOCTL_NOTIF_SEND, &response);
+            ::ioctl(fd, SECCOMP_IOCTL_NOTIF_SEND, &response);
         }
     }).detach();
+    try {
+        listener->store(InstallSyscallFilter(rules, true));
+    } catch (...) {
+        listener->store(kFailed);
+        listener->notify_one();
+        throw;
+    }
+    listener->notify_one();
 }
 
 // The two ways a copy is made: into a file of no name (O_TMPFILE) where the filesystem has
@@ -755,8 +775,8 @@ TEST(CopyFileSafely, ADestinationAppearingDuringTheCopyIsNotReplaced) {
         const FolderSnapshot cacheBefore(f.cache);
 
         const ChildReport report = RunInChild([&] {
-            const int listener = InstallSyscallFilter(row.rules, true);
-            ActBeforeCall(listener, [&] { WriteFile(f.game + "Botpack.u", "someone else's"); });
+            FilterAndActBeforeCall(row.rules,
+                                   [&] { WriteFile(f.game + "Botpack.u", "someone else's"); });
             return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
         });
         if (!report.skipped.empty())
@@ -779,9 +799,9 @@ TEST(CopyFileSafely, ANewFileIsNotSeenInItsFolderUntilItIsWhole) {
     const std::string seen = f.root / "seen";
 
     const ChildReport report = RunInChild([&] {
-        const int listener = InstallSyscallFilter(
-            {{SYS_linkat, SECCOMP_RET_USER_NOTIF}, {SYS_renameat2, SECCOMP_RET_USER_NOTIF}}, true);
-        ActBeforeCall(listener, [&] { WriteFile(seen, "[" + ListFolder(f.game) + "]"); });
+        FilterAndActBeforeCall(
+            {{SYS_linkat, SECCOMP_RET_USER_NOTIF}, {SYS_renameat2, SECCOMP_RET_USER_NOTIF}},
+            [&] { WriteFile(seen, "[" + ListFolder(f.game) + "]"); });
         return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", false);
     });
     if (!report.skipped.empty())
@@ -1057,10 +1077,8 @@ TEST(CopyFileSafely, AStoredFileChangingDuringTheCopyFailsItAndChangesNothing) {
                         rules.push_back({SYS_copy_file_range, FailWith(ENOSYS)});
                         rules.push_back({SYS_write, SECCOMP_RET_USER_NOTIF});
                     }
-                    const int listener = InstallSyscallFilter(rules, true);
-                    ActBeforeCall(listener, [&] {
-                        Rewrite(f.cache + "Botpack.u", Pattern(row.newSize, 11));
-                    });
+                    FilterAndActBeforeCall(
+                        rules, [&] { Rewrite(f.cache + "Botpack.u", Pattern(row.newSize, 11)); });
                     return CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", replace);
                 });
                 if (!report.skipped.empty())
