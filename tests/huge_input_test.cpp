@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #ifndef _WIN32
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +79,12 @@ constexpr bool kMeasuresMemory = true;
 void LimitAddressSpaceGrowthTo(long extraKb) {
     if (!kMeasuresMemory)
         return;
+#if defined(__GLIBC__)
+    // The catalog reads on a second thread; glibc would reserve 64 MiB of address space for
+    // that thread's own heap whenever the first one is busy as it starts, which is no memory
+    // of the reader's and, depending on timing, would run the limit out.
+    ::mallopt(M_ARENA_MAX, 1);
+#endif
     const rlim_t limit = static_cast<rlim_t>(StatusKb("VmSize") + extraKb) * 1024;
     const rlimit limits{limit, limit};
     ::setrlimit(RLIMIT_AS, &limits);
