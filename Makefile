@@ -1,7 +1,7 @@
 # Varnhold's commands. `make run` and `make test` are all a newcomer needs: they install the
 # Debian packages they lack first, each command its own set and no more.
 BUILD      ?= build
-ASAN_BUILD ?= build-asan
+ASAN_BUILD ?= build-sanitize
 BENCH_BUILD ?= build-bench
 WINDOWS_BUILD ?= build-windows
 WINDOWS_TEST_BUILD ?= build-windows-tests
@@ -71,23 +71,27 @@ run: build
 	$(BUILD)/bin/varnhold
 
 # The whole suite, then the Windows build's tests below the window under Wine, then the whole
-# suite again under AddressSanitizer and UBSan, then each fuzz target for a short while.
+# suite again under AddressSanitizer and UBSan, whose build also fuzzes each target a while.
 test: deps-test
 	$(call CONFIGURE,$(BUILD),RelWithDebInfo,-DVARNHOLD_TESTS=ON)
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory test-windows-cli
 	$(MAKE) --no-print-directory test-asan
-	$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=10
 
+# One clang build serves both: the suite under AddressSanitizer and UBSan, and libFuzzer's
+# coverage for the fuzz targets, each then run for TEST_FUZZ_SECONDS (0: none).
+TEST_FUZZ_SECONDS ?= 10
 test-asan: deps-test
-	$(call CONFIGURE,$(ASAN_BUILD),Debug,-DVARNHOLD_SANITIZE=ON)
+	$(call CONFIGURE,$(ASAN_BUILD),Debug,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_SANITIZE=ON -DVARNHOLD_FUZZ=ON)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && QT_QPA_PLATFORM=offscreen \
 	    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
 	    LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
 	    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	    ctest --output-on-failure -j $(JOBS)
+	if [ "$(TEST_FUZZ_SECONDS)" != 0 ]; then \
+	    JOBS=$(JOBS) tools/run-fuzz.sh $(ASAN_BUILD) $(TEST_FUZZ_SECONDS) $(FUZZ_TARGETS); fi
 
 # Windows, cross-compiled with MinGW-w64. The platform layer, catalog and varnhold-cli.exe need
 # no Qt: their tests run under Wine in a throwaway prefix.

@@ -1043,11 +1043,6 @@ TEST(CopyFileSafely, AStoredFileChangingDuringTheCopyFailsItAndChangesNothing) {
     // The stored file is rewritten while it is copied: by the kernel's copy just as it starts,
     // or by the plain copy after its first piece is read, so that the copy would hold the start
     // of one version and the rest of the other.
-#if defined(__SANITIZE_ADDRESS__)
-    // Under AddressSanitizer the child's listener thread is gone by the time the copy makes the
-    // call handed to it, and the child waits for ever; not yet understood.
-    GTEST_SKIP() << "hangs under AddressSanitizer";
-#endif
     struct Row {
         const char* what;
         bool kernelCopy;

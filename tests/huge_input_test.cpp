@@ -24,6 +24,7 @@
 #include "game/game_folder.h"
 #include "platform/registry/wine_registry.h"
 #include "tests/support/fixture_game.h"
+#include "tests/support/sanitizers.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -67,11 +68,8 @@ long PeakGrowthInChild(const std::function<bool()>& work) {
     return WIFEXITED(status) ? growth : -1;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kMeasuresMemory = false;  // the sanitizer's own bookkeeping swamps the figure
-#else
-constexpr bool kMeasuresMemory = true;
-#endif
+// The sanitizer's own bookkeeping swamps the figure.
+constexpr bool kMeasuresMemory = !test::kUnderAddressSanitizer;
 
 // Lets this process map at most `extraKb` more than it has mapped now, so that a reader that
 // reserves far more than it uses fails here (with bad_alloc) as it would on a smaller machine.
