@@ -22,7 +22,7 @@
 namespace varnhold {
 namespace {
 
-test::CliOutcome Cli(const std::vector<std::string>& args) {
+test::CliOutcome CliWithoutPrefix(const std::vector<std::string>& args) {
     return test::RunProgram(VARNHOLD_CLI, args, "/nonexistent/varnhold-test-prefix");
 }
 
@@ -65,7 +65,8 @@ std::vector<std::string> Listed(const std::string& help, const std::string& head
 // The long options of a command ("--game", ...), without --help.
 std::vector<std::string> LongOptions(const std::string& command) {
     std::vector<std::string> options;
-    for (const std::string& listed : Listed(Cli({command, "--help"}).out, "Options:")) {
+    for (const std::string& listed :
+         Listed(CliWithoutPrefix({command, "--help"}).out, "Options:")) {
         const size_t dashes = listed.find("--");
         if (dashes != std::string::npos && listed.substr(dashes) != "--help")
             options.push_back(listed.substr(dashes));
@@ -78,7 +79,8 @@ TEST(CliDocumentation, TheReadmeAndTheManualTellEveryCommandAndOption) {
         Section(test::ReadFile(VARNHOLD_SOURCE_DIR "/README.md"), "## From a terminal", "## ");
     const std::string commands = Section(Manual(), ".SH COMMANDS", ".SH ");
     const std::string options = Section(Manual(), ".SH OPTIONS", ".SH ");
-    const std::vector<std::string> subcommands = Listed(Cli({"--help"}).out, "Subcommands:");
+    const std::vector<std::string> subcommands =
+        Listed(CliWithoutPrefix({"--help"}).out, "Subcommands:");
     ASSERT_FALSE(subcommands.empty());
     for (const std::string& command : subcommands) {
         SCOPED_TRACE(command);
@@ -145,7 +147,7 @@ TEST(CliDocumentation, TheManualNamesEveryFieldOfEveryJsonOutput) {
         SCOPED_TRACE(args[0] + " " + args.back());
         const std::string entry = Section(json, ".B " + args[0], ".TP");
         std::set<std::string> keys;
-        CollectKeys(test::ParseJson(Cli(args).out), keys);
+        CollectKeys(test::ParseJson(CliWithoutPrefix(args).out), keys);
         EXPECT_FALSE(keys.empty());
         for (const std::string& key : keys)
             EXPECT_NE(entry.find("\"" + key + "\""), std::string::npos) << key << " in" << entry;
@@ -154,8 +156,8 @@ TEST(CliDocumentation, TheManualNamesEveryFieldOfEveryJsonOutput) {
 
 TEST(CliDocumentation, TheManualTellsEveryKindOfReportLine) {
     Troubled game;
-    const test::CliOutcome install =
-        Cli({"install", "--with-deps", "--game", game.Folder(), "--overwrite", "never", "*"});
+    const test::CliOutcome install = CliWithoutPrefix(
+        {"install", "--with-deps", "--game", game.Folder(), "--overwrite", "never", "*"});
     const std::string report = Section(Manual(), ".SH REPORT", ".SH ");
     std::set<std::string> kinds;
     std::istringstream lines(install.out);
@@ -177,7 +179,7 @@ TEST(CliDocumentation, TheManualTellsEveryCommandThatExitsOne) {
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0]);
-        EXPECT_EQ(Cli(args).status, 1);
+        EXPECT_EQ(CliWithoutPrefix(args).status, 1);
         EXPECT_NE(one.find("\n.B " + args[0] + "\n"), std::string::npos) << one;
     }
 }

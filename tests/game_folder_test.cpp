@@ -11,6 +11,7 @@
 
 #include "platform/files/file_system.h"
 #include "platform/registry/registry_error.h"
+#include "tests/support/conformance.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
@@ -28,8 +29,6 @@ namespace varnhold {
 namespace {
 
 #ifndef _WIN32  // a Wine prefix, seen from Linux
-
-const std::string kRegistryDir = std::string(VARNHOLD_CONFORMANCE_DIR) + "/wine-registry";
 
 // Sets or clears an environment variable for one test and puts the old state back after.
 class ScopedEnv {
@@ -59,7 +58,7 @@ private:
     std::string old_;
 };
 
-std::string Canonical(const std::string& path) {
+std::string CanonicalPath(const std::string& path) {
     return std::filesystem::canonical(path).string();
 }
 
@@ -76,7 +75,7 @@ protected:
         test::WriteFile(prefix_ / "drive_c/Games/UnrealTournament/System/UnrealTournament.ini", "");
         test::MakeFolders(prefix_ / "outside");
         Link("../drive_c", prefix_ / "dosdevices/c:");
-        driveC_ = Canonical(prefix_ / "drive_c") + "/";
+        driveC_ = CanonicalPath(prefix_ / "drive_c") + "/";
     }
 
     std::string Prefix() const { return prefix_.Path().substr(0, prefix_.Path().size() - 1); }
@@ -131,15 +130,15 @@ TEST_F(WinePrefix, DriveLinksOtherThanC) {
     Link(prefix_ / "nowhere", prefix_ / "dosdevices/f:");  // dangling
     Link(elsewhere / "srv", prefix_ / "dosdevices/G:");    // Wine names links in lower case
 
-    std::string windowsForm = "Z:" + Canonical(elsewhere / "srv/games/ut");
+    std::string windowsForm = "Z:" + CanonicalPath(elsewhere / "srv/games/ut");
     for (char& c : windowsForm) {
         if (c == '/')
             c = '\\';
     }
-    const std::string ut = Canonical(elsewhere / "srv/games/ut") + "/";
+    const std::string ut = CanonicalPath(elsewhere / "srv/games/ut") + "/";
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), windowsForm), ut);
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "e:\\Games\\UT"), ut);
-    EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "E:\\"), Canonical(elsewhere / "srv") + "/");
+    EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "E:\\"), CanonicalPath(elsewhere / "srv") + "/");
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "F:\\"), std::nullopt);
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "G:\\games"), std::nullopt);
 }
@@ -191,7 +190,7 @@ TEST(GameFolderRegistryValue, ReadsSystemRegOfThePrefix) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fixture);
         test::TempFolder prefix;
-        const std::string dir = kRegistryDir + "/" + c.fixture + "/";
+        const std::string dir = test::ConformanceRegistryFolder() + "/" + c.fixture + "/";
         test::WriteFile(prefix / "system.reg", test::ReadFile(dir + "system.reg"));
         if (std::filesystem::exists(dir + "user.reg")) {
             test::WriteFile(prefix / "user.reg", test::ReadFile(dir + "user.reg"));
@@ -208,7 +207,8 @@ TEST(GameFolderRegistryValue, MissingOrBadRegistry) {
     test::MakeFolders(prefix / "system.reg");
     EXPECT_EQ(GameFolderRegistryValue(), "");  // a folder in its place
     std::filesystem::remove(prefix / "system.reg");
-    test::WriteFile(prefix / "system.reg", test::ReadFile(kRegistryDir + "/dword/system.reg"));
+    test::WriteFile(prefix / "system.reg",
+                    test::ReadFile(test::ConformanceRegistryFolder() + "/dword/system.reg"));
     EXPECT_THROW(
         {
             try {
@@ -264,7 +264,8 @@ TEST_F(WinePrefix, LocateGameFolderUsesHomeWithoutWinePrefix) {
                     "\"Folder\"=\"C:\\\\Games\\\\UnrealTournament\"\n");
     const ScopedEnv prefix("WINEPREFIX", "");
     const ScopedEnv homeEnv("HOME", home.Path().c_str());
-    EXPECT_EQ(LocateGameFolder(), Canonical(home / ".wine/drive_c") + "/Games/UnrealTournament/");
+    EXPECT_EQ(LocateGameFolder(),
+              CanonicalPath(home / ".wine/drive_c") + "/Games/UnrealTournament/");
 }
 
 #else  // the registry of Windows itself

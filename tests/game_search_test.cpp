@@ -20,12 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
-std::string Canonical(const std::string& path) {
-    return fs::canonical(path).string() + "/";
-}
-#endif
-
 class GameSearchTest : public ::testing::Test {
 protected:
     // A game folder on the prefixes' drive C: with its System holding `ini`; the folder as
@@ -148,7 +142,7 @@ TEST_F(GameSearchTest, ANativeUT2004IsFoundThroughItsHomesLogAndListsTheHomesCac
         GTEST_SKIP() << "this machine's own Unreal Tournament comes first";
     const std::optional<FoundGame> found = LocateGame();
     ASSERT_TRUE(found);
-    EXPECT_EQ(found->folder, Canonical(game));
+    EXPECT_EQ(found->folder, test::CanonicalFolder(game));
     EXPECT_EQ(DescribeGameFolder(found->folder, found->game).cacheFolder, cache);
 }
 #endif

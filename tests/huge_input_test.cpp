@@ -120,7 +120,7 @@ void LimitAddressSpaceGrowthTo(long) {}
 std::string DeepFolder(const std::string& base, size_t length) {
     std::string path = base;
     while (path.size() + 251 < length)
-        path += std::string(250, 'd') + "/";
+        path.append(250, 'd').append("/");
     test::MakeFolders(path);
     return path;
 }

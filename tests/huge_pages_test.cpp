@@ -9,18 +9,18 @@
 namespace varnhold {
 namespace {
 
-constexpr size_t kMiB = size_t{1} << 20;
+constexpr size_t kMebibyte = size_t{1} << 20;
 
 // Every byte of a block can be written and read back, whatever its size, and on Linux large
 // blocks start on a 2 MiB boundary, where huge pages can back them.
 TEST(LargeBlockTest, BlocksOfEverySizeHoldTheirBytes) {
-    for (const size_t size : {size_t{0}, size_t{1}, kMiB - 1, kMiB, 2 * kMiB - 1, 2 * kMiB,
-                              2 * kMiB + 1, 5 * kMiB + 123}) {
+    for (const size_t size : {size_t{0}, size_t{1}, kMebibyte - 1, kMebibyte, 2 * kMebibyte - 1,
+                              2 * kMebibyte, 2 * kMebibyte + 1, 5 * kMebibyte + 123}) {
         auto* block = static_cast<unsigned char*>(AllocateLargeBlock(size));
         ASSERT_NE(block, nullptr) << size;
 #ifndef _WIN32  // huge pages: Linux's
-        if (size >= kMiB) {
-            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMiB), 0u) << size;
+        if (size >= kMebibyte) {
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % (2 * kMebibyte), 0u) << size;
         }
 #endif
         for (size_t i = 0; i < size; ++i)

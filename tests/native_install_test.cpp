@@ -20,10 +20,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Canonical(const std::string& path) {
-    return fs::canonical(path).string() + "/";
-}
-
 // What the lookups give when the home holds nothing: only a system-wide install, if this
 // machine has one.
 std::optional<std::string> NothingInTheHome() {
@@ -73,30 +69,30 @@ TEST_F(NativeHome, FindsTheGame) {
         std::optional<std::string> want;  // nullopt: nothing in the home
     } cases[] = {
         {"the log names an unusual place with a space",
-         [&] { test::WriteNativeLog(Utpg(), unusual); }, Canonical(unusual)},
+         [&] { test::WriteNativeLog(Utpg(), unusual); }, test::CanonicalFolder(unusual)},
         {"no log: the installer's place", [&] { MakeGame(installer); }, installer + "/"},
         {"the older port's log", [&] { test::WriteNativeLog(Loki(), unusual); },
-         Canonical(unusual)},
+         test::CanonicalFolder(unusual)},
         {"the patched build's log before the older port's",
          [&] {
              MakeGame(root_ / "old");
              test::WriteNativeLog(Utpg(), unusual);
              test::WriteNativeLog(Loki(), root_ / "old");
          },
-         Canonical(unusual)},
+         test::CanonicalFolder(unusual)},
         {"a log before the usual places",
          [&] {
              MakeGame(installer);
              test::WriteNativeLog(Utpg(), unusual);
          },
-         Canonical(unusual)},
+         test::CanonicalFolder(unusual)},
         {"the log names System64, as 64-bit builds do",
          [&] {
              test::MakeFolders(unusual + "/System64");
              test::WriteFile(Utpg() + "/System/UnrealTournament.log",
                              "Init: Base directory: " + unusual + "/System64/\n");
          },
-         Canonical(unusual)},
+         test::CanonicalFolder(unusual)},
         {"a log naming a missing folder falls through to the usual places",
          [&] {
              MakeGame(home_ + "/games/ut");
@@ -140,11 +136,11 @@ TEST_F(NativeHome, TheWineRegistryComesFirst) {
     const std::string native = MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
     test::WriteNativeLog(Utpg(), native);
     const test::ScopedEnvironment prefix("WINEPREFIX", (root_ / "prefix").c_str());
-    EXPECT_EQ(LocateGameFolder(), Canonical(wineGame));
+    EXPECT_EQ(LocateGameFolder(), test::CanonicalFolder(wineGame));
 
     // A registry folder that is not there leaves the native install.
     fs::remove_all(wineGame);
-    EXPECT_EQ(LocateGameFolder(), Canonical(native));
+    EXPECT_EQ(LocateGameFolder(), test::CanonicalFolder(native));
 
     // A registry that cannot be read is reported, as ever, before anything else is looked at.
     test::WriteFile(root_ / "prefix/system.reg",
@@ -255,8 +251,9 @@ TEST_F(NativeHome, EveryInstallOnceInOrder) {
     fs::create_directory_symlink(home_ + "/games/ut", home_ + "/.local/games/ut");
 
     // The link comes first in the usual places, so it stands for ~/games/ut.
-    std::vector<std::string> expected = {Canonical(wineGame), Canonical(installer), Canonical(old),
-                                         home_ + "/.local/games/ut/"};
+    std::vector<std::string> expected = {test::CanonicalFolder(wineGame),
+                                         test::CanonicalFolder(installer),
+                                         test::CanonicalFolder(old), home_ + "/.local/games/ut/"};
     if (test::SystemWideInstallPresent())
         expected.push_back("/usr/local/games/ut/");
     FoundGameFolders found = FindAllGameFolders();
@@ -282,7 +279,7 @@ TEST_F(NativeHome, NothingInTheHomeIsWritten) {
     MakeGame(home_ + "/games/ut");
     const test::FolderSnapshot before(home_);
 
-    EXPECT_EQ(LocateGameFolder(), Canonical(game));
+    EXPECT_EQ(LocateGameFolder(), test::CanonicalFolder(game));
     EXPECT_FALSE(FindAllGameFolders().Folders().empty());
     EXPECT_EQ(CacheFolderFor(game), Utpg() + "/Cache/");
     EXPECT_EQ(CacheFolderFor(root_ / "missing"), root_ / "missing/cache/");
@@ -305,11 +302,12 @@ TEST_F(NativeHome, BadLogsAreHarmless) {
         std::string bytes;
         std::optional<std::string> want;
     } cases[] = {
-        {"as the game writes it", "Init: Base directory: " + game + "System/\n", Canonical(game)},
+        {"as the game writes it", "Init: Base directory: " + game + "System/\n",
+         test::CanonicalFolder(game)},
         {"CRLF line ends", "Log: x\r\nInit: Base directory: " + game + "System/\r\n",
-         Canonical(game)},
+         test::CanonicalFolder(game)},
         {"the last line, without its line end", "Init: Base directory: " + game + "System",
-         Canonical(game)},
+         test::CanonicalFolder(game)},
         {"binary", garbage, std::nullopt},
         {"binary, then the line past the read limit",
          garbage + "\nInit: Base directory: " + game + "System/\n", std::nullopt},
@@ -340,7 +338,7 @@ TEST_F(NativeHome, AHugeLogIsReadOnlyAtItsStart) {
     // the machine has.
     test::WriteFile(log, "Init: Base directory: " + game + "System/\n");
     fs::resize_file(log, 8ull << 30);
-    EXPECT_EQ(GameFolderFromLog(log), Canonical(game));
+    EXPECT_EQ(GameFolderFromLog(log), test::CanonicalFolder(game));
     test::WriteFile(log, "Log: nothing here\n");
     fs::resize_file(log, 8ull << 30);
     EXPECT_EQ(GameFolderFromLog(log), std::nullopt);
@@ -364,7 +362,7 @@ TEST_F(NativeHome, ALogThatIsNotAFile) {
     // A link to the real log is followed; the log's name is found in any letter case.
     test::WriteFile(root_ / "real.log", "Init: Base directory: " + game + "System/\n");
     fs::create_symlink(root_ / "real.log", Utpg() + "/System/unrealtournament.LOG");
-    EXPECT_EQ(LocateNativeGameFolder(), Canonical(game));
+    EXPECT_EQ(LocateNativeGameFolder(), test::CanonicalFolder(game));
 }
 
 }  // namespace

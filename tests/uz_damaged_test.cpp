@@ -28,7 +28,7 @@ struct Outcome {
     Bytes written;
 };
 
-Outcome Decode(const Bytes& uz, WorkerPool* pool) {
+Outcome DecodeDamaged(const Bytes& uz, WorkerPool* pool) {
     MemoryByteReader reader(uz);
     const UzHeaderReading header = ReadUzHeader(reader);
     if (!header.result.ok())
@@ -63,7 +63,7 @@ void ExpectEachFails(const std::vector<Damaged>& cases, const Bytes& original) {
     for (const Damaged& damaged : cases) {
         SCOPED_TRACE(damaged.what);
         for (WorkerPool* use : {static_cast<WorkerPool*>(nullptr), &pool}) {
-            const Outcome outcome = Decode(damaged.uz, use);
+            const Outcome outcome = DecodeDamaged(damaged.uz, use);
             EXPECT_EQ(outcome.fault, CodecFault::Damaged);
             EXPECT_NE(outcome.problem.find(damaged.problem), std::string::npos) << outcome.problem;
             // Whatever was written is the original's start, never a wrong byte.
@@ -200,7 +200,7 @@ TEST(UzDamaged, ADamagedLaterBlockKeepsTheEarlierOnesAndFails) {
     PutInt32Le(&blocks[second + 4], GetInt32Le(&blocks[second + 8]));
     WorkerPool pool(2);
     for (WorkerPool* use : {static_cast<WorkerPool*>(nullptr), &pool}) {
-        const Outcome outcome = Decode(test::UzFromBlockStream(kUzTagClassic, blocks), use);
+        const Outcome outcome = DecodeDamaged(test::UzFromBlockStream(kUzTagClassic, blocks), use);
         EXPECT_EQ(outcome.fault, CodecFault::Damaged);
         EXPECT_TRUE(outcome.written == Bytes(original.begin(), original.begin() + 0x40000));
     }

@@ -12,12 +12,12 @@
 #include <stdexcept>
 
 #include "platform/registry/registry_error.h"
+#include "tests/support/conformance.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
 namespace {
 
-const std::string kRegistryDir = std::string(VARNHOLD_CONFORMANCE_DIR) + "/wine-registry";
 constexpr std::string_view kHeader = "WINE REGISTRY Version 2\n";
 constexpr std::string_view kPlainKey =
     "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1797153157\n";
@@ -103,9 +103,11 @@ std::string FolderOrError(const WineRegistryFile& file) {
 }
 
 TEST(WineRegistryConformance, EveryFolderGivesTheExpectedValue) {
-    const auto table = TinyJson(test::ReadFile(kRegistryDir + "/expected.json")).ReadTable();
+    const auto table =
+        TinyJson(test::ReadFile(test::ConformanceRegistryFolder() + "/expected.json")).ReadTable();
     std::set<std::string> folders;
-    for (const auto& entry : std::filesystem::directory_iterator(kRegistryDir)) {
+    for (const auto& entry :
+         std::filesystem::directory_iterator(test::ConformanceRegistryFolder())) {
         if (entry.is_directory())
             folders.insert(entry.path().filename().string());
     }
@@ -118,8 +120,8 @@ TEST(WineRegistryConformance, EveryFolderGivesTheExpectedValue) {
         ASSERT_EQ(fields.size(), 1u);
         const std::string want =
             fields.count("error") ? "error: " + fields.at("error") : fields.at("folder");
-        const std::optional<WineRegistryFile> file =
-            WineRegistryFile::Load(kRegistryDir + "/" + folder + "/system.reg");
+        const std::optional<WineRegistryFile> file = WineRegistryFile::Load(
+            test::ConformanceRegistryFolder() + "/" + folder + "/system.reg");
         ASSERT_TRUE(file.has_value());
         EXPECT_EQ(FolderOrError(*file), want);
     }
@@ -128,13 +130,15 @@ TEST(WineRegistryConformance, EveryFolderGivesTheExpectedValue) {
 
 TEST(WineRegistryConformance, UserRegistryIsNotRead) {
     // hkcu_only has the value in user.reg only; that one must parse fine, yet not count.
-    const auto user = WineRegistryFile::Load(kRegistryDir + "/hkcu_only/user.reg");
+    const auto user =
+        WineRegistryFile::Load(test::ConformanceRegistryFolder() + "/hkcu_only/user.reg");
     ASSERT_TRUE(user.has_value());
     EXPECT_EQ(GameFolderValueFrom(*user), "C:\\UnrealTournament");
 }
 
 TEST(WineRegistryConformance, FullPrefixHoldsItsValues) {
-    const auto file = WineRegistryFile::Load(kRegistryDir + "/full_prefix/system.reg");
+    const auto file =
+        WineRegistryFile::Load(test::ConformanceRegistryFolder() + "/full_prefix/system.reg");
     ASSERT_TRUE(file.has_value());
 
     const auto chm = file->Value("Software\\Classes\\.chm", "");
@@ -390,7 +394,8 @@ TEST(WineRegistryParse, HexCutOffAfterBackslashIsDropped) {
 }
 
 TEST(WineRegistryParse, EveryCutOfARealFileIsSafe) {
-    const std::string text = test::ReadFile(kRegistryDir + "/sz_plain/system.reg");
+    const std::string text =
+        test::ReadFile(test::ConformanceRegistryFolder() + "/sz_plain/system.reg");
     for (size_t length = 0; length <= text.size(); ++length) {
         const auto parsed = WineRegistryFile::Parse(std::string_view(text).substr(0, length));
         const std::string value = GameFolderValueFrom(parsed);

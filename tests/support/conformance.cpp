@@ -6,17 +6,27 @@
 
 namespace varnhold::test {
 
+namespace {
+
+// Joined as two views: GCC 12 at -O2 takes the inlined concatenation of a literal with a
+// std::string for an overflow and, with warnings as errors, stops the MinGW build.
+std::string ConformanceFolder(std::string_view leaf) {
+    constexpr std::string_view kRoot = VARNHOLD_CONFORMANCE_DIR;
+    std::string joined;
+    joined.reserve(kRoot.size() + leaf.size());
+    joined.append(kRoot).append(leaf);
+    return joined;
+}
+
+}  // namespace
+
 const std::string& ConformanceIndexFolder() {
-    // Joined as two views: GCC 12 at -O2 takes the inlined concatenation of a literal with a
-    // std::string for an overflow and, with warnings as errors, stops the MinGW build.
-    static const std::string folder = [] {
-        constexpr std::string_view kRoot = VARNHOLD_CONFORMANCE_DIR;
-        constexpr std::string_view kLeaf = "/cache-index";
-        std::string joined;
-        joined.reserve(kRoot.size() + kLeaf.size());
-        joined.append(kRoot).append(kLeaf);
-        return joined;
-    }();
+    static const std::string folder = ConformanceFolder("/cache-index");
+    return folder;
+}
+
+const std::string& ConformanceRegistryFolder() {
+    static const std::string folder = ConformanceFolder("/wine-registry");
     return folder;
 }
 

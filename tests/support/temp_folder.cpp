@@ -1,5 +1,6 @@
 // What the test folders' helpers share on both systems.
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/files/file_system.h"
 #include "tests/support/temp_folder.h"
@@ -9,6 +10,10 @@ namespace varnhold::test {
 std::string SystemPath(std::string path) {
     std::replace(path.begin(), path.end(), '/', kPathSeparator);
     return path;
+}
+
+std::string CanonicalFolder(const std::string& path) {
+    return std::filesystem::canonical(path).string() + "/";
 }
 
 std::string SortedNameList(std::vector<std::string> names) {

@@ -26,6 +26,8 @@ private:
 // A path written with "/" between its parts in the system's own form: on Windows each "/"
 // becomes "\\", so what a test expects reads as the program writes it.
 std::string SystemPath(std::string path);
+// The real path of an existing folder, links resolved, with "/" after it.
+std::string CanonicalFolder(const std::string& path);
 
 // Writes bytes to a file, creating the folders above it. On Windows these helpers take paths of
 // any length.
