@@ -29,7 +29,7 @@ std::string Canonical(const std::string& path) {
 #ifdef _WIN32
     return test::SystemPath(path) + "\\";
 #else
-    return fs::canonical(path).string() + "/";
+    return test::CanonicalFolder(path);
 #endif
 }
 

@@ -375,9 +375,6 @@ protected:
         test::MakeFolders(folder + "/System");
         return folder + "/";
     }
-    static std::string Canonical(const std::string& folder) {
-        return fs::canonical(folder).string() + "/";
-    }
     std::string HomeCache() {
         return test::MakeGameFolder(utpg_, {{"H1", "DM-Home.unr", "home map"}}, false);
     }
@@ -392,12 +389,12 @@ TEST_F(CliNative, WhereFindsTheGame) {
     const std::string unusual = temp_ / "My Games/UT 469";
     MakeGame(unusual);
     test::WriteNativeLog(utpg_, unusual);
-    EXPECT_EQ(Run({"where"}).out, Canonical(unusual) + "\n");
+    EXPECT_EQ(Run({"where"}).out, test::CanonicalFolder(unusual) + "\n");
 
     // The older port's home.
     fs::remove_all(utpg_);
     test::WriteNativeLog(loki_, unusual);
-    EXPECT_EQ(Run({"where"}).out, Canonical(unusual) + "\n");
+    EXPECT_EQ(Run({"where"}).out, test::CanonicalFolder(unusual) + "\n");
 
     // No log: the usual installer's place.
     fs::remove_all(home_ + "/.loki");
@@ -410,7 +407,8 @@ TEST_F(CliNative, WhereFindsTheGame) {
     // A Wine prefix too: its registry comes first.
     test::MakeFolders(temp_ / "drive/Games/UT");
     test::MakeWinePrefix(temp_ / "prefix", temp_ / "drive", R"("Folder"="C:\\Games\\UT")");
-    EXPECT_EQ(Run({"where"}, temp_ / "prefix").out, Canonical(temp_ / "drive/Games/UT") + "\n");
+    EXPECT_EQ(Run({"where"}, temp_ / "prefix").out,
+              test::CanonicalFolder(temp_ / "drive/Games/UT") + "\n");
 }
 
 TEST_F(CliNative, WhereFindsNothing) {
@@ -455,12 +453,12 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     // ~/.local/games/ut leads to the install the log named: listed once, as the log named it.
     fs::create_directory_symlink(temp_ / "My Games/UT 469", home_ + "/.local/games/ut");
 
-    const std::string wineGame = Canonical(temp_ / "drive/Games/UT");
+    const std::string wineGame = test::CanonicalFolder(temp_ / "drive/Games/UT");
     // Each line ends with the game's name.
     const std::string ut = "\tUnreal Tournament\n";
-    std::string want = wineGame + "\t" + wineGame + "Cache/" + ut + Canonical(unusual) + "\t" +
-                       cache + ut + Canonical(installer) + "\t" + cache + ut + byHand + "\t" +
-                       cache + ut;
+    std::string want = wineGame + "\t" + wineGame + "Cache/" + ut + test::CanonicalFolder(unusual) +
+                       "\t" + cache + ut + test::CanonicalFolder(installer) + "\t" + cache + ut +
+                       byHand + "\t" + cache + ut;
     Outcome result = Run({"where", "--all"}, temp_ / "prefix");
     EXPECT_EQ(result.status, 0);
     // A system-wide install on this machine comes last.
@@ -471,14 +469,16 @@ TEST_F(CliNative, WhereAllListsEveryInstallOnce) {
     // Without any index, the cache folder shows as "-".
     fs::remove(cache + "cache.ini");
     result = Run({"where", "--all"});
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-" + ut);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1),
+              test::CanonicalFolder(unusual) + "\t-" + ut);
 
     // A registry that cannot be read is reported, and the native installs still listed.
     test::MakeWinePrefix(temp_ / "bad", temp_.Path(), R"("Folder"=dword:00000001)");
     result = Run({"where", "--all"}, temp_ / "bad");
     EXPECT_EQ(result.status, 2);
     EXPECT_EQ(result.err, "varnhold-cli: Invalid data type for 'Folder'\n");
-    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1), Canonical(unusual) + "\t-" + ut);
+    EXPECT_EQ(result.out.substr(0, result.out.find('\n') + 1),
+              test::CanonicalFolder(unusual) + "\t-" + ut);
 }
 
 // A registry value of the wrong type is a failed lookup, for where and where --all alike (the
@@ -510,7 +510,7 @@ TEST_F(CliNative, WhereEscapesFolderNamesIntoAPipe) {
     const std::string cache = HomeCache();
     MakeGame(temp_ / "UT\x1b[31m\t\u202E469");
     test::WriteNativeLog(utpg_, temp_ / "UT\x1b[31m\t\u202E469");
-    const std::string shown = Canonical(temp_.Path()) + "UT\\x1b[31m\\t\\u202e469/";
+    const std::string shown = test::CanonicalFolder(temp_.Path()) + "UT\\x1b[31m\\t\\u202e469/";
 
     const Outcome found = Run({"where"});
     EXPECT_EQ(found.status, 0) << found.err;
@@ -526,7 +526,7 @@ TEST_F(CliNative, WhereEscapesFolderNamesIntoAPipe) {
 TEST_F(CliNative, ARelativeHomeGivesWholePaths) {
     const std::string cache = HomeCache();
     MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
-    const std::string whole = Canonical(temp_.Path()) + "home/";
+    const std::string whole = test::CanonicalFolder(temp_.Path()) + "home/";
     const std::string game = whole + ".local/share/OldUnreal/UnrealTournament/";
     const std::string wholeCache = whole + ".utpg/Cache/";
     ASSERT_EQ(cache, home_ + "/.utpg/Cache/");

@@ -69,7 +69,7 @@ bool LeavesNothing(const std::string&) {
 // True when the process has a file open in `folder`: its copy under way, whether the file has
 // a (hidden) name yet or none at all.
 bool WritesInto(const test::StartedProgram& process, const std::string& folder) {
-    const std::string prefix = std::filesystem::canonical(folder).string() + "/";
+    const std::string prefix = test::CanonicalFolder(folder);
     const std::string fds = "/proc/" + std::to_string(process.Id()) + "/fd";
     bool found = false;
     if (DIR* dir = ::opendir(fds.c_str())) {

@@ -58,10 +58,6 @@ private:
     std::string old_;
 };
 
-std::string CanonicalPath(const std::string& path) {
-    return std::filesystem::canonical(path).string();
-}
-
 void Link(const std::string& target, const std::string& linkPath) {
     test::MakeFolders(std::filesystem::path(linkPath).parent_path().string());
     ASSERT_EQ(::symlink(target.c_str(), linkPath.c_str()), 0) << linkPath;
@@ -75,7 +71,7 @@ protected:
         test::WriteFile(prefix_ / "drive_c/Games/UnrealTournament/System/UnrealTournament.ini", "");
         test::MakeFolders(prefix_ / "outside");
         Link("../drive_c", prefix_ / "dosdevices/c:");
-        driveC_ = CanonicalPath(prefix_ / "drive_c") + "/";
+        driveC_ = test::CanonicalFolder(prefix_ / "drive_c");
     }
 
     std::string Prefix() const { return prefix_.Path().substr(0, prefix_.Path().size() - 1); }
@@ -130,15 +126,17 @@ TEST_F(WinePrefix, DriveLinksOtherThanC) {
     Link(prefix_ / "nowhere", prefix_ / "dosdevices/f:");  // dangling
     Link(elsewhere / "srv", prefix_ / "dosdevices/G:");    // Wine names links in lower case
 
-    std::string windowsForm = "Z:" + CanonicalPath(elsewhere / "srv/games/ut");
+    std::string windowsForm =
+        "Z:" + std::filesystem::canonical(elsewhere / "srv/games/ut").string();
     for (char& c : windowsForm) {
         if (c == '/')
             c = '\\';
     }
-    const std::string ut = CanonicalPath(elsewhere / "srv/games/ut") + "/";
+    const std::string ut = test::CanonicalFolder(elsewhere / "srv/games/ut");
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), windowsForm), ut);
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "e:\\Games\\UT"), ut);
-    EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "E:\\"), CanonicalPath(elsewhere / "srv") + "/");
+    EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "E:\\"),
+              test::CanonicalFolder(elsewhere / "srv"));
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "F:\\"), std::nullopt);
     EXPECT_EQ(LocalFolderForWindowsPath(Prefix(), "G:\\games"), std::nullopt);
 }
@@ -265,7 +263,7 @@ TEST_F(WinePrefix, LocateGameFolderUsesHomeWithoutWinePrefix) {
     const ScopedEnv prefix("WINEPREFIX", "");
     const ScopedEnv homeEnv("HOME", home.Path().c_str());
     EXPECT_EQ(LocateGameFolder(),
-              CanonicalPath(home / ".wine/drive_c") + "/Games/UnrealTournament/");
+              test::CanonicalFolder(home / ".wine/drive_c") + "Games/UnrealTournament/");
 }
 
 #else  // the registry of Windows itself

@@ -205,7 +205,7 @@ private slots:
         switch (layout) {
             case 0:
                 test::WriteNativeLog(utpg, unusual);
-                game = fs::canonical(unusual).string() + "/";
+                game = test::CanonicalFolder(unusual);
                 break;
             case 1:
                 test::MakeFolders(installer + "/System");
@@ -215,7 +215,7 @@ private slots:
                 fs::remove_all(utpg);
                 test::MakeGameFolder(loki, {{ "L1", "CTF-Old.unr", "o" }}, false);
                 test::WriteNativeLog(loki, unusual);
-                game = fs::canonical(unusual).string() + "/";
+                game = test::CanonicalFolder(unusual);
                 cache = loki + "/Cache/";
                 items = QStringList{"CTF-Old.unr"};
                 break;
@@ -224,7 +224,7 @@ private slots:
                 test::MakeGameFolder(setup.game, {{ "W1", "DM-Wine.unr", "w" }});
                 test::MakeWinePrefix(setup.prefix, setup.root / "drive",
                                      R"("Folder"="C:\\Games\\UnrealTournament")");
-                game = fs::canonical(setup.game).string() + "/";
+                game = test::CanonicalFolder(setup.game);
                 cache = game + "Cache/";
                 items = QStringList{"DM-Wine.unr"};
                 break;

@@ -43,7 +43,7 @@ std::string FoundOnDriveC(const std::string& driveRoot, const std::string& onDri
         if (ch == '\\')
             ch = '/';
     }
-    return std::filesystem::canonical(driveRoot + "/" + local).string() + "/";
+    return CanonicalFolder(driveRoot + "/" + local);
 }
 
 ScopedWinePrefix::ScopedWinePrefix(const std::string& prefix) {
