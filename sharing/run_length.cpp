@@ -1,6 +1,7 @@
 #include "sharing/run_length.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace varnhold::sharing {
@@ -19,6 +20,34 @@ inline uint8_t* EmitRun(uint8_t* at, uint8_t byte, unsigned run) {
 }
 
 constexpr size_t kPiece = 64 * 1024;
+
+constexpr uint64_t kHighLanes = 0x8080808080808080;
+constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
+
+// Eight bytes as one number, the first in the lowest bits.
+inline uint64_t LoadWord(const uint8_t* at) {
+    uint64_t word = 0;
+    for (int i = 7; i >= 0; --i)
+        word = word << 8 | at[i];
+    return word;
+}
+
+// The high bit of each byte lane of `word` that repeats the byte before it (`last` before the
+// first); the first lane never does where no run is under way (`run` 0: after a run's length).
+inline uint64_t EqualToPrevious(uint64_t word, uint8_t last, unsigned run) {
+    const uint64_t differences = word ^ (word << 8 | last);
+    // A lane's high bit ends up set exactly where the lane is not zero, with no carry between
+    // lanes.
+    const uint64_t nonZero = ((differences & kLowBits) + kLowBits) | differences;
+    const uint64_t equal = ~nonZero & kHighLanes;
+    return run == 0 ? equal & ~uint64_t{0x80} : equal;
+}
+
+// How many lanes from the first repeat the byte before them.
+inline unsigned LeadingLanes(uint64_t equal) {
+    const uint64_t other = ~equal & kHighLanes;
+    return other == 0 ? 8 : unsigned(std::countr_zero(other)) / 8;
+}
 
 }  // namespace
 
@@ -57,9 +86,10 @@ bool RunLengthDecoder::Flush(ByteWriter& out) {
 
 bool RunLengthDecoder::Decode(std::span<const uint8_t> coded, ByteWriter& out) {
     // Input in steps small enough that what a step gives always fits after a flush: at most
-    // one length byte in six adds 250 bytes.
+    // one length byte in six adds 250 bytes, and bytes go out eight at a time, the last few
+    // of them past what the step gives.
     constexpr size_t kStep = 1024;
-    constexpr size_t kMostFromStep = kStep + (kStep / 6 + 1) * (kLongest - kLead);
+    constexpr size_t kMostFromStep = kStep + (kStep / 6 + 1) * (kLongest - kLead) + 8;
     if (buffer_.empty())
         buffer_.resize(kPiece + kMostFromStep);
     uint8_t last = last_;
@@ -71,21 +101,48 @@ bool RunLengthDecoder::Decode(std::span<const uint8_t> coded, ByteWriter& out) {
         const std::span<const uint8_t> step = coded.first(std::min(kStep, coded.size()));
         coded = coded.subspan(step.size());
         uint8_t* at = buffer_.data() + held_;
-        for (const uint8_t byte : step) {
+        const uint8_t* in = step.data();
+        const uint8_t* const end = in + step.size();
+        while (in < end) {
             if (lengthDue) {
-                if (byte < kLead) {
-                    problem_ = "a run's length " + std::to_string(byte) + " is below " +
+                const uint8_t length = *in++;
+                if (length < kLead) {
+                    problem_ = "a run's length " + std::to_string(length) + " is below " +
                                std::to_string(kLead);
                     return false;
                 }
-                std::memset(at, last, byte - kLead);
-                at += byte - kLead;
+                std::memset(at, last, length - kLead);
+                at += length - kLead;
                 lengthDue = false;
                 run = 0;
                 continue;
             }
+            if (end - in >= 8) {
+                // Most stretches of eight bytes hold no run's fifth byte and pass as they are.
+                const uint64_t word = LoadWord(in);
+                const uint64_t equal = EqualToPrevious(word, last, run);
+                const unsigned leading = LeadingLanes(equal);
+                // A lane is the fifth of a run where it and the three before it repeat.
+                const uint64_t fifths = equal & equal << 8 & equal << 16 & equal << 24;
+                const bool runDone = run + leading >= kLead || fifths != 0;
+                unsigned taken = 8;
+                if (run + leading >= kLead)
+                    taken = kLead - run;
+                else if (fifths != 0)
+                    taken = unsigned(std::countr_zero(fifths)) / 8 + 1;
+                std::memcpy(at, in, 8);
+                at += taken;
+                in += taken;
+                last = in[-1];
+                lengthDue = runDone;
+                // Otherwise the lanes repeating at the top are the run under way (not all
+                // eight: that would hold a fifth).
+                if (!runDone)
+                    run = unsigned(std::countl_zero(~equal & kHighLanes)) / 8 + 1;
+                continue;
+            }
+            const uint8_t byte = *in++;
             *at++ = byte;
-            // Without branches: whether a byte repeats the one before follows the data.
             run = byte == last ? run + 1 : 1;
             last = byte;
             lengthDue = run == kLead;

@@ -1,6 +1,7 @@
-// Two stages of .uz checked against their plain definitions rather than through round trips:
-// block sorting through a suffix array against sorting the rows one by one as the format
-// describes, and the Huffman code's length limit on counts that would make deeper trees.
+// Stages of .uz checked on their own: block sorting through a suffix array against sorting the
+// rows one by one as the format describes, the Huffman code's length limit on counts that would
+// make deeper trees, and run-length decoding, which reads several bytes at a time, in pieces
+// that cut its input anywhere.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include "sharing/huffman_code.h"
 #include "sharing/huffman_decoder.h"
 #include "sharing/little_endian.h"
+#include "sharing/run_length.h"
 
 namespace varnhold::sharing {
 namespace {
@@ -187,6 +189,92 @@ TEST(UzStages, NothingCodedIsTheSingleLeafZero) {
     bits.Finish();
     EXPECT_EQ(bits.bytes(), (Bytes{0, 0}));
     EXPECT_TRUE(ReadBack(bits.bytes(), 0).empty());
+}
+
+// Decodes `coded` handed over in pieces of the sizes `pieces` gives in turn.
+struct RunLengthDecoded {
+    bool ok = false;
+    std::string problem;
+    Bytes bytes;
+};
+RunLengthDecoded DecodeRunsInPieces(const Bytes& coded, const std::vector<size_t>& pieces) {
+    RunLengthDecoder decoder;
+    MemoryByteWriter out;
+    RunLengthDecoded decoded;
+    size_t at = 0;
+    for (size_t i = 0; at < coded.size(); ++i) {
+        const size_t size = std::min(pieces[i % pieces.size()], coded.size() - at);
+        if (!decoder.Decode({coded.data() + at, size}, out)) {
+            decoded.problem = decoder.problem();
+            return decoded;
+        }
+        at += size;
+    }
+    decoded.ok = decoder.Finish(out);
+    decoded.problem = decoder.problem();
+    decoded.bytes = out.Take();
+    return decoded;
+}
+
+// Runs of every length up to 300 of a few byte values (0 among them, which the stream is taken
+// to start with), so that runs begin and reach their fifth byte at every place within the
+// eight bytes the decoder reads at once and across the pieces it is handed.
+TEST(UzStages, RunLengthDecodingGivesBackWhatWasCodedWhereverPiecesEnd) {
+    std::mt19937 random(11);
+    Bytes original;
+    while (original.size() < 200'000) {
+        const auto byte = static_cast<uint8_t>(random() % 4);
+        const size_t length = random() % 3 == 0 ? 1 + random() % 300 : 1 + random() % 7;
+        original.insert(original.end(), length, byte);
+    }
+    RunLengthEncoder encoder;
+    Bytes coded;
+    encoder.Encode(original, coded);
+    encoder.Finish(coded);
+    const std::vector<std::vector<size_t>> cuts = {{coded.size()}, {1},          {7},
+                                                   {9, 1, 3},      {1023, 1025}, {64 * 1024 + 5}};
+    for (const std::vector<size_t>& pieces : cuts) {
+        SCOPED_TRACE("pieces of " + std::to_string(pieces.front()) + " first");
+        const RunLengthDecoded decoded = DecodeRunsInPieces(coded, pieces);
+        ASSERT_TRUE(decoded.ok) << decoded.problem;
+        ASSERT_EQ(decoded.bytes.size(), original.size());
+        EXPECT_TRUE(decoded.bytes == original);
+    }
+}
+
+// A length below 5 is refused wherever the run before it ends, and a stream that stops where
+// a length is due is refused at its end; the bytes before are given back as they were.
+TEST(UzStages, RunLengthDecodingRefusesMissingAndShortLengths) {
+    const Bytes kAfter = {0x50, 0x51, 0x52, 0x53, 0x54, 0x55, 0x56, 0x57, 0x58, 0x59, 0x5A};
+    for (size_t before = 0; before < 20; ++before) {
+        Bytes coded;
+        for (size_t i = 0; i < before; ++i)
+            coded.push_back(static_cast<uint8_t>(10 + i));  // no two alike
+        coded.insert(coded.end(), 5, 0x41);
+        for (const std::vector<size_t>& pieces : {std::vector<size_t>{64}, {1}, {3, 5}}) {
+            SCOPED_TRACE(std::to_string(before) + " bytes before the run");
+            Bytes shortLength = coded;
+            shortLength.push_back(4);
+            shortLength.insert(shortLength.end(), kAfter.begin(), kAfter.end());
+            const RunLengthDecoded refused = DecodeRunsInPieces(shortLength, pieces);
+            EXPECT_FALSE(refused.ok);
+            EXPECT_EQ(refused.problem, "a run's length 4 is below 5");
+
+            const RunLengthDecoded cut = DecodeRunsInPieces(coded, pieces);
+            EXPECT_FALSE(cut.ok);
+            EXPECT_EQ(cut.problem, "the stream ends where a run's length is due");
+
+            Bytes whole = coded;
+            whole.push_back(7);
+            whole.insert(whole.end(), kAfter.begin(), kAfter.end());
+            const RunLengthDecoded decoded = DecodeRunsInPieces(whole, pieces);
+            ASSERT_TRUE(decoded.ok) << decoded.problem;
+            Bytes expected(coded.begin(), coded.begin() + long(before));
+            expected.insert(expected.end(), 7, 0x41);
+            expected.insert(expected.end(), kAfter.begin(), kAfter.end());
+            EXPECT_TRUE(decoded.bytes == expected);
+        }
+    }
 }
 
 }  // namespace
