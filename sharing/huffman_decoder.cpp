@@ -37,7 +37,7 @@ std::string HuffmanDecoder::ReadTree(BitReader& reader) {
     }
     table_.assign(size_t{1} << kTableBits, 0);
     FillTable(0, 0, 0);
-    PairCodes();
+    GroupCodes();
     return "";
 }
 
@@ -56,29 +56,42 @@ void HuffmanDecoder::FillTable(uint16_t node, unsigned depth, uint32_t path) {
     FillTable(nodes_[node].child[1], depth + 1, path | 1u << depth);
 }
 
-void HuffmanDecoder::PairCodes() {
-    const std::vector<uint32_t> single = table_;
-    for (uint32_t bits = 0; bits < single.size(); ++bits) {
-        const uint32_t first = single[bits];
-        if (first & kLonger)
+void HuffmanDecoder::GroupCodes() {
+    groups_.assign(table_.size(), 0);
+    for (uint32_t bits = 0; bits < table_.size(); ++bits) {
+        if (table_[bits] & kLonger) {
+            groups_[bits] = table_[bits];
             continue;
-        const unsigned length = (first >> 16) & 0xF;
-        // The bits after the first code, as far as the table's reach; the second code counts
-        // only if it ends within them.
-        const uint32_t second = single[bits >> length];
-        if (second & kLonger)
-            continue;
-        const unsigned secondLength = (second >> 16) & 0xF;
-        if (length == 0 || length + secondLength > kTableBits)
-            continue;
-        table_[bits] = (first & 0xFF) | (second & 0xFF) << 8 | length << 16 |
-                       (length + secondLength) << 20 | kPair;
+        }
+        uint32_t bytes = 0;
+        unsigned used = 0;
+        unsigned count = 0;
+        // A code counts only if it ends within the table's bits: the bits shifted in above
+        // them stand for nothing read yet.
+        for (; count < 3; ++count) {
+            const uint32_t code = table_[bits >> used];
+            const unsigned length = (code >> 16) & 0xF;
+            if ((code & kLonger) || used + length > kTableBits)
+                break;
+            bytes |= (code & 0xFF) << (8 * count);
+            used += length;
+        }
+        groups_[bits] = bytes | used << 24 | count << 28;
     }
 }
 
-std::string HuffmanDecoder::DecodeOne(BitReader& reader, uint64_t& window, unsigned& available,
-                                      uint8_t& byte) const {
+std::string HuffmanDecoder::DecodeOne(BitReader& reader, uint8_t& byte) const {
     const char* const kCut = "the file ends within a Huffman code";
+    uint64_t window = 0;
+    unsigned available = 0;
+    reader.CopyWindow(window, available);
+    // Whatever is taken, the reader's window is left as it stands then.
+    struct HandBack {
+        BitReader& reader;
+        uint64_t& window;
+        unsigned& available;
+        ~HandBack() { reader.SetWindow(window, available); }
+    } handBack{reader, window, available};
     if (available < 32)
         reader.Fill(window, available);
     const uint32_t entry = table_[window & ((1u << kTableBits) - 1)];
@@ -117,38 +130,42 @@ std::string HuffmanDecoder::Decode(BitReader& reader, std::span<uint8_t> out) {
         return "";
     }
     constexpr uint32_t kMask = (1u << kTableBits) - 1;
-    const uint32_t* table = table_.data();
+    const uint32_t* groups = groups_.data();
     uint64_t window = 0;
     unsigned available = 0;
     reader.CopyWindow(window, available);
     uint8_t* at = out.data();
     uint8_t* const end = out.data() + out.size();
-    // Two codes a look-up while two are wanted and the window holds them; one at a time
-    // otherwise, checking each.
-    while (end - at >= 2) {
+    // Up to three codes a look-up while three are wanted and the window holds their bits; one
+    // at a time otherwise, checking each.
+    while (end - at >= 3) {
         if (available < 32)
             reader.Fill(window, available);
-        const uint32_t entry = table[window & kMask];
-        if ((entry & kPair) && ((entry >> 20) & 0x1F) <= available) {
+        const uint32_t entry = groups[window & kMask];
+        const unsigned used = (entry >> 24) & 0xF;
+        if (!(entry & kLonger) && used <= available) {
             at[0] = static_cast<uint8_t>(entry);
             at[1] = static_cast<uint8_t>(entry >> 8);
-            at += 2;
-            const unsigned length = (entry >> 20) & 0x1F;
-            window >>= length;
-            available -= length;
+            at[2] = static_cast<uint8_t>(entry >> 16);
+            at += (entry >> 28) & 3;
+            window >>= used;
+            available -= used;
             continue;
         }
-        if (std::string problem = DecodeOne(reader, window, available, *at); !problem.empty()) {
-            reader.SetWindow(window, available);
+        // Off the fast path the window goes back to the reader, so that the loop's own copy
+        // never has its address taken and stays in registers.
+        reader.SetWindow(window, available);
+        if (std::string problem = DecodeOne(reader, *at); !problem.empty())
             return problem;
-        }
+        reader.CopyWindow(window, available);
         ++at;
     }
-    if (at < end) {
-        if (std::string problem = DecodeOne(reader, window, available, *at); !problem.empty()) {
-            reader.SetWindow(window, available);
+    while (at < end) {
+        reader.SetWindow(window, available);
+        if (std::string problem = DecodeOne(reader, *at); !problem.empty())
             return problem;
-        }
+        reader.CopyWindow(window, available);
+        ++at;
     }
     reader.SetWindow(window, available);
     return "";

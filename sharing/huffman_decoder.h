@@ -5,7 +5,8 @@
 // hold more than 256 leaves, or when it names a byte twice. Codes are then read through a
 // table of their first kTableBits bits, walking the tree for longer ones; a code the stream
 // ends within is refused. A tree of a single leaf codes no bits at all, so it is refused for
-// anything but an empty stream. Where two codes fit in the table's bits, one look-up gives both.
+// anything but an empty stream. Where up to three codes fit in the table's bits, one look-up
+// gives them all.
 
 #include <cstdint>
 #include <span>
@@ -33,18 +34,19 @@ private:
         bool leaf() const { return child[0] == 0; }
     };
     void FillTable(uint16_t node, unsigned depth, uint32_t path);
-    void PairCodes();
-    std::string DecodeOne(BitReader& reader, uint64_t& window, unsigned& available,
-                          uint8_t& byte) const;
+    void GroupCodes();
+    // One code, taken from the reader's own window.
+    std::string DecodeOne(BitReader& reader, uint8_t& byte) const;
 
     std::vector<Node> nodes_;  // the root first
     // Per kTableBits bits of stream, a code that short: its byte (bits 0-7) and length (bits
-    // 16-19); when the next code fits in the same bits too, its byte (bits 8-15), the two
-    // codes' length (bits 20-24) and kPair. A longer code: kLonger | the node its first
-    // kTableBits bits reach.
+    // 16-19). A longer code: kLonger | the node its first kTableBits bits reach.
     static constexpr uint32_t kLonger = 0x80000000;
-    static constexpr uint32_t kPair = 0x40000000;
     std::vector<uint32_t> table_;
+    // The same bits read as many codes as fit in them, up to three: their bytes (bits 0-7,
+    // 8-15, 16-23), their lengths together (bits 24-27) and how many (bits 28-29); or a longer
+    // first code as in table_.
+    std::vector<uint32_t> groups_;
 };
 
 }  // namespace varnhold::sharing
