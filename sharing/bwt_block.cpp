@@ -71,8 +71,10 @@ std::string CheckBlockHeader(const BlockHeader& header) {
     return "";
 }
 
-std::string UnsortBlock(const BlockHeader& header, std::vector<uint8_t>& block) {
+std::string UnsortBlock(const BlockHeader& header, std::span<uint8_t> block) {
     const auto length = size_t(header.length);
+    if (block.size() != length + 1)
+        throw std::invalid_argument("a sorted block's rows are its length and one more");
     const uint8_t* const rows = block.data();
     const auto last = uint32_t(header.last);
     // Where each byte value's rows start among the rows sorted by their first byte; the end
@@ -123,7 +125,6 @@ std::string UnsortBlock(const BlockHeader& header, std::vector<uint8_t>& block) 
     const size_t backwardSteps = length - forwardSteps;
     uint32_t forward = uint32_t(header.first) | uint32_t{rows[size_t(header.first)]} << 24;
     uint32_t backward = uint32_t(length) | uint32_t{rows[length]} << 24;
-    block.resize(length);
     uint32_t forwardRow = 0;
     uint8_t* front = block.data();
     uint8_t* back = block.data() + length;

@@ -55,10 +55,10 @@ BlockHeader ReadBlockHeader(const uint8_t* bytes);
 // "" when the header is within the limits, else what is wrong.
 std::string CheckBlockHeader(const BlockHeader& header);
 
-// Turns the block's `header.length + 1` stored rows, which `block` holds, into its
-// `header.length` bytes, in place, with 8 bytes a row of working memory while it runs. The
-// header must have passed CheckBlockHeader. Returns "" or what is wrong (`block` then holds
-// nothing of use).
-std::string UnsortBlock(const BlockHeader& header, std::vector<uint8_t>& block);
+// Turns the block's `header.length + 1` stored rows, which `block` holds (no more), into its
+// `header.length` bytes at the start of `block`, in place, with 8 bytes a row of working
+// memory while it runs. The header must have passed CheckBlockHeader. Returns "" or what is
+// wrong (`block` then holds nothing of use).
+std::string UnsortBlock(const BlockHeader& header, std::span<uint8_t> block);
 
 }  // namespace varnhold::sharing

@@ -49,6 +49,10 @@ public:
     HandedOnJobs(const HandedOnJobs&) = delete;
     HandedOnJobs& operator=(const HandedOnJobs&) = delete;
 
+    // The most jobs Take makes for a caller that fills one at a time: the window, and the one
+    // being filled. A caller may give each its own share of memory set aside for them all.
+    size_t most() const { return window_ + 1; }
+
     // A job to fill before Start: one handed on earlier, or a new one.
     std::unique_ptr<Job> Take() {
         std::lock_guard lock(sync_->mutex);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <span>
+#include <stdexcept>
 #include <vector>
 
 #include "sharing/bit_reader.h"
@@ -13,6 +15,7 @@
 #include "sharing/run_length.h"
 #include "sharing/uz_format.h"
 #include "sharing/uz_name.h"
+#include "sharing/work_buffer.h"
 
 namespace varnhold::sharing {
 
@@ -55,12 +58,17 @@ namespace {
 
 constexpr size_t kPiece = 64 * 1024;
 
+// A block's rows, then its bytes, take up to this much.
+constexpr size_t kRowsLimit = kBwtBlockLimit + 1;
+
 struct UnsortJob {
     BlockHeader header;
-    std::vector<uint8_t> bytes;  // the stored rows, then the block's bytes
+    std::span<uint8_t> slot;  // kRowsLimit bytes of its own for the stored rows, then the bytes
     std::string problem;
 
-    void Unsort() { problem = UnsortBlock(header, bytes); }
+    std::span<uint8_t> rows() const { return slot.first(size_t(header.length) + 1); }
+    std::span<const uint8_t> bytes() const { return slot.first(size_t(header.length)); }
+    void Unsort() { problem = UnsortBlock(header, rows()); }
 };
 
 // Counts what it hands on to the caller's writer.
@@ -93,7 +101,11 @@ public:
           jobs_(
               pool, [](UnsortJob& job) { job.Unsort(); },
               [this](UnsortJob& job) { return Deliver(job); }) {
-        filling_ = jobs_.Take();
+        // The rows of every job in one piece of working memory: a few blocks' worth, which
+        // Linux backs with one huge page where it can, where a vector a job would fault a
+        // page at a time.
+        slots_.Resize(jobs_.most() * kRowsLimit);
+        filling_ = TakeJob();
     }
 
     // Where the next move-to-front coded bytes go, at most `most` of them: the rest of a
@@ -101,8 +113,8 @@ public:
     std::span<uint8_t> Space(size_t most) {
         if (!reading_)
             return {header_ + headerHeld_, std::min(kBwtHeaderSize - headerHeld_, most)};
-        const size_t rows = size_t(filling_->header.length) + 1;
-        return {filling_->bytes.data() + filled_, std::min(rows - filled_, most)};
+        const std::span<uint8_t> rows = filling_->rows();
+        return rows.subspan(filled_, std::min(rows.size() - filled_, most));
     }
 
     // Takes the bytes just put at the start of Space, still move-to-front coded.
@@ -117,18 +129,17 @@ public:
             const std::string problem = CheckBlockHeader(filling_->header);
             if (!problem.empty())
                 return FinishPending() && Fail(problem);
-            filling_->bytes.resize(size_t(filling_->header.length) + 1);
             filled_ = 0;
             reading_ = true;
             return true;
         }
         filled_ += bytes.size();
-        if (filled_ < filling_->bytes.size())
+        if (filled_ < filling_->rows().size())
             return true;
         reading_ = false;
         if (!jobs_.Start(std::move(filling_)))
             return false;
-        filling_ = jobs_.Take();
+        filling_ = TakeJob();
         return true;
     }
 
@@ -163,14 +174,26 @@ public:
     }
 
 private:
+    // A job to fill, with its share of the rows' memory.
+    std::unique_ptr<UnsortJob> TakeJob() {
+        std::unique_ptr<UnsortJob> job = jobs_.Take();
+        if (job->slot.empty()) {
+            if (slotsGiven_ == jobs_.most())
+                throw std::logic_error("more unsorting jobs than their memory was set aside for");
+            job->slot = {slots_.data() + slotsGiven_ * kRowsLimit, kRowsLimit};
+            ++slotsGiven_;
+        }
+        return job;
+    }
+
     // Runs on whichever thread hands the block on, one block at a time in stream order.
     bool Deliver(UnsortJob& job) {
         if (!job.problem.empty())
             return Fail(job.problem);
         // In pieces, so the run-length stage's buffer stays small whatever a block gives.
-        for (size_t at = 0; at < job.bytes.size(); at += kPiece) {
-            const size_t count = std::min(kPiece, job.bytes.size() - at);
-            if (!runLength_.Decode({job.bytes.data() + at, count}, out_)) {
+        const std::span<const uint8_t> bytes = job.bytes();
+        for (size_t at = 0; at < bytes.size(); at += kPiece) {
+            if (!runLength_.Decode(bytes.subspan(at, std::min(kPiece, bytes.size() - at)), out_)) {
                 return runLength_.problem().empty() ? WriteFailed() : Fail(runLength_.problem());
             }
         }
@@ -194,6 +217,8 @@ private:
         return false;
     }
 
+    WorkBuffer<uint8_t> slots_;
+    size_t slotsGiven_ = 0;
     std::unique_ptr<UnsortJob> filling_;
     uint8_t header_[kBwtHeaderSize] = {};
     size_t headerHeld_ = 0;

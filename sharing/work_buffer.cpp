@@ -13,7 +13,7 @@
 namespace varnhold::sharing {
 namespace {
 
-constexpr size_t kLarge = size_t{1} << 20;
+constexpr size_t kLarge = size_t{512} << 10;
 constexpr size_t kHugePage = size_t{2} << 20;
 // Large blocks given back are kept for the next codec call, up to this many: a call's blocks
 // then cost neither page faults nor the kernel clearing them again.

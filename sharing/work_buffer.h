@@ -3,7 +3,7 @@
 // Working memory of a codec's block (the suffix array of a sorted block, the links of an
 // unsorted one), kept across the blocks a job handles. Resizing leaves the elements as they
 // were or unset: the codecs write every element before reading it, so nothing is cleared.
-// From 1 MiB on the memory is whole 2 MiB pages on a 2 MiB boundary, which Linux backs with
+// From 512 KiB on the memory is whole 2 MiB pages on a 2 MiB boundary, which Linux backs with
 // huge pages where it allows them (transparent huge pages in "madvise" mode): one page fault
 // per 2 MiB instead of 512, and on a virtual machine a fault costs microseconds. Elsewhere, or
 // when the kernel declines, it is ordinary memory. Up to 16 such blocks (32 MiB) given back
