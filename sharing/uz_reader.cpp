@@ -101,9 +101,9 @@ public:
           jobs_(
               pool, [](UnsortJob& job) { job.Unsort(); },
               [this](UnsortJob& job) { return Deliver(job); }) {
-        // The rows of every job in one piece of working memory: a few blocks' worth, which
-        // Linux backs with one huge page where it can, where a vector a job would fault a
-        // page at a time.
+        // The rows of every job in one piece of working memory, a few blocks' worth: Linux
+        // backs it with one huge page where it can, where a vector for each job would fault
+        // in its pages one at a time.
         slots_.Resize(jobs_.most() * kRowsLimit);
         filling_ = TakeJob();
     }
