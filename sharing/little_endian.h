@@ -1,7 +1,6 @@
 #pragma once
 
-// 32-bit little-endian integers in byte buffers, as the engine's formats store them on any
-// machine.
+// Little-endian integers in byte buffers, as the engine's formats store them on any machine.
 
 #include <cstdint>
 
@@ -18,6 +17,15 @@ inline void PutInt32Le(uint8_t* at, int32_t value) {
 inline int32_t GetInt32Le(const uint8_t* at) {
     return static_cast<int32_t>(uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 |
                                 uint32_t{at[3]} << 24);
+}
+
+// Eight bytes as one number, the first in the lowest bits: a word of them for the codecs
+// that look at several bytes at once (compilers make it one load on little-endian machines).
+inline uint64_t GetUint64Le(const uint8_t* at) {
+    uint64_t word = 0;
+    for (int i = 7; i >= 0; --i)
+        word = word << 8 | at[i];
+    return word;
 }
 
 }  // namespace varnhold::sharing

@@ -3,17 +3,11 @@
 #include <bit>
 #include <cstring>
 
+#include "sharing/little_endian.h"
+
 namespace varnhold::sharing {
 
 namespace {
-
-// The list's first eight bytes as one number, the first in the lowest bits.
-uint64_t LoadHead(const uint8_t* list) {
-    uint64_t head = 0;
-    for (int i = 7; i >= 0; --i)
-        head = head << 8 | list[i];
-    return head;
-}
 
 void StoreHead(uint64_t head, uint8_t* list) {
     for (int i = 0; i < 8; ++i)
@@ -33,7 +27,7 @@ void MoveToFrontEncoder::Encode(std::span<uint8_t> bytes) {
     uint8_t* list = list_;
     // As in decoding, the list's first eight bytes stay in a register; a byte among them is
     // found by comparing all eight at once.
-    uint64_t head = LoadHead(list);
+    uint64_t head = GetUint64Le(list);
     for (uint8_t& byte : bytes) {
         const uint8_t value = byte;
         const uint64_t differences = head ^ (kOnes * value);
@@ -54,7 +48,7 @@ void MoveToFrontEncoder::Encode(std::span<uint8_t> bytes) {
             ++place;
         std::memmove(list + 1, list, place);
         list[0] = value;
-        head = LoadHead(list);
+        head = GetUint64Le(list);
         byte = static_cast<uint8_t>(place);
     }
     StoreHead(head, list);
@@ -70,7 +64,7 @@ void MoveToFrontDecoder::Decode(std::span<uint8_t> bytes) {
     // Most places after block sorting are small: the list's first eight bytes stay in a
     // register, where a move to the front is a few shifts, and go back to the list only for
     // a place further down.
-    uint64_t head = LoadHead(list);
+    uint64_t head = GetUint64Le(list);
     for (uint8_t& byte : bytes) {
         const unsigned place = byte;
         if (place < 8) {
@@ -86,7 +80,7 @@ void MoveToFrontDecoder::Decode(std::span<uint8_t> bytes) {
         const uint8_t value = list[place];
         std::memmove(list + 1, list, place);
         list[0] = value;
-        head = LoadHead(list);
+        head = GetUint64Le(list);
         byte = value;
     }
     StoreHead(head, list);

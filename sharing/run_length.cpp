@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "sharing/little_endian.h"
+
 namespace varnhold::sharing {
 namespace {
 
@@ -23,14 +25,6 @@ constexpr size_t kPiece = 64 * 1024;
 
 constexpr uint64_t kHighLanes = 0x8080808080808080;
 constexpr uint64_t kLowBits = 0x7F7F7F7F7F7F7F7F;
-
-// Eight bytes as one number, the first in the lowest bits.
-inline uint64_t LoadWord(const uint8_t* at) {
-    uint64_t word = 0;
-    for (int i = 7; i >= 0; --i)
-        word = word << 8 | at[i];
-    return word;
-}
 
 // The high bit of each byte lane of `word` that repeats the byte before it (`last` before the
 // first); the first lane never does where no run is under way (`run` 0: after a run's length).
@@ -119,7 +113,7 @@ bool RunLengthDecoder::Decode(std::span<const uint8_t> coded, ByteWriter& out) {
             }
             if (end - in >= 8) {
                 // Most stretches of eight bytes hold no run's fifth byte and pass as they are.
-                const uint64_t word = LoadWord(in);
+                const uint64_t word = GetUint64Le(in);
                 const uint64_t equal = EqualToPrevious(word, last, run);
                 const unsigned leading = LeadingLanes(equal);
                 // A lane is the fifth of a run where it and the three before it repeat.
