@@ -138,29 +138,24 @@ std::string HuffmanDecoder::Decode(BitReader& reader, std::span<uint8_t> out) {
     uint8_t* const end = out.data() + out.size();
     // Up to three codes a look-up while three are wanted and the window holds their bits; one
     // at a time otherwise, checking each.
-    while (end - at >= 3) {
-        if (available < 32)
-            reader.Fill(window, available);
-        const uint32_t entry = groups[window & kMask];
-        const unsigned used = (entry >> 24) & 0xF;
-        if (!(entry & kLonger) && used <= available) {
-            at[0] = static_cast<uint8_t>(entry);
-            at[1] = static_cast<uint8_t>(entry >> 8);
-            at[2] = static_cast<uint8_t>(entry >> 16);
-            at += (entry >> 28) & 3;
-            window >>= used;
-            available -= used;
-            continue;
+    while (at < end) {
+        if (end - at >= 3) {
+            if (available < 32)
+                reader.Fill(window, available);
+            const uint32_t entry = groups[window & kMask];
+            const unsigned used = (entry >> 24) & 0xF;
+            if (!(entry & kLonger) && used <= available) {
+                at[0] = static_cast<uint8_t>(entry);
+                at[1] = static_cast<uint8_t>(entry >> 8);
+                at[2] = static_cast<uint8_t>(entry >> 16);
+                at += (entry >> 28) & 3;
+                window >>= used;
+                available -= used;
+                continue;
+            }
         }
         // Off the fast path the window goes back to the reader, so that the loop's own copy
         // never has its address taken and stays in registers.
-        reader.SetWindow(window, available);
-        if (std::string problem = DecodeOne(reader, *at); !problem.empty())
-            return problem;
-        reader.CopyWindow(window, available);
-        ++at;
-    }
-    while (at < end) {
         reader.SetWindow(window, available);
         if (std::string problem = DecodeOne(reader, *at); !problem.empty())
             return problem;

@@ -1,8 +1,9 @@
 #pragma once
 
-// Working memory of a codec's block (the suffix array of a sorted block, the links of an
-// unsorted one), kept across the blocks a job handles. Resizing leaves the elements as they
-// were or unset: the codecs write every element before reading it, so nothing is cleared.
+// Working memory of a codec's blocks (the suffix array of a sorted block, the links of an
+// unsorted one, the rows of the blocks a .uz reader has under way), kept across the blocks it
+// serves. Resizing leaves the elements as they were or unset: the codecs write every element
+// before reading it, so nothing is cleared.
 // From 512 KiB on the memory is whole 2 MiB pages on a 2 MiB boundary, which Linux backs with
 // huge pages where it allows them (transparent huge pages in "madvise" mode): one page fault
 // per 2 MiB instead of 512, and on a virtual machine a fault costs microseconds. Elsewhere, or

@@ -117,6 +117,7 @@ TEST(UzStages, DamagedBlocksAreRefusedOrExact) {
             if (!UnsortBlock(header, back).empty())
                 continue;
             back.pop_back();
+            ASSERT_EQ(back.size(), block.size());
             Bytes again;
             sorter.Sort(back, again);
             Bytes expected = variant;
