@@ -19,8 +19,10 @@ void Measure(benchmark::State& state, Heap heap, Floor floorKind = Floor::StatEa
     PairedTiming timing(statFloor ? "floor" : "folder", heap);
     size_t catalogFound = 0;
     size_t floorFound = 0;
+    // The stored files named as the program names them for this folder, looked up untimed.
+    const StoredFileNaming naming = StoredFileNamingOf(DescribeGameFolder(cache.gameFolder));
     const auto catalog = [&] {
-        catalogFound = ReadCacheCatalog(cache.indexPath, cache.cacheFolder).size();
+        catalogFound = ReadCacheCatalog(cache.indexPath, cache.cacheFolder, naming).size();
     };
     const auto floor = [&] {
         floorFound = statFloor ? ReadIndexFloor(cache.indexPath, cache.cacheFolder)

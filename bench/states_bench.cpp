@@ -40,7 +40,8 @@ size_t ReadEachStart(const std::vector<std::string>& paths) {
 void StatesKnown(benchmark::State& state) {
     const GeneratedCache& cache = BenchCache(static_cast<size_t>(state.range(0)));
     std::vector<std::string> paths;
-    for (const CacheEntry& entry : ReadCacheCatalog(cache.indexPath, cache.cacheFolder))
+    const StoredFileNaming naming = StoredFileNamingOf(DescribeGameFolder(cache.gameFolder));
+    for (const CacheEntry& entry : ReadCacheCatalog(cache.indexPath, cache.cacheFolder, naming))
         paths.emplace_back(entry.StoredPath);
 
     PairedTiming timing("floor", Heap::Fresh);

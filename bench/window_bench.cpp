@@ -36,8 +36,9 @@ void WindowFill(benchmark::State& state) {
         QCoreApplication::processEvents();
         listed = form.FileList->Count();
     };
+    const StoredFileNaming naming = StoredFileNamingOf(DescribeGameFolder(cache.gameFolder));
     const auto catalog = [&] {
-        found = ReadCacheCatalog(cache.indexPath, cache.cacheFolder).size();
+        found = ReadCacheCatalog(cache.indexPath, cache.cacheFolder, naming).size();
     };
     for (auto _ : state) {
         // Emptying the list is not part of filling it, and is not timed.

@@ -23,8 +23,8 @@ ProfileFile ReadIndex(const std::string& indexPath, UnreadableIndex unreadable) 
     return ProfileFile();
 }
 
-// Where the stored file of key K lies: cacheDir + K + ".uxx", that is the folder up to the
-// last path separator, and a start of the name (usually none).
+// Where the stored file of key K lies: cacheDir + K + the stored files' extension, that is the
+// folder up to the last path separator, and a start of the name (usually none).
 struct StoredFilePlace {
     std::string folder;
     std::string namePrefix;
@@ -54,12 +54,13 @@ void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
 }  // namespace
 
 StoredFileNaming StoredFileNamingOf(const GameInstall& install) {
-    const bool unrealTournament = install.game == &UnrealTournament();
-    return StoredFileNaming{install.cacheExtension, !unrealTournament};
+    // A game only its own ini describes is of the later kind, whose keys may carry a number.
+    const bool numbered = install.game == nullptr || install.game->numberedIndexKeys;
+    return StoredFileNaming{install.cacheExtension, numbered};
 }
 
 CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
-                              UnreadableIndex unreadable, const StoredFileNaming& naming) {
+                              const StoredFileNaming& naming, UnreadableIndex unreadable) {
     CacheCatalog catalog;
     CacheCatalog::Data& data = *catalog.data_;
     const StoredFilePlace place(cacheDir);
@@ -84,15 +85,17 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
 }
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming,
                        const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable, const StoredFileNaming& naming) {
-    ForEachCachedFile(indexPath, cacheDir, nullptr, visit, unreadable, naming);
+                       UnreadableIndex unreadable) {
+    ForEachCachedFile(indexPath, cacheDir, naming, nullptr, visit, unreadable);
 }
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming,
                        const std::function<void(const CacheEntryBounds&)>& expect,
                        const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable, const StoredFileNaming& naming) {
+                       UnreadableIndex unreadable) {
     const StoredFilePlace place(cacheDir);
     ProfileFile index;  // outlives the lookup, which reads its keys until it is ended
     StoredFileLookup lookup(place.folder, place.namePrefix, naming);

@@ -33,13 +33,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// How a game's stored files are named: its cache extension, and GUID-numbered keys for every
-// game but Unreal Tournament.
+// How a game's stored files are named: its cache extension, and whether its index keys may be
+// GUID-numbered (GameDescription::numberedIndexKeys; always for a game only its ini describes).
 StoredFileNaming StoredFileNamingOf(const GameInstall& install);
 
 class CacheCatalog;
 CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
-                              UnreadableIndex unreadable, const StoredFileNaming& naming);
+                              const StoredFileNaming& naming, UnreadableIndex unreadable);
 
 // The cached files that are present, in index order. The index's text and the stored files'
 // paths are kept in a few large blocks: a cache of 100,000 files costs a handful of
@@ -54,8 +54,8 @@ public:
     const CacheEntry& operator[](size_t i) const { return data_->entries[i]; }
 
 private:
-    friend CacheCatalog ReadCacheCatalog(const std::string&, const std::string&, UnreadableIndex,
-                                         const StoredFileNaming&);
+    friend CacheCatalog ReadCacheCatalog(const std::string&, const std::string&,
+                                         const StoredFileNaming&, UnreadableIndex);
     struct Data {
         ProfileFile index;
         std::string paths;
@@ -65,22 +65,22 @@ private:
 };
 
 // The entries of the index's section "Cache" in index order, keeping only keys whose stored
-// file (cacheDir + key + ".uxx", or as `naming` says) exists. A stored file is looked up under its
-// exact name first, then without regard to case; the cache folder is read once per call, in one
+// file (cacheDir + key + the extension, as `naming` says) exists. A stored file is looked up under
+// its exact name first, then without regard to case; the cache folder is read once per call, in one
 // pass, and every key is answered from that listing. A missing, unreadable or empty index, or one
 // without the section, gives no entries (or, as `unreadable` says, a missing or unreadable one
 // throws CacheIndexError).
 CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
-                              UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries,
-                              const StoredFileNaming& naming = StoredFileNaming());
+                              const StoredFileNaming& naming,
+                              UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
 // The same entries, handed one at a time to `visit` as they are found, for a caller that keeps
 // its own copy of each or writes each out: nothing but the index and the listing of the cache
 // folder is held meanwhile, however long the paths. The entry's views last only for the call.
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming,
                        const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries,
-                       const StoredFileNaming& naming = StoredFileNaming());
+                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
 // What a caller keeping every entry can make room for before the first one comes: no more
 // entries than this, and no more bytes of file names.
@@ -90,9 +90,9 @@ struct CacheEntryBounds {
 };
 // ForEachCachedFile, telling `expect` the bounds once, before the first entry.
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming,
                        const std::function<void(const CacheEntryBounds&)>& expect,
                        const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries,
-                       const StoredFileNaming& naming = StoredFileNaming());
+                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
 }  // namespace varnhold

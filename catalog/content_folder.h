@@ -1,6 +1,5 @@
 #pragma once
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,21 +11,9 @@ namespace varnhold {
 // "" when there is none.
 std::string ExtensionOf(std::string_view name);
 
-// Unreal Tournament's routing: ".unr" to maps, ".utx" to textures, ".umr" and ".umx" to music,
-// ".uax" to sounds, ".u" to system.
-const ContentRouting& UnrealTournamentRouting();
-
-// The content folder a file goes to by its extension ("maps/", "textures/", "music/",
-// "sounds/", "system/", with "\" in place of "/" on Windows), or "" when none takes it: by
-// Unreal Tournament's routing, or by a game's.
-std::string ContentFolderFor(std::string_view name);
+// The content folder a file goes to by its extension under a game's routing ("maps/",
+// "textures/", "music/", "sounds/", "system/" for Unreal Tournament, with "\" in place of "/"
+// on Windows), or "" when none takes it.
 std::string ContentFolderFor(const ContentRouting& routing, std::string_view name);
-// The same folder's name alone ("maps", ...), or "": nothing is allocated, for a caller that
-// routes many names.
-std::string_view ContentFolderNameFor(std::string_view name);
-
-// Unreal Tournament's content folders as the game ships them, in its routing's order: "Maps",
-// "Textures", "Music", "Sounds", "System". Routing finds them on disk in any letter case.
-std::span<const std::string_view> ShippedContentFolders();
 
 }  // namespace varnhold

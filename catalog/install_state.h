@@ -29,9 +29,8 @@ std::string_view InstallStateText(InstallState state);
 // exact name first.
 class InstallDestinations {
 public:
-    // Destinations by `routing`: Unreal Tournament's unless a game's is given.
-    explicit InstallDestinations(const std::string& gameFolder,
-                                 const ContentRouting& routing = UnrealTournamentRouting());
+    // Destinations by `routing`, the game's.
+    InstallDestinations(const std::string& gameFolder, const ContentRouting& routing);
     // The path of what stands at the Install destination of `fileName`, if anything does.
     std::optional<std::string> Existing(std::string_view fileName);
 

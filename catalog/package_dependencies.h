@@ -42,7 +42,6 @@ struct PackageNeeds {
 // damaged one; its needs are not followed.
 PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
                               const std::vector<const CacheEntry*>& roots,
-                              const InstalledPackages& installed,
-                              const ContentRouting& routing = UnrealTournamentRouting());
+                              const InstalledPackages& installed, const ContentRouting& routing);
 
 }  // namespace varnhold

@@ -10,26 +10,24 @@
 
 namespace varnhold {
 
-// The extensions of the files that hold packages: those the content folders take, compared
-// without regard to ASCII case. By Unreal Tournament's routing (".unr", ".utx", ".umr", ".umx",
-// ".uax", ".u") unless a game's is given.
-bool HasPackageExtension(std::string_view fileName,
-                         const ContentRouting& routing = UnrealTournamentRouting());
+// The extensions of the files that hold packages: those the game's content folders take
+// (for Unreal Tournament ".unr", ".utx", ".umr", ".umx", ".uax", ".u"), compared without regard
+// to ASCII case.
+bool HasPackageExtension(std::string_view fileName, const ContentRouting& routing);
 
 // The package a file holds is named by its file name without the extension: "CTF-Face" for
 // "CTF-Face.unr".
 std::string PackageNameOf(std::string_view fileName);
 
-// The packages the game has: files with a package extension in its content folders (each found
-// without regard to case; Unreal Tournament's Maps, Textures, Music, Sounds, System unless a
-// game's routing is given), its stock packages such as Core among them. Each folder is listed
-// once, when the object is made.
+// The packages the game has: files with a package extension in the content folders its routing
+// names (each found without regard to case; for Unreal Tournament Maps, Textures, Music,
+// Sounds, System), its stock packages such as Core among them. Each folder is listed once, when
+// the object is made.
 class InstalledPackages {
 public:
-    explicit InstalledPackages(const std::string& gameFolder,
-                               const ContentRouting& routing = UnrealTournamentRouting());
+    InstalledPackages(const std::string& gameFolder, const ContentRouting& routing);
     // The path of the file holding `package` (matched without regard to case), if any. Where
-    // several do, the first content folder in the order above wins, then the smallest name.
+    // several do, the first content folder in the routing's order wins, then the smallest name.
     std::optional<std::string> Find(std::string_view package) const;
 
     // What the game holds of a cached file's package: what stands at the file's Install

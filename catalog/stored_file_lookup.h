@@ -19,13 +19,13 @@ namespace varnhold {
 // How an index key names its stored file: the key, then the stored files' extension (".uxx").
 // With `guidSuffix`, a key of a GUID and a number ("41DC369D43B02F6411CE75B26A5C4022-1", as the
 // later games of the family write their index) names the GUID's file first, and its own name
-// only when the GUID's is missing.
+// only when the GUID's is missing. Each game's comes from its description (StoredFileNamingOf).
 struct StoredFileNaming {
-    std::string extension = ".uxx";
+    std::string extension;
     bool guidSuffix = false;
 };
 
-// Finds the stored file of each key of an index (the folder's prefix + key + ".uxx"), on a
+// Finds the stored file of each key of an index (the folder's prefix + key + extension), on a
 // thread of its own: it lists the cache folder while the caller reads the index, then looks up
 // the keys in index order while the caller hands over the entries found so far. The listing,
 // the index and the lookups are about a third of the work each for a large cache, and the
@@ -34,8 +34,7 @@ struct StoredFileNaming {
 class StoredFileLookup {
 public:
     // Starts listing `folder` (ending in a path separator; "" for the current folder).
-    StoredFileLookup(std::string folder, std::string namePrefix,
-                     StoredFileNaming naming = StoredFileNaming());
+    StoredFileLookup(std::string folder, std::string namePrefix, StoredFileNaming naming);
     ~StoredFileLookup();
     StoredFileLookup(const StoredFileLookup&) = delete;
     StoredFileLookup& operator=(const StoredFileLookup&) = delete;

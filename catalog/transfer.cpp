@@ -36,14 +36,15 @@ std::optional<std::string> ListedName(const std::string& folder, const FolderLis
 }
 
 // The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
-// under the name the game ships it with ("Maps"), neither of which needs the base folder
-// listed, or else in any other letter case the listing shows. nullopt when there is none;
-// `problem` then says why the base folder could not be listed, if it could not.
+// under the name the game ships it with ("Maps", as `routing` has it), neither of which needs
+// the base folder listed, or else in any other letter case the listing shows. nullopt when
+// there is none; `problem` then says why the base folder could not be listed, if it could not.
 std::optional<std::string> FindContentFolder(const std::string& baseFolder,
-                                             const std::string& bareName, std::string& problem) {
+                                             const std::string& bareName,
+                                             const ContentRouting& routing, std::string& problem) {
     if (const auto onDisk = NameOnDisk(baseFolder, bareName))
         return onDisk;
-    for (const std::string_view shipped : ShippedContentFolders()) {
+    for (const std::string_view shipped : routing.ShippedFolders()) {
         if (EqualsAsciiNoCase(shipped, bareName) && EntryExists(baseFolder + std::string(shipped)))
             return std::string(shipped);
     }
@@ -122,7 +123,7 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
     // "maps" finds the game's own "Maps"; a new folder gets the lower-case name. Messages name
     // the folder as it stands, or would stand, on disk.
     std::string unlisted;  // why the base folder could not be looked through
-    const auto existing = FindContentFolder(baseFolder, bareName, unlisted);
+    const auto existing = FindContentFolder(baseFolder, bareName, routing_, unlisted);
     const std::string name = existing ? *existing : bareName;
     const std::string path = baseFolder + name + kPathSeparator;
     if (!FolderExists(path)) {
@@ -182,13 +183,6 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
     if (result.status == TransferStatus::Copied || result.status == TransferStatus::Kept)
         folder.listing->Add(name);
     return result;
-}
-
-TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
-                                  const std::string& baseFolder, bool createFolders,
-                                  const ConfirmReplace& confirm) {
-    return TransferRun().TransferCachedFile(fileName, cachePath, baseFolder, createFolders,
-                                            confirm);
 }
 
 }  // namespace varnhold

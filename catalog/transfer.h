@@ -48,9 +48,8 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
 // A file another program adds meanwhile under the same name is still never replaced unasked.
 class TransferRun {
 public:
-    // Files go where `routing` sends them: Unreal Tournament's routing unless a game's is given.
-    explicit TransferRun(const ContentRouting& routing = UnrealTournamentRouting())
-        : routing_(routing) {}
+    // Files go where `routing`, the game's, sends them.
+    explicit TransferRun(const ContentRouting& routing) : routing_(routing) {}
 
     // Copies one cached file to baseFolder + its content folder + its file name. The content
     // folder and an existing destination file are found without regard to letter case; a
@@ -72,11 +71,6 @@ private:
     ContentRouting routing_;
     std::map<std::string, ContentFolder> folders_;
 };
-
-// One file on its own: a TransferRun of one file.
-TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
-                                  const std::string& baseFolder, bool createFolders,
-                                  const ConfirmReplace& confirm);
 
 // True when copies into `folder` (which need not exist yet) would land inside `cacheFolder`:
 // the folder itself, anything below it, or a link to either.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "game/purge_day.h"
 #include "platform/files/file_system.h"
 #include "platform/terminal/licence_notice.h"
 
@@ -130,11 +131,12 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     std::vector<std::string> atRisk;
     CLI::Option* atRiskOption =
         list->add_option("--at-risk", atRisk,
-                         "Only the files the game deletes within DAYS days (default 7) or has "
-                         "due already, and does not have installed")
+                         "Only the files the game deletes within DAYS days (default " +
+                             std::to_string(kPurgeWarningDays) +
+                             ") or has due already, and does not have installed")
             ->expected(0, 1)
             ->type_name("DAYS")
-            ->check(CLI::Range(0, 36500) | CLI::IsMember({""}));
+            ->check(CLI::Range(0, kMaxPurgeCacheDays) | CLI::IsMember({""}));
 
     CLI::App* install =
         app.add_subcommand("install", "Copy cached files into the game's content folders");
@@ -215,8 +217,8 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     }
 
     if (atRiskOption->count() > 0) {
-        arguments.atRiskDays =
-            atRisk.empty() || atRisk.front().empty() ? 7 : std::stoi(atRisk.front());
+        arguments.atRiskDays = atRisk.empty() || atRisk.front().empty() ? kPurgeWarningDays
+                                                                        : std::stoi(atRisk.front());
     }
     arguments.command = where->parsed()     ? Command::Where
                         : list->parsed()    ? Command::List

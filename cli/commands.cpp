@@ -45,7 +45,7 @@ GameInstall GameFor(const std::optional<std::string>& given) {
 CacheCatalog ReadGameCatalog(const GameInstall& game) {
     try {
         return ReadCacheCatalog(CacheIndexOf(game.cacheFolder), game.cacheFolder,
-                                UnreadableIndex::Throws, StoredFileNamingOf(game));
+                                StoredFileNamingOf(game), UnreadableIndex::Throws);
     } catch (const CacheIndexError& error) {
         throw CommandError(error.what(), kExitUsage);
     }
@@ -165,8 +165,8 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
             write(entry);
     };
     try {
-        ForEachCachedFile(indexPath, cacheFolder, visit, UnreadableIndex::Throws,
-                          StoredFileNamingOf(game));
+        ForEachCachedFile(indexPath, cacheFolder, StoredFileNamingOf(game), visit,
+                          UnreadableIndex::Throws);
     } catch (const CacheIndexError& error) {
         throw CommandError(error.what(), kExitUsage);
     }

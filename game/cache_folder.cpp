@@ -2,7 +2,6 @@
 
 #include <optional>
 
-#include "game/game_install.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
@@ -22,10 +21,6 @@ bool IsGameFolder(const std::string& folder) {
     const std::string base = IncludeTrailingSlash(folder);
     const std::optional<std::string> system = FindEntryNoCase(base, "System");
     return system && FolderExists(base + *system);
-}
-
-std::string CacheFolderFor(const std::string& gameFolder) {
-    return DescribeGameFolder(gameFolder).cacheFolder;
 }
 
 }  // namespace varnhold

@@ -51,34 +51,52 @@ constexpr std::string_view kDeusExKeys[] = {"Deus Ex"};
 constexpr std::string_view kKillingFloorHomes[] = {".killingfloor"};
 
 constexpr GameDescription kGames[] = {
-    {"Unreal Tournament", "UnrealTournament.ini", kUnrealTournamentKeys, kUnrealTournamentHomes,
-     "UnrealTournament.log", kUnrealTournamentPlaces, kUnrealTournamentRoutes, false,
-     RedirectFormat::Uz},
-    {"Unreal Tournament 2004", "UT2004.ini", kUnrealTournament2004Keys, kUnrealTournament2004Homes,
-     "UT2004.log", kUnrealTournament2004Places, kUnrealTournament2004Routes, true,
-     RedirectFormat::Uz2},
-    {"Unreal Tournament 2003", "UT2003.ini", kUnrealTournament2003Keys, kUnrealTournament2003Homes,
-     "UT2003.log", kUnrealTournament2003Places, kUnrealTournament2004Routes, true,
-     RedirectFormat::Uz2},
-    {"Unreal",
-     "Unreal.ini",
-     kUnrealKeys,
-     {},
-     "",
-     kUnrealPlaces,
-     kUnrealRoutes,
-     true,
-     RedirectFormat::Uz},
-    {"Deus Ex", "DeusEx.ini", kDeusExKeys, {}, "", {}, kDeusExRoutes, true, RedirectFormat::Uz},
-    {"Killing Floor",
-     "KillingFloor.ini",
-     {},
-     kKillingFloorHomes,
-     "KillingFloor.log",
-     {},
-     kKillingFloorRoutes,
-     true,
-     RedirectFormat::Uz2},
+    // The first game Varnhold served, known by heart: its ini is not read for its cache or its
+    // routing, and its index keys are plain stored names.
+    {.name = "Unreal Tournament",
+     .iniName = "UnrealTournament.ini",
+     .registryKeys = kUnrealTournamentKeys,
+     .homes = kUnrealTournamentHomes,
+     .logName = "UnrealTournament.log",
+     .installPlaces = kUnrealTournamentPlaces,
+     .routes = kUnrealTournamentRoutes,
+     .readsOwnIni = false,
+     .numberedIndexKeys = false,
+     .wrongFolderValueRaises = true,
+     .redirect = RedirectFormat::Uz},
+    {.name = "Unreal Tournament 2004",
+     .iniName = "UT2004.ini",
+     .registryKeys = kUnrealTournament2004Keys,
+     .homes = kUnrealTournament2004Homes,
+     .logName = "UT2004.log",
+     .installPlaces = kUnrealTournament2004Places,
+     .routes = kUnrealTournament2004Routes,
+     .redirect = RedirectFormat::Uz2},
+    {.name = "Unreal Tournament 2003",
+     .iniName = "UT2003.ini",
+     .registryKeys = kUnrealTournament2003Keys,
+     .homes = kUnrealTournament2003Homes,
+     .logName = "UT2003.log",
+     .installPlaces = kUnrealTournament2003Places,
+     .routes = kUnrealTournament2004Routes,
+     .redirect = RedirectFormat::Uz2},
+    {.name = "Unreal",
+     .iniName = "Unreal.ini",
+     .registryKeys = kUnrealKeys,
+     .installPlaces = kUnrealPlaces,
+     .routes = kUnrealRoutes,
+     .redirect = RedirectFormat::Uz},
+    {.name = "Deus Ex",
+     .iniName = "DeusEx.ini",
+     .registryKeys = kDeusExKeys,
+     .routes = kDeusExRoutes,
+     .redirect = RedirectFormat::Uz},
+    {.name = "Killing Floor",
+     .iniName = "KillingFloor.ini",
+     .homes = kKillingFloorHomes,
+     .logName = "KillingFloor.log",
+     .routes = kKillingFloorRoutes,
+     .redirect = RedirectFormat::Uz2},
 };
 
 }  // namespace
@@ -87,7 +105,15 @@ std::span<const GameDescription> GameFamily() {
     return kGames;
 }
 
-const GameDescription& UnrealTournament() {
+const GameDescription* FindGame(std::string_view name) {
+    for (const GameDescription& game : kGames) {
+        if (game.name == name)
+            return &game;
+    }
+    return nullptr;
+}
+
+const GameDescription& FallbackGame() {
     return kGames[0];
 }
 

@@ -15,40 +15,59 @@ struct ContentRoute {
     std::string_view folder;     // as the game ships it
 };
 
+// The stored files' extension of every game of the family unless its ini says otherwise.
+inline constexpr std::string_view kUsualCacheExtension = ".uxx";
+
 // The compressed form a game's clients download from a redirect server: ".uz" files for the
 // engine's first generation, ".uz2" for the second.
 enum class RedirectFormat { Uz, Uz2 };
 
 struct GameDescription {
-    std::string_view name;     // as shown: "Unreal Tournament 2004"
-    std::string_view iniName;  // the game's own ini in its System folder: "UT2004.ini"
+    // As shown ("Unreal Tournament 2004"); the caption over the window's folder field is the
+    // name and " Directory".
+    std::string_view name{};
+    std::string_view iniName{};  // the game's own ini in its System folder: "UT2004.ini"
     // Its keys below HKEY_LOCAL_MACHINE\Software\Unreal Technology\Installed Apps, each with the
     // value "Folder", in the order they are tried.
-    std::span<const std::string_view> registryKeys;
+    std::span<const std::string_view> registryKeys{};
     // The native Linux game's homes below the user's home folder (".ut2004"), where it keeps its
     // cache, its own ini and its log.
-    std::span<const std::string_view> homes;
+    std::span<const std::string_view> homes{};
     // The native game's log in a home's System folder, whose "Base directory:" line names the
     // game folder; "" when it writes none.
-    std::string_view logName;
+    std::string_view logName{};
     // The places a native game is usually installed, in the order they are tried; "~/" starts one
     // below the user's home folder.
-    std::span<const std::string_view> installPlaces;
+    std::span<const std::string_view> installPlaces{};
     // Where each kind of file goes when the game's ini names no Paths, and always for a game
     // that does not read its ini (readsOwnIni).
-    std::span<const ContentRoute> routes;
-    // False for Unreal Tournament, which Varnhold knows by heart: its cache is "Cache" with
-    // stored files ending ".uxx", and its routing is its table, whatever its ini says. Every
-    // other game's ini tells its cache folder (CachePath), the stored files' extension
-    // (CacheExt) and its routing (Paths).
+    std::span<const ContentRoute> routes{};
+    // Whether the game's own ini tells its cache folder (CachePath), the stored files' extension
+    // (CacheExt) and its routing (Paths). A game that does not is known by heart: its cache is
+    // "Cache" with stored files ending in cacheExtension, and its routing is its table, whatever
+    // its ini says.
     bool readsOwnIni = true;
+    // The stored files' extension where the ini names none, or is not read.
+    std::string_view cacheExtension = kUsualCacheExtension;
+    // Whether an index key may be a GUID and a number ("41DC369D43B02F6411CE75B26A5C4022-1"),
+    // naming the GUID's stored file, as the later games write their index.
+    bool numberedIndexKeys = true;
+    // Whether a "Folder" value of another type under the game's key is an error the search at
+    // start raises (and the window shows), as it has always been for the first game Varnhold
+    // served; for the others such a value is passed over.
+    bool wrongFolderValueRaises = false;
     RedirectFormat redirect = RedirectFormat::Uz2;
 };
 
-// Every game of the table, in the order they are looked for: Unreal Tournament first.
+// Every game of the table, in the order they are looked for.
 std::span<const GameDescription> GameFamily();
 
-// The table's first row.
-const GameDescription& UnrealTournament();
+// The row of the game called `name` (as GameDescription::name), or none.
+const GameDescription* FindGame(std::string_view name);
+
+// The game a folder is taken for when nothing in it tells which (no game's ini, no ini that
+// describes a cache), and the game the window serves before any folder is known: the table's
+// first row.
+const GameDescription& FallbackGame();
 
 }  // namespace varnhold

@@ -18,21 +18,15 @@ class WineRegistryFile;
 // "Unreal Technology\Installed Apps\" and the key's name.
 std::string InstalledAppsKey(std::string_view name);
 
-// The text of the registry value "Folder" of Unreal Tournament's key (as a 32-bit program sees
+// The text of the registry value "Folder" of the game's first key (as a 32-bit program sees
 // it; see MachineRegistry), unexpanded and up to its first NUL; "" when the key or value is
 // missing or the value is empty. A value of another type that holds data raises
 // RegistryError("Invalid data type for 'Folder'").
 // On Linux this reads the registry of the user's Wine prefix (see WinePrefixFolder).
-std::string GameFolderRegistryValue();
+std::string GameFolderRegistryValue(const GameDescription& game);
 
 // The same value read from a parsed system.reg of a Wine prefix.
-std::string GameFolderValueFrom(const WineRegistryFile& systemReg);
-
-#ifndef _WIN32
-// Unreal Tournament's registry value in the user's Wine prefix turned into an existing local
-// folder, ending in "/"; nullopt when there is none. Raises what GameFolderRegistryValue raises.
-std::optional<std::string> LocateWineGameFolder();
-#endif
+std::string GameFolderValueFrom(const WineRegistryFile& systemReg, const GameDescription& game);
 
 // An install found: its folder, ending in the path separator, and the game it was found as.
 struct FoundGame {
@@ -40,19 +34,18 @@ struct FoundGame {
     const GameDescription* game = nullptr;
 };
 
-// The first install found at start. Unreal Tournament first, exactly as it has always been
-// looked for: the registry (on Linux the Wine prefix's), then on Linux a native install (its
-// homes' logs, its usual places), then on Linux the other Wine prefixes (WinePrefixes). Then
-// each other game of the table in its order, the same way. nullopt when there is none. Raises
-// what GameFolderRegistryValue raises, before anything else is looked for; a wrong value of
-// another key is passed over.
+// The first install found at start: each game of the table in its order, each looked for in
+// the places its system offers (install_places.h): on Windows the registry; on Linux the user's
+// Wine prefix's registry, then a native install (its homes' logs, its usual places), then the
+// other Wine prefixes (WinePrefixes). nullopt when there is none. A "Folder" value of another
+// type where the system's own records are kept (Windows' registry, the user's Wine prefix) is
+// raised for a game whose row says so (GameDescription::wrongFolderValueRaises), before anything
+// else is looked for; any other wrong value is passed over.
 std::optional<FoundGame> LocateGame();
 
-// LocateGame's folder.
-std::optional<std::string> LocateGameFolder();
-
-// Every install found, in LocateGame's order, each folder once. A registry value that cannot be
-// read does not stop the search: the first such error's message is kept in `registryError`.
+// Every install found, in LocateGame's order, each folder once (see WithoutDuplicateFolders). A
+// registry value that cannot be read does not stop the search: the first such error's message
+// is kept in `registryError`.
 struct FoundGameFolders {
     std::vector<FoundGame> installs;
     std::string registryError;

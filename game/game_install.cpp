@@ -16,7 +16,6 @@ namespace varnhold {
 
 namespace {
 
-constexpr std::string_view kDefaultExtension = ".uxx";
 // A System folder holds a few dozen inis; no more are opened to find a game's own.
 constexpr size_t kMaxInisLookedAt = 64;
 // The engine's templates and the player's settings, which every game of the family keeps: none
@@ -54,13 +53,13 @@ std::optional<std::string> FolderFromSystem(const std::string& base, std::string
     return folder;
 }
 
-std::string ExtensionFrom(std::string_view cacheExt) {
+std::string ExtensionFrom(std::string_view cacheExt, std::string_view usual) {
     const bool plain = cacheExt.size() >= 2 && cacheExt.size() <= 16 && cacheExt.front() == '.' &&
                        std::all_of(cacheExt.begin() + 1, cacheExt.end(), [](char c) {
                            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
                                   (c >= '0' && c <= '9') || c == '_';
                        });
-    return plain ? std::string(cacheExt) : std::string(kDefaultExtension);
+    return std::string(plain ? cacheExt : usual);
 }
 
 // Where a game that reads its ini keeps its cache below `base` (a game folder or a home).
@@ -130,10 +129,11 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
         }
     }
     if (!install.game && install.settingsIni.empty())
-        install.game = &UnrealTournament();
+        install.game = &FallbackGame();
     if (install.game) {
         install.name = install.game->name;
         iniName = install.game->iniName;
+        install.cacheExtension = install.game->cacheExtension;
     }
     const bool readsIni = !install.game || install.game->readsOwnIni;
     const std::span<const ContentRoute> table =
@@ -165,11 +165,11 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
         }
     }
     if (!readsIni && !install.settingsIni.empty())
-        ini = ReadGameIni(install.settingsIni);  // Unreal Tournament's, for its purge only
+        ini = ReadGameIni(install.settingsIni);  // for its purge only
     if (ini)
         install.purgeCacheDays = PurgeCacheDaysFrom(ini->purgeCacheDays);
     if (readsIni && ini) {
-        install.cacheExtension = ExtensionFrom(ini->cacheExt);
+        install.cacheExtension = ExtensionFrom(ini->cacheExt, install.cacheExtension);
         install.routing = RoutingFromPaths(
             std::vector<std::string_view>(ini->paths.begin(), ini->paths.end()), table);
     } else {

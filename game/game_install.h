@@ -15,7 +15,7 @@ struct GameInstall {
     std::string name;                       // "Unreal Tournament 2004", or the ini's name
     std::string folder;                     // the game folder, ending with the path separator
     std::string cacheFolder;                // ending with the path separator
-    std::string cacheExtension = ".uxx";    // of the stored files, with its "."
+    std::string cacheExtension{kUsualCacheExtension};  // of the stored files, with its "."
     ContentRouting routing;
     std::string settingsIni;  // the ini that counts for this install; "" when it has none
     // PurgeCacheDays of that ini (see PurgeCacheDaysFrom); none when it is not set, is 0, is no
@@ -26,7 +26,7 @@ struct GameInstall {
 // Which game `gameFolder` holds, from the ini its System folder keeps (any letter case): the
 // first game of the table whose ini is there. Without one, `expected` (the game the folder was
 // found as, if any); else a game that its own ini describes (an ini with [Core.System] naming
-// CachePath, named after the ini); else Unreal Tournament, as a folder Varnhold knows nothing
+// CachePath, named after the ini); else the FallbackGame, as a folder Varnhold knows nothing
 // about has always been taken.
 //
 // Its cache: the game folder's own (CachePath of its ini, else "Cache") when that holds an
@@ -34,8 +34,9 @@ struct GameInstall {
 // game's native homes that holds one (the native Linux games keep it there; a home's own ini,
 // home/System/NAME.ini, counts before the game folder's); otherwise the game folder's own.
 // Routing: the ini's Paths (that same ini: the home's, when its cache is used), else the row's
-// table; Unreal Tournament always by its table. A CachePath, CacheExt or Paths line that is
-// odd, or leads out of its folder, is passed over for the table's or the usual value.
+// table; a game that does not read its own ini (GameDescription::readsOwnIni) always by its
+// table, with the row's cache extension. A CachePath, CacheExt or Paths line that is odd, or
+// leads out of its folder, is passed over for the table's or the row's value.
 GameInstall DescribeGameFolder(const std::string& gameFolder,
                                const GameDescription* expected = nullptr);
 

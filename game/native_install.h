@@ -12,12 +12,11 @@ namespace varnhold {
 // settings (the game's row's homes): for Unreal Tournament ~/.utpg (the patched build), then
 // ~/.loki/ut (the older port). Each ends in "/"; none when the home folder is unknown, and none
 // on Windows. They need not exist.
-std::vector<std::string> NativeHomeFolders(const GameDescription& game = UnrealTournament());
+std::vector<std::string> NativeHomeFolders(const GameDescription& game);
 
 // The game log in a native home: System/ and the row's log name (UnrealTournament.log), in any
 // letter case.
-std::string NativeLogOf(const std::string& nativeHome,
-                        const GameDescription& game = UnrealTournament());
+std::string NativeLogOf(const std::string& nativeHome, const GameDescription& game);
 
 // The game folder a game log names on its "Base directory:" line (such as
 // "Init: Base directory: /home/me/ut/System/"): the folder above the one named, with links
@@ -30,17 +29,16 @@ std::optional<std::string> GameFolderFromLog(const std::string& logPath);
 // The places a native game is usually installed, in the order they are tried, each ending in
 // "/": for Unreal Tournament the installer's ~/.local/share/OldUnreal/UnrealTournament, then
 // ~/.local/games/ut, ~/games/ut, and the system-wide /usr/local/games/ut last.
-std::vector<std::string> UsualInstallFolders(const GameDescription& game = UnrealTournament());
+std::vector<std::string> UsualInstallFolders(const GameDescription& game);
 
 // Every native game folder found, in the order they are tried: the folder each native home's
 // log names (when it exists), then each usual place that holds a System folder. A folder
 // reached twice (through links too) is given once, in its first place.
-std::vector<std::string> NativeGameFolders(const GameDescription& game = UnrealTournament());
+std::vector<std::string> NativeGameFolders(const GameDescription& game);
 
-// The folders in their order, less any that resolves (links followed) to one before it.
+// The folders in their order, less any that names the same folder as one before it: on Linux
+// any that resolves (links followed) to one before it, on Windows any that differs from one
+// before it only in letter case.
 std::vector<std::string> WithoutDuplicateFolders(const std::vector<std::string>& folders);
-
-// The first of NativeGameFolders, or nullopt.
-std::optional<std::string> LocateNativeGameFolder(const GameDescription& game = UnrealTournament());
 
 }  // namespace varnhold

@@ -139,13 +139,6 @@ std::vector<std::string> NativeGameFolders(const GameDescription& game) {
     return WithoutDuplicateFolders(candidates);
 }
 
-std::optional<std::string> LocateNativeGameFolder(const GameDescription& game) {
-    const std::vector<std::string> found = NativeGameFolders(game);
-    if (found.empty())
-        return std::nullopt;
-    return found.front();
-}
-
 std::vector<std::string> WithoutDuplicateFolders(const std::vector<std::string>& folders) {
     std::vector<std::string> kept;
     std::vector<std::string> seen;  // resolved forms of those kept

@@ -12,6 +12,10 @@ namespace varnhold {
 // No purge is set further off than this (a hundred years): a larger setting is no day at all.
 inline constexpr int kMaxPurgeCacheDays = 36500;
 
+// How near a purge day must be before a file counts as at risk: a week. The window warns of
+// such files, and `varnhold-cli list --at-risk` lists them unless told another number of days.
+inline constexpr int kPurgeWarningDays = 7;
+
 // PurgeCacheDays as the game's ini writes it: a whole number of days, 1 to kMaxPurgeCacheDays,
 // spaces around it allowed. nullopt for 0 (never purged), "", a negative or larger number, or
 // anything but digits.

@@ -7,6 +7,7 @@
 
 #include "catalog/transfer.h"
 #include "tests/support/cache_snapshot.h"
+#include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -20,7 +21,7 @@ protected:
     void Index(const std::string& text) { test::WriteFile(index_, text); }
     std::vector<std::string> Names() const {
         std::vector<std::string> names;
-        for (const auto& entry : ReadCacheCatalog(index_, cache_))
+        for (const auto& entry : ReadCacheCatalog(index_, cache_, test::UnrealTournamentNaming()))
             names.emplace_back(entry.FileName);
         return names;
     }
@@ -44,7 +45,7 @@ TEST_F(CacheCatalogTest, OnlyKeysWithStoredFilesInIndexOrder) {
     Store("K3");
     Store("K4");
     Index("[Cache]\nK1=Zeta.unr\nK2=Missing.utx\nK3=Alpha.u\nK4=\n");
-    const auto entries = ReadCacheCatalog(index_, cache_);
+    const auto entries = ReadCacheCatalog(index_, cache_, test::UnrealTournamentNaming());
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0].FileName, "Zeta.unr");  // not sorted by name
     EXPECT_EQ(entries[1].FileName, "Alpha.u");
@@ -56,7 +57,7 @@ TEST_F(CacheCatalogTest, OnlyKeysWithStoredFilesInIndexOrder) {
 TEST_F(CacheCatalogTest, KeysAreJoinedToTheCacheFolderAsRead) {
     Store("AbC");
     Index("[Cache]\nAbC=A.unr\n");
-    const auto entries = ReadCacheCatalog(index_, cache_);
+    const auto entries = ReadCacheCatalog(index_, cache_, test::UnrealTournamentNaming());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].StoredPath, cache_ + "AbC.uxx");
 }
@@ -64,7 +65,7 @@ TEST_F(CacheCatalogTest, KeysAreJoinedToTheCacheFolderAsRead) {
 TEST_F(CacheCatalogTest, StoredFileInAnotherCaseIsFound) {
     test::WriteFile(cache_ + "abcdef.UXX", "x");
     Index("[Cache]\nABCDEF=A.unr\n");
-    const auto entries = ReadCacheCatalog(index_, cache_);
+    const auto entries = ReadCacheCatalog(index_, cache_, test::UnrealTournamentNaming());
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].StoredPath, cache_ + "abcdef.UXX");
 }
@@ -129,7 +130,7 @@ TEST_F(CacheCatalogTest, ALargeIndexGivesEveryAnswerInIndexOrder) {
         paths.push_back(cache_ + stored);
     }
     Index(index);
-    const auto entries = ReadCacheCatalog(index_, cache_);
+    const auto entries = ReadCacheCatalog(index_, cache_, test::UnrealTournamentNaming());
     ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < entries.size(); ++i) {
         ASSERT_EQ(entries[i].FileName, expected[i]) << i;
@@ -148,7 +149,7 @@ TEST_F(CacheCatalogTest, AnErrorWhileVisitingEndsTheRead) {
     }
     Index(index);
     int visited = 0;
-    EXPECT_THROW(ForEachCachedFile(index_, cache_,
+    EXPECT_THROW(ForEachCachedFile(index_, cache_, test::UnrealTournamentNaming(),
                                    [&](const CacheEntry&) {
                                        if (++visited == 3)
                                            throw std::runtime_error("Unable to insert an item");
@@ -187,7 +188,8 @@ TEST(CacheFolderTest, WindowsFindsTheCacheInAnyCaseAndCopiesWithBackslashes) {
 
     const std::string cacheDir = CacheFolderOf(game.Path());
     EXPECT_EQ(cacheDir, game / "CACHE\\");
-    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir);
+    const CacheCatalog catalog =
+        ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir, test::UnrealTournamentNaming());
     ASSERT_EQ(catalog.size(), 2u);
     EXPECT_EQ(catalog[0].FileName, "DM-Deck.unr");
     // The file system finds "A1.uxx" as "a1.UXX" itself: the path may keep the index's case.
@@ -196,8 +198,9 @@ TEST(CacheFolderTest, WindowsFindsTheCacheInAnyCaseAndCopiesWithBackslashes) {
 
     for (const CacheEntry& entry : catalog) {
         const TransferResult result =
-            TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                               game.Path(), false, [](const std::string&) { return false; });
+            TransferRun(test::UnrealTournamentRouting())
+                .TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
+                                    game.Path(), false, [](const std::string&) { return false; });
         EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
     }
     EXPECT_EQ(test::ReadFile(game / "Maps\\DM-Deck.unr"), "deck");
@@ -212,7 +215,8 @@ TEST(CacheFolderTest, WindowsKeysThatWouldLeaveTheCacheNameNoStoredFile) {
     test::WriteFile(game / "Outside.uxx", "not in the cache");
     test::WriteFile(game / "Cache\\C", "");
     const std::string cacheDir = CacheFolderOf(game.Path());
-    EXPECT_TRUE(ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir).empty());
+    EXPECT_TRUE(
+        ReadCacheCatalog(CacheIndexOf(cacheDir), cacheDir, test::UnrealTournamentNaming()).empty());
 }
 #endif
 

@@ -12,6 +12,7 @@
 #include "catalog/cache_catalog.h"
 #include "platform/profile/profile_file.h"
 #include "tests/support/conformance.h"
+#include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -56,7 +57,7 @@ TEST_P(ConformanceIndex, CatalogListsEveryKeyWhoseStoredFileExists) {
     for (const auto& [key, name] : expected)
         test::WriteFile(cache + key + ".uxx", "x");
 
-    const auto entries = ReadCacheCatalog(Ini().string(), cache);
+    const auto entries = ReadCacheCatalog(Ini().string(), cache, test::UnrealTournamentNaming());
     Pairs actual;
     for (const auto& entry : entries) {
         actual.emplace_back(entry.StoredName, entry.FileName);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/files/file_system.h"
+#include "tests/support/fixture_game.h"
 
 namespace varnhold {
 namespace {
@@ -21,7 +22,8 @@ TEST_P(ContentFolderForTest, RoutesByTheLastExtension) {
     // The table is written with "/"; the system's own separator ends the folder.
     std::string folder = GetParam().folder;
     std::replace(folder.begin(), folder.end(), '/', kPathSeparator);
-    EXPECT_EQ(ContentFolderFor(GetParam().name), folder) << GetParam().name;
+    EXPECT_EQ(ContentFolderFor(test::UnrealTournamentRouting(), GetParam().name), folder)
+        << GetParam().name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ContentFolderForTest,

@@ -7,6 +7,7 @@
 #include "catalog/transfer.h"
 #include "platform/files/long_path_win.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/fixture_game.h"
 #else
 #include <fcntl.h>
 #include <linux/audit.h>
@@ -1144,8 +1145,9 @@ TEST(CopyFileSafely, WindowsAFileAnotherProgramHoldsIsLeftAndTheReasonSaysSo) {
             EXPECT_EQ(copy.outcome, CopyOutcome::Failed);
             EXPECT_EQ(copy.reason, inUse);
             const TransferResult install =
-                TransferCachedFile("DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
-                                   [](const std::string&) { return true; });
+                TransferRun(test::UnrealTournamentRouting())
+                    .TransferCachedFile("DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
+                                        [](const std::string&) { return true; });
             EXPECT_EQ(install.status, TransferStatus::Failed);
             EXPECT_EQ(install.reason, inUse);
             EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");

@@ -15,6 +15,7 @@
 #include "catalog/content_folder.h"
 #include "platform/files/file_copy.h"
 #include "platform/text/text_case.h"
+#include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -65,8 +66,8 @@ TEST(FileSystemTest, WindowsPathTextBackslashJoinsFoldersAndForwardSlashCounts) 
     EXPECT_EQ(IncludeTrailingSlash("C:/Games/UT/"), "C:/Games/UT/");
     EXPECT_EQ(IncludeTrailingSlash(""), "\\");
     EXPECT_EQ(NamePart("C:\\Games\\UT\\Maps\\DM-Deck.unr"), "DM-Deck.unr");
-    EXPECT_EQ(ContentFolderFor("DM-Deck.UNR"), "maps\\");
-    EXPECT_EQ(ContentFolderFor("Mod.u"), "system\\");
+    EXPECT_EQ(ContentFolderFor(test::UnrealTournamentRouting(), "DM-Deck.UNR"), "maps\\");
+    EXPECT_EQ(ContentFolderFor(test::UnrealTournamentRouting(), "Mod.u"), "system\\");
 }
 #endif
 

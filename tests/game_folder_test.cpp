@@ -194,23 +194,23 @@ TEST(GameFolderRegistryValue, ReadsSystemRegOfThePrefix) {
             test::WriteFile(prefix / "user.reg", test::ReadFile(dir + "user.reg"));
         }
         const ScopedEnv env("WINEPREFIX", prefix.Path().c_str());
-        EXPECT_EQ(GameFolderRegistryValue(), c.want);
+        EXPECT_EQ(GameFolderRegistryValue(test::UnrealTournament()), c.want);
     }
 }
 
 TEST(GameFolderRegistryValue, MissingOrBadRegistry) {
     test::TempFolder prefix;
     const ScopedEnv env("WINEPREFIX", prefix.Path().c_str());
-    EXPECT_EQ(GameFolderRegistryValue(), "");  // no system.reg at all
+    EXPECT_EQ(GameFolderRegistryValue(test::UnrealTournament()), "");  // no system.reg at all
     test::MakeFolders(prefix / "system.reg");
-    EXPECT_EQ(GameFolderRegistryValue(), "");  // a folder in its place
+    EXPECT_EQ(GameFolderRegistryValue(test::UnrealTournament()), "");  // a folder in its place
     std::filesystem::remove(prefix / "system.reg");
     test::WriteFile(prefix / "system.reg",
                     test::ReadFile(test::ConformanceRegistryFolder() + "/dword/system.reg"));
     EXPECT_THROW(
         {
             try {
-                GameFolderRegistryValue();
+                GameFolderRegistryValue(test::UnrealTournament());
             } catch (const RegistryError& e) {
                 EXPECT_STREQ(e.what(), "Invalid data type for 'Folder'");
                 throw;
@@ -242,14 +242,14 @@ TEST_F(WinePrefix, LocateGameFolderEndToEnd) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.data);
         test::WriteFile(prefix_ / "system.reg", header + c.data + "\n");
-        EXPECT_EQ(LocateGameFolder(), c.want);
+        EXPECT_EQ(test::LocatedGameFolder(), c.want);
     }
 
     test::WriteFile(prefix_ / "system.reg", header + "hex:43,3a\n");
-    EXPECT_THROW(LocateGameFolder(), RegistryError);
+    EXPECT_THROW(test::LocatedGameFolder(), RegistryError);
 
     std::filesystem::remove(prefix_ / "system.reg");
-    EXPECT_EQ(LocateGameFolder(), std::nullopt);
+    EXPECT_EQ(test::LocatedGameFolder(), std::nullopt);
 }
 
 TEST_F(WinePrefix, LocateGameFolderUsesHomeWithoutWinePrefix) {
@@ -262,7 +262,7 @@ TEST_F(WinePrefix, LocateGameFolderUsesHomeWithoutWinePrefix) {
                     "\"Folder\"=\"C:\\\\Games\\\\UnrealTournament\"\n");
     const ScopedEnv prefix("WINEPREFIX", "");
     const ScopedEnv homeEnv("HOME", home.Path().c_str());
-    EXPECT_EQ(LocateGameFolder(),
+    EXPECT_EQ(test::LocatedGameFolder(),
               test::CanonicalFolder(home / ".wine/drive_c") + "Games/UnrealTournament/");
 }
 
@@ -320,13 +320,14 @@ TEST_P(GameFolderRegistryValueTest, ReadsAsTheGamesInstallerWrote) {
     }
     if (GetParam().raises) {
         try {
-            GameFolderRegistryValue();
+            GameFolderRegistryValue(test::UnrealTournament());
             ADD_FAILURE() << GetParam().what << ": no error raised";
         } catch (const RegistryError& error) {
             EXPECT_STREQ(error.what(), GetParam().expected) << GetParam().what;
         }
     } else {
-        EXPECT_EQ(GameFolderRegistryValue(), GetParam().expected) << GetParam().what;
+        EXPECT_EQ(GameFolderRegistryValue(test::UnrealTournament()), GetParam().expected)
+            << GetParam().what;
     }
 }
 
@@ -377,11 +378,11 @@ TEST_F(LocateGameFolderTest, GivesTheRegistrysTextWithOneBackslashWhenTheFolderE
     std::string withoutSlash = game.Path().substr(0, game.Path().size() - 1);
     const std::wstring wide(withoutSlash.begin(), withoutSlash.end());
     ASSERT_TRUE(Reg(L"add " + kKey + L" /v Folder /t REG_SZ /f /reg:32 /d \"" + wide + L"\""));
-    EXPECT_EQ(LocateGameFolder(), game.Path());
+    EXPECT_EQ(test::LocatedGameFolder(), game.Path());
 
     ASSERT_TRUE(
         Reg(L"add " + kKey + L" /v Folder /t REG_SZ /f /reg:32 /d \"" + wide + L"\\missing\""));
-    EXPECT_EQ(LocateGameFolder(), std::nullopt);
+    EXPECT_EQ(test::LocatedGameFolder(), std::nullopt);
 }
 
 // The other games of the family under their own keys: Unreal Tournament first whatever order

@@ -93,7 +93,7 @@ TEST(RoutingFromPaths, ThousandsOfLinesAreBoundedAndKeepTheFirstRoutes) {
 }
 
 TEST(ContentRouting, FolderNamesAreLowerCaseAndShippedFoldersEachOnce) {
-    const ContentRouting routing(UnrealTournament().routes);
+    const ContentRouting routing(test::UnrealTournament().routes);
     EXPECT_EQ(routing.FolderNameFor("DM-Deck16][.UNR"), "maps");
     EXPECT_EQ(routing.FolderNameFor("Song.umx"), "music");
     EXPECT_EQ(routing.FolderNameFor("Song.umr"), "music");
@@ -313,7 +313,7 @@ TEST_F(GameFolderTest, KeysOfAGuidAndANumberNameTheGuidsStoredFileInIndexOrder) 
     const GameInstall install = DescribeGameFolder(game);
     const CacheCatalog catalog =
         ReadCacheCatalog(CacheIndexOf(install.cacheFolder), install.cacheFolder,
-                         UnreadableIndex::Throws, StoredFileNamingOf(install));
+                         StoredFileNamingOf(install), UnreadableIndex::Throws);
     std::vector<std::string> listed;
     for (const CacheEntry& entry : catalog)
         listed.push_back(std::string(entry.FileName) + " " +
@@ -322,8 +322,9 @@ TEST_F(GameFolderTest, KeysOfAGuidAndANumberNameTheGuidsStoredFileInIndexOrder) 
                                                 "Odd.utx o"}));
 
     // Unreal Tournament keeps its rule: a key names KEY.uxx, nothing else.
-    const CacheCatalog asUT = ReadCacheCatalog(CacheIndexOf(install.cacheFolder),
-                                               install.cacheFolder, UnreadableIndex::Throws);
+    const CacheCatalog asUT =
+        ReadCacheCatalog(CacheIndexOf(install.cacheFolder), install.cacheFolder,
+                         test::UnrealTournamentNaming(), UnreadableIndex::Throws);
     EXPECT_EQ(asUT.size(), 2u);
 }
 

@@ -63,7 +63,7 @@ TEST_F(GameSearchTest, UnrealTournamentComesFirstThenTheOthersInTheTablesOrder) 
     const std::optional<FoundGame> first = LocateGame();
     ASSERT_TRUE(first);
     EXPECT_EQ(first->folder, ut);
-    EXPECT_EQ(first->game, &UnrealTournament());
+    EXPECT_EQ(first->game, &test::UnrealTournament());
     if (!test::SystemWideInstallPresent()) {
         EXPECT_EQ(NamesFound(), (std::vector<std::string>{ut + " Unreal Tournament",
                                                           ut2004 + " Unreal Tournament 2004",
@@ -81,6 +81,17 @@ TEST_F(GameSearchTest, AnotherGameIsFoundWhenUnrealTournamentIsNot) {
     EXPECT_EQ(first->folder, gold);
     // The folder holds no ini yet: it is the game it was found as.
     EXPECT_EQ(DescribeGameFolder(first->folder, first->game).name, "Unreal");
+}
+
+// Two keys of one game, each naming a folder of its own (Unreal and Unreal Gold side by side),
+// are two installs, in the order of the game's keys, wherever the records are kept.
+TEST_F(GameSearchTest, EveryKeyOfAGameThatNamesAFolderIsAnInstall) {
+    const std::string original = MakeGameOnDrive("Unreal", "");
+    const std::string gold = MakeGameOnDrive("UnrealGold", "");
+    MakePrefix(root_ / "prefix", {{"Unreal", "Unreal"}, {"UnrealGold", "UnrealGold"}});
+    if (test::SystemWideInstallPresent())
+        GTEST_SKIP() << "this machine's own Unreal Tournament comes first";
+    EXPECT_EQ(NamesFound(), (std::vector<std::string>{gold + " Unreal", original + " Unreal"}));
 }
 
 #ifndef _WIN32  // Wine prefixes and the native game, seen from Linux

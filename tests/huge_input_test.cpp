@@ -148,7 +148,8 @@ TEST(HugeInputTest, AMillionEntryIndex) {
         test::WriteFile(cache + HexKey(i) + ".uxx", "x");
 
     const long growth = PeakGrowthInChild([&] {
-        const auto entries = ReadCacheCatalog(cache + "cache.ini", cache);
+        const auto entries =
+            ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming());
         return entries.size() == 3 && entries[2].FileName == "DM-Map999999.unr";
     });
     ASSERT_GE(growth, 0) << "reading failed or crashed";
@@ -166,7 +167,8 @@ TEST(HugeInputTest, ATenMegabyteLine) {
     test::WriteFile(cache + "KEY.uxx", "x");
     test::WriteFile(cache + "NEXT.uxx", "x");
     const long growth = PeakGrowthInChild([&] {
-        const auto entries = ReadCacheCatalog(cache + "cache.ini", cache);
+        const auto entries =
+            ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming());
         return entries.size() == 2 && entries[0].FileName == name && entries[1].FileName == "x.u";
     });
     ASSERT_GE(growth, 0);
@@ -185,7 +187,8 @@ TEST(HugeInputTest, BinaryGarbageNamedCacheIni) {
             bytes += static_cast<char>(random() % 7 == 0 ? '\n' : random() & 0xFF);
         test::WriteFile(cache + "cache.ini", bytes);
         const long growth = PeakGrowthInChild([&] {
-            for (const auto& entry : ReadCacheCatalog(cache + "cache.ini", cache)) {
+            for (const auto& entry :
+                 ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming())) {
                 if (entry.StoredPath.empty())
                     return false;
             }
@@ -200,9 +203,9 @@ TEST(HugeInputTest, AMegabyteRegistryValue) {
     test::MakeWinePrefix(root / "prefix", root / "drive",
                          "\"Folder\"=\"C:\\\\" + std::string(1 << 20, 'u') + "\"");
     test::ScopedWinePrefix scoped(root / "prefix");
-    EXPECT_EQ(GameFolderRegistryValue().size(),
+    EXPECT_EQ(GameFolderRegistryValue(test::UnrealTournament()).size(),
               test::RecordedText(root / "drive", "C:\\" + std::string(1 << 20, 'u')).size());
-    EXPECT_EQ(LocateGameFolder(), std::nullopt);  // names no folder, and says so quietly
+    EXPECT_EQ(test::LocatedGameFolder(), std::nullopt);  // names no folder, and says so quietly
 }
 
 #ifndef _WIN32  // a named pipe in a folder: Linux's
@@ -221,17 +224,23 @@ TEST(HugeInputTest, ReadersNeverWaitOnWhatIsNotARegularFile) {
         const char* what;
         std::function<bool()> read;
     } cases[] = {
-        {"catalog", [&] { return ReadCacheCatalog(cache + "cache.ini", cache).empty(); }},
+        {"catalog",
+         [&] {
+             return ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming())
+                 .empty();
+         }},
         {"catalog, one at a time",
          [&] {
              bool any = false;
-             ForEachCachedFile(cache + "cache.ini", cache, [&](const CacheEntry&) { any = true; });
+             ForEachCachedFile(cache + "cache.ini", cache, test::UnrealTournamentNaming(),
+                               [&](const CacheEntry&) { any = true; });
              return !any;
          }},
         {"catalog that must say why",
          [&] {
              try {
-                 ReadCacheCatalog(cache + "cache.ini", cache, UnreadableIndex::Throws);
+                 ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming(),
+                                  UnreadableIndex::Throws);
              } catch (const CacheIndexError& error) {
                  return std::string(error.what()) ==
                         "cannot read " + cache + "cache.ini: not a regular file";
@@ -273,14 +282,16 @@ TEST(HugeInputTest, ALongCachePathCostsNothingPerMissingKey) {
 
     const long whole = PeakGrowthInChild([&] {
         LimitAddressSpaceGrowthTo(3 * indexKb + 64 * 1024);
-        const auto entries = ReadCacheCatalog(cache + "cache.ini", cache);
+        const auto entries =
+            ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming());
         return entries.size() == 3 &&
                entries[2].StoredPath == cache + HexKey(kEntries - 1) + ".uxx";
     });
     const long streamed = PeakGrowthInChild([&] {
         LimitAddressSpaceGrowthTo(3 * indexKb + 64 * 1024);
         size_t found = 0;
-        ForEachCachedFile(cache + "cache.ini", cache, [&](const CacheEntry&) { ++found; });
+        ForEachCachedFile(cache + "cache.ini", cache, test::UnrealTournamentNaming(),
+                          [&](const CacheEntry&) { ++found; });
         return found == 3;
     });
     ASSERT_GE(whole, 0) << "reading failed or ran out of address space";
@@ -314,7 +325,8 @@ TEST(HugeInputTest, ALargeRegistryFileCostsASmallMultipleOfItsSize) {
 
     const long growth = PeakGrowthInChild([&] {
         const std::optional<WineRegistryFile> file = WineRegistryFile::Load(root / "system.reg");
-        return file && GameFolderValueFrom(*file) == "C:\\UnrealTournament" &&
+        return file &&
+               GameFolderValueFrom(*file, test::UnrealTournament()) == "C:\\UnrealTournament" &&
                file->Value("Software\\Vendor149999\\Product\\Settings", "count").has_value();
     });
     ASSERT_GE(growth, 0) << "reading failed or crashed";

@@ -9,6 +9,7 @@
 
 #include "game/cache_folder.h"
 #include "game/game_folder.h"
+#include "game/game_install.h"
 #include "game/native_install.h"
 #include "platform/registry/registry_error.h"
 #include "tests/support/cache_snapshot.h"
@@ -19,6 +20,14 @@ namespace varnhold {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The first native install of Unreal Tournament found, as the search at start takes it.
+std::optional<std::string> FirstNativeGameFolder() {
+    const std::vector<std::string> found = NativeGameFolders(test::UnrealTournament());
+    if (found.empty())
+        return std::nullopt;
+    return found.front();
+}
 
 // What the lookups give when the home holds nothing: only a system-wide install, if this
 // machine has one.
@@ -50,9 +59,9 @@ protected:
 };
 
 TEST_F(NativeHome, HomesAndUsualPlacesInTheirOrder) {
-    EXPECT_EQ(NativeHomeFolders(),
+    EXPECT_EQ(NativeHomeFolders(test::UnrealTournament()),
               (std::vector<std::string>{home_ + "/.utpg/", home_ + "/.loki/ut/"}));
-    EXPECT_EQ(UsualInstallFolders(),
+    EXPECT_EQ(UsualInstallFolders(test::UnrealTournament()),
               (std::vector<std::string>{home_ + "/.local/share/OldUnreal/UnrealTournament/",
                                         home_ + "/.local/games/ut/", home_ + "/games/ut/",
                                         "/usr/local/games/ut/"}));
@@ -123,8 +132,8 @@ TEST_F(NativeHome, FindsTheGame) {
         test::MakeFolders(home_);
         c.make();
         const std::optional<std::string> want = c.want ? c.want : NothingInTheHome();
-        EXPECT_EQ(LocateNativeGameFolder(), want);
-        EXPECT_EQ(LocateGameFolder(), want);
+        EXPECT_EQ(FirstNativeGameFolder(), want);
+        EXPECT_EQ(test::LocatedGameFolder(), want);
     }
 }
 
@@ -136,18 +145,18 @@ TEST_F(NativeHome, TheWineRegistryComesFirst) {
     const std::string native = MakeGame(home_ + "/.local/share/OldUnreal/UnrealTournament");
     test::WriteNativeLog(Utpg(), native);
     const test::ScopedEnvironment prefix("WINEPREFIX", (root_ / "prefix").c_str());
-    EXPECT_EQ(LocateGameFolder(), test::CanonicalFolder(wineGame));
+    EXPECT_EQ(test::LocatedGameFolder(), test::CanonicalFolder(wineGame));
 
     // A registry folder that is not there leaves the native install.
     fs::remove_all(wineGame);
-    EXPECT_EQ(LocateGameFolder(), test::CanonicalFolder(native));
+    EXPECT_EQ(test::LocatedGameFolder(), test::CanonicalFolder(native));
 
     // A registry that cannot be read is reported, as ever, before anything else is looked at.
     test::WriteFile(root_ / "prefix/system.reg",
                     "WINE REGISTRY Version 2\n"
                     "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1\n"
                     "\"Folder\"=dword:00000001\n");
-    EXPECT_THROW(LocateGameFolder(), RegistryError);
+    EXPECT_THROW(test::LocatedGameFolder(), RegistryError);
 }
 
 TEST_F(NativeHome, AHomeThatIsALinkIsFollowed) {
@@ -156,14 +165,14 @@ TEST_F(NativeHome, AHomeThatIsALinkIsFollowed) {
     MakeCache(real + "/.utpg");
     fs::remove_all(home_);
     fs::create_directory_symlink(real, home_);
-    EXPECT_EQ(LocateGameFolder(), home_ + "/games/ut/");
-    EXPECT_EQ(CacheFolderFor(home_ + "/games/ut/"), home_ + "/.utpg/Cache/");
+    EXPECT_EQ(test::LocatedGameFolder(), home_ + "/games/ut/");
+    EXPECT_EQ(DescribeGameFolder(home_ + "/games/ut/").cacheFolder, home_ + "/.utpg/Cache/");
 
     // And a native home that is itself a link.
     fs::remove_all(real + "/.utpg");
     MakeCache(root_ / "elsewhere");
     fs::create_directory_symlink(root_ / "elsewhere", real + "/.utpg");
-    EXPECT_EQ(CacheFolderFor(game), home_ + "/.utpg/Cache/");
+    EXPECT_EQ(DescribeGameFolder(game).cacheFolder, home_ + "/.utpg/Cache/");
 }
 
 // The game folder's own index first; else, for a game folder, the first native home's cache
@@ -230,8 +239,8 @@ TEST_F(NativeHome, TheCacheOfAGameFolder) {
         fs::remove_all(game);
         test::MakeFolders(home_);
         c.make();
-        EXPECT_EQ(CacheFolderFor(game), c.want);
-        EXPECT_EQ(CacheFolderFor(game + "/"), c.want);
+        EXPECT_EQ(DescribeGameFolder(game).cacheFolder, c.want);
+        EXPECT_EQ(DescribeGameFolder(game + "/").cacheFolder, c.want);
     }
 }
 
@@ -279,10 +288,10 @@ TEST_F(NativeHome, NothingInTheHomeIsWritten) {
     MakeGame(home_ + "/games/ut");
     const test::FolderSnapshot before(home_);
 
-    EXPECT_EQ(LocateGameFolder(), test::CanonicalFolder(game));
+    EXPECT_EQ(test::LocatedGameFolder(), test::CanonicalFolder(game));
     EXPECT_FALSE(FindAllGameFolders().Folders().empty());
-    EXPECT_EQ(CacheFolderFor(game), Utpg() + "/Cache/");
-    EXPECT_EQ(CacheFolderFor(root_ / "missing"), root_ / "missing/cache/");
+    EXPECT_EQ(DescribeGameFolder(game).cacheFolder, Utpg() + "/Cache/");
+    EXPECT_EQ(DescribeGameFolder(root_ / "missing").cacheFolder, root_ / "missing/cache/");
 
     EXPECT_EQ(test::FolderSnapshot(home_).DifferenceFrom(before), "");
 }
@@ -352,7 +361,7 @@ TEST_F(NativeHome, ALogThatIsNotAFile) {
     // A named pipe with no writer: opening it must not wait for one.
     ASSERT_EQ(::mkfifo(log.c_str(), 0600), 0);
     EXPECT_EQ(GameFolderFromLog(log), std::nullopt);
-    EXPECT_EQ(LocateNativeGameFolder(), NothingInTheHome());
+    EXPECT_EQ(FirstNativeGameFolder(), NothingInTheHome());
     fs::remove(log);
 
     test::MakeFolders(log);
@@ -362,7 +371,7 @@ TEST_F(NativeHome, ALogThatIsNotAFile) {
     // A link to the real log is followed; the log's name is found in any letter case.
     test::WriteFile(root_ / "real.log", "Init: Base directory: " + game + "System/\n");
     fs::create_symlink(root_ / "real.log", Utpg() + "/System/unrealtournament.LOG");
-    EXPECT_EQ(LocateNativeGameFolder(), test::CanonicalFolder(game));
+    EXPECT_EQ(FirstNativeGameFolder(), test::CanonicalFolder(game));
 }
 
 }  // namespace

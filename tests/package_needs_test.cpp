@@ -30,7 +30,7 @@ struct Fixture {
     explicit Fixture(const std::vector<test::CachedFile>& files)
         : game(temp / "game"),
           cache(test::MakeGameFolder(game, files)),
-          catalog(ReadCacheCatalog(cache + "cache.ini", cache)) {}
+          catalog(ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming())) {}
 
     const CacheEntry* Entry(std::string_view fileName) const {
         for (const CacheEntry& entry : catalog) {
@@ -65,9 +65,9 @@ TEST(PackageFiles, PackageNamesAndExtensions) {
     EXPECT_EQ(PackageNameOf("Pack.new.u"), "Pack.new");
     EXPECT_EQ(PackageNameOf("NoExtension"), "NoExtension");
     for (const char* name : {"a.u", "a.U", "a.utx", "a.uax", "a.UMX", "a.unr", "a.umr"})
-        EXPECT_TRUE(HasPackageExtension(name)) << name;
+        EXPECT_TRUE(HasPackageExtension(name, test::UnrealTournamentRouting())) << name;
     for (const char* name : {"a.int", "a.uxx", "a.txt", "a", "a.ucl", "a.u.bak"})
-        EXPECT_FALSE(HasPackageExtension(name)) << name;
+        EXPECT_FALSE(HasPackageExtension(name, test::UnrealTournamentRouting())) << name;
 }
 
 TEST(PackageFiles, InstalledPackagesAreFoundInAnyContentFolderWithoutRegardToCase) {
@@ -85,7 +85,7 @@ TEST(PackageFiles, InstalledPackagesAreFoundInAnyContentFolderWithoutRegardToCas
     test::WriteFile(game + "/Cache/Cached.u", "the cache is not installed");
     test::MakeFolders(game + "/SYSTEM/Folder.u");
 
-    const InstalledPackages installed(game);
+    const InstalledPackages installed(game, test::UnrealTournamentRouting());
 
     const struct {
         const char* package;
@@ -116,7 +116,9 @@ TEST(PackageNeedsWalk, FollowsCachedPackagesAndTellsWhereEachIsFound) {
     test::WriteFile(f.game + "/System/Engine.u", "e");
 
     const PackageNeeds result =
-        FindPackageNeeds(f.catalog, {f.Entry("CTF-Face.unr")}, InstalledPackages(f.game));
+        FindPackageNeeds(f.catalog, {f.Entry("CTF-Face.unr")},
+                         InstalledPackages(f.game, test::UnrealTournamentRouting()),
+                         test::UnrealTournamentRouting());
 
     EXPECT_EQ(Describe(result),
               "Engine:installed:" + test::SystemPath(f.game + "/System/Engine.u") +
@@ -129,8 +131,9 @@ TEST(PackageNeedsWalk, FollowsCachedPackagesAndTellsWhereEachIsFound) {
 TEST(PackageNeedsWalk, PackagesNeedingEachOtherAreListedOnceAndTheWalkEnds) {
     Fixture f({Cached("A.unr", {"B"}), Cached("B.u", {"C", "a"}), Cached("C.utx", {"B", "A"})});
 
-    const PackageNeeds result =
-        FindPackageNeeds(f.catalog, {f.Entry("A.unr")}, InstalledPackages(f.game));
+    const PackageNeeds result = FindPackageNeeds(
+        f.catalog, {f.Entry("A.unr")}, InstalledPackages(f.game, test::UnrealTournamentRouting()),
+        test::UnrealTournamentRouting());
 
     EXPECT_EQ(Describe(result), "B:cached:B.u C:cached:C.utx ");
 }
@@ -141,8 +144,9 @@ TEST(PackageNeedsWalk, TheGamesOwnCopyComesBeforeTheCachedOneAndIsNotFollowed) {
     test::WriteFile(f.game + "/Textures/tex.utx",
                     test::WritePackage(test::PackageNeeding("Tex.utx", {"Core"})).bytes);
 
-    const PackageNeeds result =
-        FindPackageNeeds(f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game));
+    const PackageNeeds result = FindPackageNeeds(
+        f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game, test::UnrealTournamentRouting()),
+        test::UnrealTournamentRouting());
 
     EXPECT_EQ(Describe(result),
               "Tex:installed:" + test::SystemPath(f.game + "/Textures/tex.utx") + " ");
@@ -164,8 +168,9 @@ TEST(PackageNeedsWalk, OnlyTheSamePackageAtItsDestinationIsTheGamesOwn) {
                     test::WritePackage(test::PackageNeeding("Stock.u", {})).bytes);
     test::WriteFile(f.game + "/System/Junk.u", "not a package");
 
-    const PackageNeeds result =
-        FindPackageNeeds(f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game));
+    const PackageNeeds result = FindPackageNeeds(
+        f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game, test::UnrealTournamentRouting()),
+        test::UnrealTournamentRouting());
 
     EXPECT_EQ(Describe(result),
               "Other:cached:Other.utx Broken:cached:Broken.utx "
@@ -188,8 +193,9 @@ TEST(PackageNeedsWalk, UnreadablePackagesAreReported) {
     Fixture f(
         {Cached("Map.unr", {"Tex", "Readme"}), damaged, {"AAAA", "Readme.txt", "not a package"}});
 
-    const PackageNeeds result =
-        FindPackageNeeds(f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game));
+    const PackageNeeds result = FindPackageNeeds(
+        f.catalog, {f.Entry("Map.unr")}, InstalledPackages(f.game, test::UnrealTournamentRouting()),
+        test::UnrealTournamentRouting());
 
     // A cached file without a package extension is no package of that name.
     EXPECT_EQ(Describe(result),
@@ -250,7 +256,7 @@ TEST(InstallStateOfCachedFile, ComparesGuidsOfPackagesAndBytesOfOtherFiles) {
     test::WriteFile(f.game + "/System/Other.u", "not a package, other bytes");
     test::WriteFile(f.game + "/System/readme.txt", "r");  // no content folder takes it
 
-    InstallDestinations destinations(f.game);
+    InstallDestinations destinations(f.game, test::UnrealTournamentRouting());
     const std::vector<std::pair<std::string, InstallState>> expected = {
         {"DM-Deck.unr", InstallState::Same}, {"Skins.utx", InstallState::Other},
         {"Song.umx", InstallState::Damaged}, {"Shot.uax", InstallState::Damaged},
@@ -273,9 +279,10 @@ TEST(InstallStateOfCachedFile, NoContentFoldersMeansNothingIsInstalled) {
     test::TempFolder temp;
     const std::string cache =
         test::MakeGameFolder(temp / "game", {Cached("A.u", {})}, /*withContentFolders=*/false);
-    const CacheCatalog catalog = ReadCacheCatalog(cache + "cache.ini", cache);
+    const CacheCatalog catalog =
+        ReadCacheCatalog(cache + "cache.ini", cache, test::UnrealTournamentNaming());
     test::WriteFile(temp / "game/A.u", "beside the folders, not in one");
-    InstallDestinations destinations(temp / "game");
+    InstallDestinations destinations(temp / "game", test::UnrealTournamentRouting());
     ASSERT_EQ(catalog.size(), 1u);
     EXPECT_EQ(InstallStateOf("A.u", std::string(catalog[0].StoredPath), destinations),
               InstallState::No);

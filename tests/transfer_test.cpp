@@ -65,11 +65,12 @@ TEST(TransferCachedFileTest, ALinkToAFolderInTheWayIsReplacedAsALink) {
         std::vector<std::string> asked;
 
         const TransferResult result =
-            TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", root / "game/", false,
-                               [&](const std::string& name) {
-                                   asked.push_back(name);
-                                   return answer;
-                               });
+            TransferRun(test::UnrealTournamentRouting())
+                .TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", root / "game/", false,
+                                    [&](const std::string& name) {
+                                        asked.push_back(name);
+                                        return answer;
+                                    });
 
         EXPECT_EQ(asked, std::vector<std::string>{"DM-Deck.unr"});
         EXPECT_EQ(result.reason, "");
@@ -129,8 +130,10 @@ TEST(TransferCachedFileTest, RefusesEveryDestinationInsideTheCacheFolder) {
             row.prepare(root);
         const test::FolderSnapshot cacheBefore(root / "game/Cache");
 
-        const TransferResult result = TransferCachedFile("DM-Deck.unr", root / "game/Cache/K.uxx",
-                                                         root / row.base, row.createFolders, Yes);
+        const TransferResult result =
+            TransferRun(test::UnrealTournamentRouting())
+                .TransferCachedFile("DM-Deck.unr", root / "game/Cache/K.uxx", root / row.base,
+                                    row.createFolders, Yes);
 
         EXPECT_EQ(result.status, TransferStatus::Failed);
         EXPECT_EQ(result.reason, "the destination is inside the cache folder");
@@ -144,8 +147,9 @@ TEST(TransferCachedFileTest, AFolderBesideTheCacheIsNotInsideIt) {
     test::WriteFile(root / "game/Cache/K.uxx", "new map");
     test::MakeFolders(root / "game/Cache2");
 
-    const TransferResult result = TransferCachedFile("DM-Deck.unr", root / "game/Cache/K.uxx",
-                                                     root / "game/Cache2/", true, No);
+    const TransferResult result = TransferRun(test::UnrealTournamentRouting())
+                                      .TransferCachedFile("DM-Deck.unr", root / "game/Cache/K.uxx",
+                                                          root / "game/Cache2/", true, No);
 
     EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
     EXPECT_EQ(test::ReadFile(root / "game/Cache2/maps/DM-Deck.unr"), "new map");
@@ -171,8 +175,9 @@ TEST(TransferCachedFileTest, NamesContentFoldersAsTheyStandOnDisk) {
         test::MakeFolders(root / "game/Textures");
         row.prepare(root / "game/");
 
-        const TransferResult result =
-            TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", root / "game/", false, Yes);
+        const TransferResult result = TransferRun(test::UnrealTournamentRouting())
+                                          .TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx",
+                                                              root / "game/", false, Yes);
 
         EXPECT_EQ(result.status, TransferStatus::Failed);
         EXPECT_EQ(result.reason, row.reason);
@@ -213,7 +218,8 @@ TEST(TransferCachedFileTest, TellsAFolderThatCannotBeListedFromOneThatDoesNotExi
             GTEST_SKIP() << permissions.Unenforced();
 
         const TransferResult result =
-            TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", game, false, Yes);
+            TransferRun(test::UnrealTournamentRouting())
+                .TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", game, false, Yes);
 
         if (row.reason.empty()) {
             EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
@@ -240,7 +246,7 @@ TEST(TransferRunTest, FindsTheFilesItAddedWithoutRegardToCase) {
         return true;
     };
 
-    TransferRun run;
+    TransferRun run(test::UnrealTournamentRouting());
     const TransferResult first =
         run.TransferCachedFile("DM-Deck.unr", root / "Cache/A.uxx", root / "game/", false, confirm);
     const TransferResult second =
@@ -267,7 +273,7 @@ TEST(TransferRunTest, AFileAddedMeanwhileIsNotReplacedUnasked) {
         return false;
     };
 
-    TransferRun run;
+    TransferRun run(test::UnrealTournamentRouting());
     const TransferResult first =
         run.TransferCachedFile("One.unr", root / "Cache/A.uxx", root / "game/", false, confirm);
     test::WriteFile(root / "game/Maps/Two.unr", "someone else's");
@@ -305,15 +311,16 @@ TEST(TransferCachedFileTest, NamesInTheWindowsCodePageAreInstalledUnderTheirReal
     for (const std::string folder : {"Maps", "Textures", "Music"})
         test::MakeFolders(root / ("game/" + folder));
 
-    const CacheCatalog catalog =
-        ReadCacheCatalog(root / "game/Cache/cache.ini", root / "game/Cache/");
+    const CacheCatalog catalog = ReadCacheCatalog(
+        root / "game/Cache/cache.ini", root / "game/Cache/", test::UnrealTournamentNaming());
     ASSERT_EQ(catalog.size(), std::size(cases));
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(catalog[i].FileName, cases[i].name);
         const TransferResult result =
-            TransferCachedFile(std::string(catalog[i].FileName), std::string(catalog[i].StoredPath),
-                               root / "game/", false, No);
+            TransferRun(test::UnrealTournamentRouting())
+                .TransferCachedFile(std::string(catalog[i].FileName),
+                                    std::string(catalog[i].StoredPath), root / "game/", false, No);
         EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
         EXPECT_EQ(result.destination, root / ("game/" + cases[i].folder + "/" + cases[i].name));
         EXPECT_EQ(test::ReadFile(root / ("game/" + cases[i].folder + "/" + cases[i].name)),
@@ -337,11 +344,12 @@ TEST(TransferCachedFileTest, AGameFolderPastTheClassicPathLimitListsAndInstalls)
     test::WriteFile(game + test::SystemPath("Textures/Skins.utx"), "old skins");
     ASSERT_GT((game + test::SystemPath("Textures/Skins.utx")).size(), 300u);
 
-    const CacheCatalog catalog = ReadCacheCatalog(CacheIndexOf(cache), cache);
+    const CacheCatalog catalog =
+        ReadCacheCatalog(CacheIndexOf(cache), cache, test::UnrealTournamentNaming());
     ASSERT_EQ(catalog.size(), 2u);
     EXPECT_EQ(catalog[0].FileName, "DM-Deck.unr");
     EXPECT_EQ(catalog[1].FileName, "Skins.utx");
-    TransferRun run;
+    TransferRun run(test::UnrealTournamentRouting());
     for (const CacheEntry& entry : catalog) {
         const TransferResult result = run.TransferCachedFile(
             std::string(entry.FileName), std::string(entry.StoredPath), game, false, Yes);
@@ -372,8 +380,10 @@ TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         std::string report;
         for (const char* name : {"Big.unr", "New.unr"}) {
-            const TransferResult result = TransferCachedFile(
-                name, stored, root / "game/", false, [](const std::string&) { return true; });
+            const TransferResult result =
+                TransferRun(test::UnrealTournamentRouting())
+                    .TransferCachedFile(name, stored, root / "game/", false,
+                                        [](const std::string&) { return true; });
             report += std::to_string(static_cast<int>(result.status)) + ":" + result.reason + "\n";
         }
         (void)!::write(pipeFds[1], report.data(), report.size());

@@ -13,6 +13,7 @@
 
 #include "platform/registry/registry_error.h"
 #include "tests/support/conformance.h"
+#include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -96,7 +97,7 @@ private:
 // What GameFolderValueFrom gives, or "error: MESSAGE" when it raises.
 std::string FolderOrError(const WineRegistryFile& file) {
     try {
-        return GameFolderValueFrom(file);
+        return GameFolderValueFrom(file, test::UnrealTournament());
     } catch (const RegistryError& e) {
         return std::string("error: ") + e.what();
     }
@@ -133,7 +134,7 @@ TEST(WineRegistryConformance, UserRegistryIsNotRead) {
     const auto user =
         WineRegistryFile::Load(test::ConformanceRegistryFolder() + "/hkcu_only/user.reg");
     ASSERT_TRUE(user.has_value());
-    EXPECT_EQ(GameFolderValueFrom(*user), "C:\\UnrealTournament");
+    EXPECT_EQ(GameFolderValueFrom(*user, test::UnrealTournament()), "C:\\UnrealTournament");
 }
 
 TEST(WineRegistryConformance, FullPrefixHoldsItsValues) {
@@ -398,7 +399,7 @@ TEST(WineRegistryParse, EveryCutOfARealFileIsSafe) {
         test::ReadFile(test::ConformanceRegistryFolder() + "/sz_plain/system.reg");
     for (size_t length = 0; length <= text.size(); ++length) {
         const auto parsed = WineRegistryFile::Parse(std::string_view(text).substr(0, length));
-        const std::string value = GameFolderValueFrom(parsed);
+        const std::string value = GameFolderValueFrom(parsed, test::UnrealTournament());
         EXPECT_TRUE(value.empty() || value == "C:\\UnrealTournament") << length << ": " << value;
     }
 }

@@ -364,7 +364,7 @@ QString TFileList::TipAt(const QPoint& viewportPos) const {
         return QString();
     const bool cut = ItemRect(row).right() >= viewport()->width();
     const QString name = cut ? IndexOf(row).data().toString() : QString();
-    const QString state = model_->StateText(row);
+    const QString state = IndexOf(row).data(Qt::ToolTipRole).toString();
     if (state.isEmpty() && !Qt::mightBeRichText(name))
         return name;  // the name alone, as it is
     // The name and the state in words, as plain text whatever the name holds.

@@ -48,8 +48,27 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
     if (role == Qt::EditRole)
         return Text(index.row());
     if (role == kEmblemRole)
-        return static_cast<int>(states_.EmblemOf(static_cast<size_t>(index.row()), LocalToday()));
+        return static_cast<int>(EmblemOf(index.row()));
+    if (role == Qt::ToolTipRole)
+        return StateText(index.row());
     return {};
+}
+
+ItemEmblem TFileListModel::EmblemOf(int row) const {
+    if (!states_.Known(static_cast<size_t>(row)))
+        return ItemEmblem::None;
+    const CachedFileState state = states_.Get(static_cast<size_t>(row));
+    if (state.damaged)
+        return ItemEmblem::Damaged;
+    if (state.installed != InstallState::Same && state.purgeDay &&
+        PurgeIsDue(*state.purgeDay, LocalToday(), kPurgeWarningDays)) {
+        return ItemEmblem::PurgeSoon;
+    }
+    if (state.installed == InstallState::Other || state.installed == InstallState::Damaged)
+        return ItemEmblem::OtherVersion;
+    if (state.installed == InstallState::Same)
+        return ItemEmblem::Installed;
+    return ItemEmblem::None;
 }
 
 Qt::ItemFlags TFileListModel::flags(const QModelIndex& index) const {

@@ -10,12 +10,15 @@
 #include "game/game_install.h"
 #include "ui/file_list_items.h"
 #include "ui/file_list_states.h"
+#include "ui/item_emblem.h"
 #include "ui/state_scan.h"
 
 namespace varnhold {
 
 // The file list's rows over its FileListItems: each row shows an item's file name and, once it
-// is known, its state (see FileListStates), worked out off the window's thread.
+// is known, its state (see FileListStates), worked out off the window's thread. A row's whole
+// look is decided here, role by role (data): its text, its emblem, its state in words for the
+// tip. The view draws what these say.
 class TFileListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -26,7 +29,10 @@ public:
     ~TFileListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // The display text is the name, or its first part where a name is too long to lay out.
+    // Qt::DisplayRole: the name, or its first part where a name is too long to lay out.
+    // Qt::EditRole: the whole name. kEmblemRole: the emblem of its state today.
+    // Qt::ToolTipRole: its state in words, one sentence a line, as plain text; "" while it is
+    // not known or has nothing to tell.
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
@@ -52,15 +58,14 @@ public:
     bool StatesKnown() const;
     // The memory the items' states keep.
     size_t StateBytes() const { return states_.Bytes(); }
-    // The item's state in words, one sentence a line; "" while it is not known or has nothing
-    // to tell.
-    QString StateText(int row) const;
 
 signals:
     // Every item's state is known.
     void statesKnown();
 
 private:
+    ItemEmblem EmblemOf(int row) const;
+    QString StateText(int row) const;
     void StopStates();
     void StartStates(std::vector<uint32_t> rows);
     void Deliver(uint64_t generation, std::vector<StateScan::Result> results);

@@ -12,6 +12,6 @@ namespace varnhold {
 // that is there but cannot be read raises CacheIndexError. Raises what the list raises when it
 // is out of room; the items so far stay.
 void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir,
-                       FileListItems& items, const StoredFileNaming& naming = StoredFileNaming());
+                       FileListItems& items, const StoredFileNaming& naming);
 
 }  // namespace varnhold

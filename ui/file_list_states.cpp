@@ -1,7 +1,5 @@
 #include "ui/file_list_states.h"
 
-#include "game/purge_day.h"
-
 namespace varnhold {
 
 void FileListStates::Reset(size_t rows) {
@@ -54,23 +52,6 @@ CachedFileState FileListStates::Get(size_t row) const {
     if (flags & kPurgeDay)
         state.purgeDay = purgeDays_[row];
     return state;
-}
-
-ItemEmblem FileListStates::EmblemOf(size_t row, int32_t today) const {
-    if (!Known(row))
-        return ItemEmblem::None;
-    const CachedFileState state = Get(row);
-    if (state.damaged)
-        return ItemEmblem::Damaged;
-    if (state.installed != InstallState::Same && state.purgeDay &&
-        PurgeIsDue(*state.purgeDay, today, kPurgeWarningDays)) {
-        return ItemEmblem::PurgeSoon;
-    }
-    if (state.installed == InstallState::Other || state.installed == InstallState::Damaged)
-        return ItemEmblem::OtherVersion;
-    if (state.installed == InstallState::Same)
-        return ItemEmblem::Installed;
-    return ItemEmblem::None;
 }
 
 }  // namespace varnhold

@@ -7,17 +7,10 @@
 
 namespace varnhold {
 
-// What the list shows of an item besides its name, most pressing first: a damaged stored file,
-// a file the game deletes within a week and does not have installed, another version of it (or
-// a damaged file) installed, the same file installed.
-enum class ItemEmblem { None, Damaged, PurgeSoon, OtherVersion, Installed };
-
-// The items' states as they become known, five bytes an item.
+// The items' states as they become known, five bytes an item. What a state looks like in the
+// list is the model's to say (TFileListModel::data).
 class FileListStates {
 public:
-    // A week: how near a purge day must be before the list warns of it.
-    static constexpr int kPurgeWarningDays = 7;
-
     // `rows` items whose states are not known yet.
     void Reset(size_t rows);
     // Room for `rows` items, the states known so far kept.
@@ -26,8 +19,6 @@ public:
     bool Known(size_t row) const;
     // The item's state; only for a known one.
     CachedFileState Get(size_t row) const;
-    // The emblem of an item on `today` (None while its state is not known).
-    ItemEmblem EmblemOf(size_t row, int32_t today) const;
     size_t size() const { return flags_.size(); }
     // The memory the states keep.
     size_t Bytes() const { return flags_.capacity() + purgeDays_.capacity() * sizeof(int32_t); }

@@ -133,15 +133,14 @@ void TForm1::ShowFolder(const std::string& folder) {
 }
 
 void TForm1::SetGame(GameInstall game) {
+    // Before any folder is known, the game a folder that tells nothing is taken for.
     if (!game.game && game.name.empty())
-        game.game = &UnrealTournament();
+        game.game = &FallbackGame();
+    if (game.game && game.name.empty())
+        game.name = game.game->name;
     if (game.routing.Empty() && game.game)
         game.routing = ContentRouting(game.game->routes);
-    // Unreal Tournament's folder keeps its own caption; another game's names that game.
-    const std::string caption = game.game == &UnrealTournament()
-                                    ? std::string("Unreal Tournament Directory")
-                                    : game.name + " Directory";
-    Label1->setText(QString::fromStdString(caption));
+    Label1->setText(QString::fromStdString(game.name + " Directory"));
     // Sized to its caption like the classic auto-sizing label: 136 wide in MS Sans Serif, and
     // wider where the system's sans-serif or a longer game name needs it, so the caption is
     // never cut.

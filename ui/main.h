@@ -66,7 +66,7 @@ private:
     void ShowItems(FileListItems items, const std::exception_ptr& error);
 
     std::shared_ptr<Dialogs> dialogs_;
-    GameInstall game_;  // the game UTDir holds; Unreal Tournament until one is known
+    GameInstall game_;  // the game UTDir holds; the FallbackGame until one is known
     std::unique_ptr<StartupCacheRead> startupRead_;
     bool shown_ = false;
 };

@@ -16,7 +16,7 @@ std::string MakeGameFolder(const std::string& gameFolder, const std::vector<Cach
     }
     WriteFile(cache + "cache.ini", index);
     if (withContentFolders) {
-        for (const std::string_view folder : ShippedContentFolders())
+        for (const std::string_view folder : UnrealTournamentRouting().ShippedFolders())
             MakeFolders(gameFolder + "/" + std::string(folder));
     }
     return cache;

@@ -1,9 +1,36 @@
 // Fixture games and what they write on both systems.
 #include "tests/support/fixture_game.h"
 
+#include <cstdlib>
+
+#include "game/game_folder.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold::test {
+
+const GameDescription& UnrealTournament() {
+    const GameDescription* game = FindGame("Unreal Tournament");
+    if (game == nullptr)
+        std::abort();  // the fixtures mean nothing without it
+    return *game;
+}
+
+const ContentRouting& UnrealTournamentRouting() {
+    static const ContentRouting routing(UnrealTournament().routes);
+    return routing;
+}
+
+StoredFileNaming UnrealTournamentNaming() {
+    return StoredFileNaming{std::string(UnrealTournament().cacheExtension),
+                            UnrealTournament().numberedIndexKeys};
+}
+
+std::optional<std::string> LocatedGameFolder() {
+    std::optional<FoundGame> found = LocateGame();
+    if (!found)
+        return std::nullopt;
+    return std::move(found->folder);
+}
 
 void WriteGameIni(const std::string& systemFolder, const std::string& name,
                   const std::vector<std::string>& lines) {

@@ -1,9 +1,23 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "catalog/stored_file_lookup.h"
+#include "game/content_routing.h"
+#include "game/game_family.h"
+
 namespace varnhold::test {
+
+// Unreal Tournament's row of the game table, its routing, and how its stored files are named
+// (KEY.uxx, keys without GUID numbers): what the fixtures below are laid out as.
+const GameDescription& UnrealTournament();
+const ContentRouting& UnrealTournamentRouting();
+StoredFileNaming UnrealTournamentNaming();
+
+// The folder the search at start finds first (LocateGame's), or nullopt.
+std::optional<std::string> LocatedGameFolder();
 
 // One cached file of a fixture game: its key in the index, its real name, its bytes.
 struct CachedFile {
