@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "platform/environment/home_folder.h"
 #include "platform/files/file_system.h"
-#include "platform/files/home_folder.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {

@@ -4,10 +4,10 @@
 
 #include "game/native_install.h"
 #include "game/wine_prefix.h"
+#include "platform/environment/home_folder.h"
 #include "platform/files/file_start.h"
 #include "platform/files/file_system.h"
 #include "platform/files/folder_entries.h"
-#include "platform/files/home_folder.h"
 
 namespace varnhold {
 

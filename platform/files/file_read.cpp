@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/files/huge_pages.h"
 #include "platform/files/random_access_file.h"
+#include "platform/memory/huge_pages.h"
 
 namespace varnhold {
 
