@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <memory>
 
-#include "platform/files/file_copy_errors_posix.h"
+#include "platform/files/safe_write_posix.h"
 
 namespace varnhold {
 

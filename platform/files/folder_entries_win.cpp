@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
-#include "platform/files/file_copy_target_win.h"
 #include "platform/files/file_system.h"
 #include "platform/files/long_path_win.h"
+#include "platform/files/safe_write_win.h"
 #include "platform/text/wide_text_win.h"
 
 namespace varnhold {
