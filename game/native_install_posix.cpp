@@ -9,7 +9,7 @@
 
 #include "game/cache_folder.h"
 #include "platform/environment/home_folder.h"
-#include "platform/files/file_start.h"
+#include "platform/files/file_read.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {

@@ -5,9 +5,8 @@
 #include "game/native_install.h"
 #include "game/wine_prefix.h"
 #include "platform/environment/home_folder.h"
-#include "platform/files/file_start.h"
+#include "platform/files/file_read.h"
 #include "platform/files/file_system.h"
-#include "platform/files/folder_entries.h"
 
 namespace varnhold {
 
