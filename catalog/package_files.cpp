@@ -2,7 +2,6 @@
 
 #include "catalog/content_folder.h"
 #include "platform/files/file_system.h"
-#include "platform/files/folder_entries.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {

@@ -5,7 +5,7 @@
 
 #include "catalog/content_folder.h"
 #include "platform/files/file_copy.h"
-#include "platform/files/folder_containment.h"
+#include "platform/files/file_system.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {

@@ -8,7 +8,7 @@
 #include "cli/package_commands.h"
 #include "cli/printable.h"
 #include "cli/sharing_commands.h"
-#include "platform/terminal/program_arguments.h"
+#include "platform/terminal/terminal.h"
 
 namespace {
 

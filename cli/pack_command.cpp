@@ -9,8 +9,8 @@
 #include "catalog/cache_catalog.h"
 #include "catalog/transfer.h"
 #include "cli/printable.h"
+#include "cli/progress_and_questions.h"
 #include "cli/sharing_commands.h"
-#include "cli/terminal.h"
 #include "cli/transfer_steps.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
@@ -130,7 +130,7 @@ int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFo
         format == PackFormat::Uz2 ? sharing::kUz2Extension : sharing::kUzExtension;
 
     sharing::WorkerPool pool;
-    Progress progress(chosen.size());
+    ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
@@ -199,7 +199,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
     const CacheCatalog catalog = ReadGameCatalog(game);
     bool anyFailed = false;
     const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
-    Progress progress(chosen.size());
+    ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
     const std::string shownTarget = Printable(target);
 

@@ -6,7 +6,7 @@
 #include "cli/commands.h"
 #include "cli/package_commands.h"
 #include "cli/printable.h"
-#include "cli/terminal.h"
+#include "cli/progress_and_questions.h"
 #include "cli/transfer_steps.h"
 
 namespace varnhold {
@@ -30,7 +30,7 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
         anyFailed = anyFailed || plan.failed;
     }
 
-    Progress progress(chosen.size());
+    ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
 
     TransferRun run(game.routing);

@@ -27,7 +27,7 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
     return std::move(selection.entries);
 }
 
-ConfirmReplace ReplaceAnswer(Overwrite overwrite, Progress& progress) {
+ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
     const bool canAsk = CanAskOnTerminal();
     return [overwrite, canAsk, &progress](const std::string& name) {
         switch (overwrite) {

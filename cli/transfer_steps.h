@@ -11,7 +11,7 @@
 #include "catalog/cache_catalog.h"
 #include "catalog/transfer.h"
 #include "cli/commands.h"
-#include "cli/terminal.h"
+#include "cli/progress_and_questions.h"
 #include "game/game_install.h"
 
 namespace varnhold {
@@ -24,7 +24,7 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
 // The answer to "replace this file?" as --overwrite says: always yes, never no, or asked on the
 // terminal with the progress line taken away first; without a terminal to ask on, no, so a
 // script never hangs on a question. The name is made Printable for the question.
-ConfirmReplace ReplaceAnswer(Overwrite overwrite, Progress& progress);
+ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 
 // One file's report line, flushed at once so that a reader of the pipe sees progress and the
 // order with questions on standard error is kept: "VERB NAME -> DESTINATION", "kept NAME",

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "cli/printable.h"
+#include "cli/progress_and_questions.h"
 #include "cli/sharing_commands.h"
-#include "cli/terminal.h"
 #include "cli/transfer_steps.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
@@ -123,7 +123,7 @@ int RunUnpack(const std::vector<std::string>& files, const std::string& target,
     const std::string folder = MakeFolder(target, "the folder to unpack into");
 
     sharing::WorkerPool pool;
-    Progress progress(files.size());
+    ProgressLine progress(files.size());
     const ConfirmReplace confirm = ReplaceAnswer(overwrite, progress);
     bool anyFailed = false;
     for (size_t i = 0; i < files.size(); ++i) {

@@ -1,7 +1,7 @@
 #include "game/game_ini.h"
 
 #include "game/content_routing.h"
-#include "platform/files/file_start.h"
+#include "platform/files/file_read.h"
 #include "platform/profile/profile_file.h"
 #include "platform/text/text_case.h"
 

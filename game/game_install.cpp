@@ -9,7 +9,6 @@
 #include "game/native_install.h"
 #include "game/purge_day.h"
 #include "platform/files/file_system.h"
-#include "platform/files/folder_entries.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {

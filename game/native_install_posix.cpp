@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "game/cache_folder.h"
-#include "platform/files/file_start.h"
+#include "platform/environment/home_folder.h"
+#include "platform/files/file_read.h"
 #include "platform/files/file_system.h"
-#include "platform/files/home_folder.h"
 
 namespace varnhold {
 

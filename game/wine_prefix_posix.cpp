@@ -6,10 +6,9 @@
 #include <string_view>
 
 #include "game/native_install.h"
-#include "platform/files/file_start.h"
+#include "platform/environment/home_folder.h"
+#include "platform/files/file_read.h"
 #include "platform/files/file_system.h"
-#include "platform/files/folder_entries.h"
-#include "platform/files/home_folder.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {

@@ -1,4 +1,4 @@
-#include "platform/files/huge_pages.h"
+#include "platform/memory/huge_pages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "catalog/ut_data_rec.h"
-#include "platform/files/huge_pages.h"
+#include "platform/memory/huge_pages.h"
 
 namespace varnhold {
 

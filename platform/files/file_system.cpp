@@ -1,7 +1,5 @@
 #include "platform/files/file_system.h"
 
-#include "platform/files/folder_entries.h"
-
 namespace varnhold {
 
 std::string IncludeTrailingSlash(std::string path) {

@@ -1,9 +1,13 @@
 #pragma once
 
+// Names and folders: what stands at a path, the parts of a path, folders made and listed,
+// whether a path lies inside a folder, and names looked up as the file system compares them.
+
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace varnhold {
 
@@ -43,6 +47,23 @@ std::string FolderNameOf(std::string_view path);
 
 // Creates one folder level; true when it exists afterwards.
 bool CreateFolder(const std::string& path);
+
+// The names in a folder, sorted, without "." and ".."; nullopt when it cannot be listed, and
+// `problem` then says why in plain words ("permission denied").
+std::optional<std::vector<std::string>> ListFolderEntryNames(const std::string& folder,
+                                                             std::string& problem);
+
+// The same, with none when the folder cannot be listed.
+inline std::vector<std::string> FolderEntryNames(const std::string& folder) {
+    std::string problem;
+    return ListFolderEntryNames(folder, problem).value_or(std::vector<std::string>());
+}
+
+// True when `path` is `folder` itself or lies anywhere below it. A path that does not exist
+// yet counts by the nearest folder above it that does, where it would be made. Folders are
+// compared as the filesystem knows them (device and inode), so a symbolic link, a bind mount
+// or another spelling of the same folder is seen through. False when `folder` does not exist.
+bool IsSameOrInsideFolder(const std::string& path, const std::string& folder);
 
 // A name in the form the file system compares names in when it ignores letter case: Unicode
 // case folding (FoldCase) on Linux; on Windows the invariant locale's upper case, as NTFS's own

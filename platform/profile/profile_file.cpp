@@ -21,7 +21,7 @@
 #include <utility>
 
 #include "platform/files/file_read.h"
-#include "platform/files/huge_pages.h"
+#include "platform/memory/huge_pages.h"
 #include "platform/text/text_case.h"
 #include "platform/text/utf8.h"
 #include "platform/text/windows_1252.h"

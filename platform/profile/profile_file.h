@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/files/huge_pages.h"
+#include "platform/memory/huge_pages.h"
 
 namespace varnhold {
 

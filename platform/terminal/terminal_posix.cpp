@@ -1,4 +1,4 @@
-#include "platform/terminal/terminal_question.h"
+#include "platform/terminal/terminal.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,6 +26,14 @@ int OpenTerminal() {
 }
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv, argv + argc);
+}
+
+bool IsTerminal(int stream) {
+    return ::isatty(stream) == 1;
+}
 
 bool CanAskOnTerminal() {
     const int fd = OpenTerminal();

@@ -1,4 +1,4 @@
-#include "platform/files/home_folder.h"
+#include "platform/environment/home_folder.h"
 
 #include <pwd.h>
 #include <unistd.h>

@@ -1,6 +1,11 @@
-#include "platform/terminal/terminal_question.h"
+#include "platform/terminal/terminal.h"
 
 #include <windows.h>
+
+// After windows.h, which it builds on.
+#include <shellapi.h>
+
+#include "platform/text/wide_text_win.h"
 
 namespace varnhold {
 
@@ -24,6 +29,34 @@ bool WriteAll(HANDLE out, std::string_view text) {
 }
 
 }  // namespace
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    ::SetConsoleOutputCP(CP_UTF8);
+    // The progress line clears itself with an ANSI sequence, which a console shows as text
+    // unless told to act on it.
+    DWORD mode = 0;
+    const HANDLE error = ::GetStdHandle(STD_ERROR_HANDLE);
+    if (::GetConsoleMode(error, &mode) != 0)
+        ::SetConsoleMode(error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (wide == nullptr)
+        return std::vector<std::string>(argv, argv + argc);
+    std::vector<std::string> arguments;
+    arguments.reserve(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        arguments.push_back(Utf8FromWide(wide[i]));
+    ::LocalFree(wide);
+    return arguments;
+}
+
+bool IsTerminal(int stream) {
+    const DWORD which = stream == 0   ? STD_INPUT_HANDLE
+                        : stream == 1 ? STD_OUTPUT_HANDLE
+                                      : STD_ERROR_HANDLE;
+    DWORD mode = 0;
+    return ::GetConsoleMode(::GetStdHandle(which), &mode) != 0;
+}
 
 bool CanAskOnTerminal() {
     const HANDLE in = OpenConsole(L"CONIN$");

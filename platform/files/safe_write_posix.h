@@ -1,5 +1,8 @@
 #pragma once
 
+// Internal to platform/files, not for use elsewhere: what the other Linux files here take from
+// the safe-writing core (safe_write_posix.cpp).
+
 #include <string>
 
 namespace varnhold {

@@ -1,10 +1,9 @@
-#include "cli/terminal.h"
+#include "cli/progress_and_questions.h"
 
 #include <iostream>
 
 #include "cli/printable.h"
-#include "platform/terminal/terminal_check.h"
-#include "platform/terminal/terminal_question.h"
+#include "platform/terminal/terminal.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {
@@ -15,10 +14,6 @@ namespace {
 constexpr std::string_view kClearToEnd = "\x1b[K";
 
 }  // namespace
-
-bool StandardInputIsTerminal() {
-    return IsTerminal(0);
-}
 
 bool AskYesNo(std::string_view question) {
     std::cerr << std::flush;
@@ -31,14 +26,14 @@ bool AskYesNo(std::string_view question) {
     return answer == "y" || answer == "yes";
 }
 
-Progress::Progress(size_t total)
+ProgressLine::ProgressLine(size_t total)
     : total_(total), enabled_(IsTerminal(2)), start_(std::chrono::steady_clock::now()) {}
 
-Progress::~Progress() {
+ProgressLine::~ProgressLine() {
     Clear();
 }
 
-void Progress::Show(size_t index, std::string_view name) {
+void ProgressLine::Show(size_t index, std::string_view name) {
     if (!enabled_ || std::chrono::steady_clock::now() - start_ <= std::chrono::seconds(1))
         return;
     std::cerr << "\r[" << index + 1 << "/" << total_ << "] " << Printable(name) << kClearToEnd
@@ -46,7 +41,7 @@ void Progress::Show(size_t index, std::string_view name) {
     shown_ = true;
 }
 
-void Progress::Clear() {
+void ProgressLine::Clear() {
     if (!shown_)
         return;
     std::cerr << "\r" << kClearToEnd << std::flush;

@@ -1,15 +1,16 @@
 #pragma once
 
+// What varnhold-cli shows and asks on the terminal while it works: the progress line of a long
+// run, and yes-or-no questions (may this file be replaced?).
+
 #include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
-#include "platform/terminal/terminal_question.h"  // CanAskOnTerminal
+#include "platform/terminal/terminal.h"  // CanAskOnTerminal
 
 namespace varnhold {
-
-bool StandardInputIsTerminal();
 
 // Writes `question` and " [y/N] " to the controlling terminal and reads one answer line from
 // it. Only "y" or "yes" (any case) is yes; anything else, the end of input, or no terminal at
@@ -19,12 +20,12 @@ bool AskYesNo(std::string_view question);
 // "\r[i/N] NAME" on standard error while a long transfer runs. Nothing is shown unless
 // standard error is a terminal and the transfer has run for more than a second, so a quick
 // run or a redirected one prints no progress at all.
-class Progress {
+class ProgressLine {
 public:
-    explicit Progress(size_t total);
-    ~Progress();
-    Progress(const Progress&) = delete;
-    Progress& operator=(const Progress&) = delete;
+    explicit ProgressLine(size_t total);
+    ~ProgressLine();
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
 
     // Called before item `index` (from 0) is worked on.
     void Show(size_t index, std::string_view name);
