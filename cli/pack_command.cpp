@@ -16,6 +16,7 @@
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
 #include "platform/text/text_case.h"
+#include "platform/threads/worker_pool.h"
 #include "sharing/files/file_byte_stream.h"
 #include "sharing/files/zip_archive_writer.h"
 #include "sharing/plain_file_name.h"
@@ -23,7 +24,6 @@
 #include "sharing/uz2_writer.h"
 #include "sharing/uz_format.h"
 #include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
 
 namespace varnhold {
 
@@ -66,8 +66,7 @@ std::string CodecFailure(const CodecResult& result, const sharing::FileByteReade
 
 // One cached file packed into `destination` (NAME.uz2 or NAME.uz in the target folder).
 TransferResult PackOne(const CacheEntry& entry, const std::string& destination, PackFormat format,
-                       const std::string& folder, sharing::WorkerPool& pool,
-                       const ConfirmReplace& confirm) {
+                       const std::string& folder, WorkerPool& pool, const ConfirmReplace& confirm) {
     const auto outcome = [&destination](TransferStatus status, std::string reason = "") {
         return TransferResult{status, std::move(reason), destination};
     };
@@ -129,7 +128,7 @@ int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFo
     const std::string_view extension =
         format == PackFormat::Uz2 ? sharing::kUz2Extension : sharing::kUzExtension;
 
-    sharing::WorkerPool pool;
+    WorkerPool pool;
     Progress progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
     for (size_t i = 0; i < chosen.size(); ++i) {

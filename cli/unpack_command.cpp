@@ -13,13 +13,13 @@
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
 #include "platform/text/text_case.h"
+#include "platform/threads/worker_pool.h"
 #include "sharing/files/file_byte_stream.h"
 #include "sharing/plain_file_name.h"
 #include "sharing/uz2_format.h"
 #include "sharing/uz2_reader.h"
 #include "sharing/uz_format.h"
 #include "sharing/uz_reader.h"
-#include "sharing/worker_pool.h"
 
 namespace varnhold {
 
@@ -49,7 +49,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
            EqualsAsciiNoCase(text.substr(text.size() - end.size()), end);
 }
 
-Unpacked UnpackOne(const std::string& path, const std::string& folder, sharing::WorkerPool& pool,
+Unpacked UnpackOne(const std::string& path, const std::string& folder, WorkerPool& pool,
                    const ConfirmReplace& confirm) {
     const std::string fileName = NamePart(path);
     const bool uz2 = EndsWithNoCase(fileName, sharing::kUz2Extension);
@@ -122,7 +122,7 @@ int RunUnpack(const std::vector<std::string>& files, const std::string& target,
               Overwrite overwrite) {
     const std::string folder = MakeFolder(target, "the folder to unpack into");
 
-    sharing::WorkerPool pool;
+    WorkerPool pool;
     Progress progress(files.size());
     const ConfirmReplace confirm = ReplaceAnswer(overwrite, progress);
     bool anyFailed = false;

@@ -30,7 +30,7 @@
 #include <utility>
 #include <vector>
 
-#include "sharing/worker_pool.h"
+#include "platform/threads/worker_pool.h"
 
 namespace varnhold::sharing {
 

@@ -10,9 +10,9 @@
 // What was written before a fault is the original up to the damaged chunk; the caller keeps
 // a file only when the result is ok.
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/byte_stream.h"
 #include "sharing/codec_result.h"
-#include "sharing/worker_pool.h"
 
 namespace varnhold::sharing {
 

@@ -10,9 +10,9 @@
 
 #include <zlib.h>
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/byte_stream.h"
 #include "sharing/codec_result.h"
-#include "sharing/worker_pool.h"
 
 namespace varnhold::sharing {
 

@@ -20,9 +20,9 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/byte_stream.h"
 #include "sharing/codec_result.h"
-#include "sharing/worker_pool.h"
 
 namespace varnhold::sharing {
 

@@ -19,11 +19,11 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/byte_stream.h"
 #include "sharing/codec_result.h"
 #include "sharing/spill_store.h"
 #include "sharing/uz_format.h"
-#include "sharing/worker_pool.h"
 
 namespace varnhold::sharing {
 

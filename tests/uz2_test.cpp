@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/byte_stream.h"
 #include "sharing/little_endian.h"
 #include "sharing/uz2_format.h"
 #include "sharing/uz2_reader.h"
 #include "sharing/uz2_writer.h"
-#include "sharing/worker_pool.h"
 #include "support/sample_bytes.h"
 
 namespace varnhold::sharing {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/byte_stream.h"
 #include "sharing/compact_index.h"
 #include "sharing/little_endian.h"
@@ -13,7 +14,6 @@
 #include "sharing/uz_format.h"
 #include "sharing/uz_reader.h"
 #include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
 #include "support/sample_bytes.h"
 #include "support/uz_assembly.h"
 

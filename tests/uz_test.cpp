@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/threads/worker_pool.h"
 #include "sharing/bwt_block.h"
 #include "sharing/byte_stream.h"
 #include "sharing/spill_store.h"
 #include "sharing/uz_format.h"
 #include "sharing/uz_reader.h"
 #include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
 #include "support/sample_bytes.h"
 #include "support/uz_assembly.h"
 

@@ -16,6 +16,7 @@
 
 #include "bench_setup.h"
 #include "package_like.h"
+#include "platform/threads/worker_pool.h"
 #include "ratio_report.h"
 #include "sharing/byte_stream.h"
 #include "sharing/spill_store.h"
@@ -23,11 +24,11 @@
 #include "sharing/uz2_writer.h"
 #include "sharing/uz_reader.h"
 #include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
 
 namespace {
 
 using namespace varnhold::sharing;
+using varnhold::WorkerPool;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 

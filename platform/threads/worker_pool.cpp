@@ -1,9 +1,9 @@
-#include "sharing/worker_pool.h"
+#include "platform/threads/worker_pool.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace varnhold::sharing {
+namespace varnhold {
 
 WorkerPool::WorkerPool(unsigned threads) {
     if (threads == 0)
@@ -49,4 +49,4 @@ void WorkerPool::Serve() {
     }
 }
 
-}  // namespace varnhold::sharing
+}  // namespace varnhold

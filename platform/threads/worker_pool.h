@@ -1,11 +1,12 @@
 #pragma once
 
-// A fixed set of threads for the codecs' independent blocks (the zlib chunks of a .uz2, the
-// sorted blocks of a .uz). One pool serves any number of codec calls, from several threads at
-// once, so packing many files at a time keeps every core busy without more threads than cores.
+// A fixed set of threads for independent tasks, such as the codecs' blocks (the zlib chunks of
+// a .uz2, the sorted blocks of a .uz). One pool serves any number of callers, from several
+// threads at once, so packing many files at a time keeps every core busy without more threads
+// than cores. Plain standard C++: nothing of the system beyond std::thread.
 //
 // Tasks run in the order they were submitted. A task must never wait for another task of the
-// same pool (the codecs' tasks never do); a codec call waits for its tasks on its own thread,
+// same pool (the codecs' tasks never do); a caller waits for its tasks on its own thread,
 // which therefore must not be one of the pool's.
 
 #include <condition_variable>
@@ -16,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-namespace varnhold::sharing {
+namespace varnhold {
 
 class WorkerPool {
 public:
@@ -41,4 +42,4 @@ private:
     std::vector<std::thread> threads_;
 };
 
-}  // namespace varnhold::sharing
+}  // namespace varnhold
