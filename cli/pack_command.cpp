@@ -12,25 +12,25 @@
 #include "cli/sharing_commands.h"
 #include "cli/terminal.h"
 #include "cli/transfer_steps.h"
+#include "formats/files/file_byte_stream.h"
+#include "formats/files/zip_archive_writer.h"
+#include "formats/plain_file_name.h"
+#include "formats/uz2_format.h"
+#include "formats/uz2_writer.h"
+#include "formats/uz_format.h"
+#include "formats/uz_writer.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
 #include "platform/text/text_case.h"
 #include "platform/threads/worker_pool.h"
-#include "sharing/files/file_byte_stream.h"
-#include "sharing/files/zip_archive_writer.h"
-#include "sharing/plain_file_name.h"
-#include "sharing/uz2_format.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_writer.h"
 
 namespace varnhold {
 
 namespace {
 
-using sharing::CodecFault;
-using sharing::CodecResult;
+using formats::CodecFault;
+using formats::CodecResult;
 
 constexpr const char* kNotPlain = "not a plain file name";
 
@@ -44,9 +44,9 @@ std::optional<RandomAccessFile> OpenStored(const CacheEntry& entry, std::string&
 }
 
 // Why a codec call failed, in the words of whichever side failed.
-std::string CodecFailure(const CodecResult& result, const sharing::FileByteReader& stored,
-                         const sharing::WholeFileByteWriter& packed,
-                         const sharing::ScratchSpillStore* spill) {
+std::string CodecFailure(const CodecResult& result, const formats::FileByteReader& stored,
+                         const formats::WholeFileByteWriter& packed,
+                         const formats::ScratchSpillStore* spill) {
     switch (result.fault) {
         case CodecFault::ReadFailed:
             return CannotRead("the stored file", stored.failure());
@@ -84,19 +84,19 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination, 
     WholeFileWriter file(destination);
     if (!file.ok())
         return outcome(TransferStatus::Failed, file.failure().reason);
-    sharing::FileByteReader reader(*stored);
-    sharing::WholeFileByteWriter writer(file);
+    formats::FileByteReader reader(*stored);
+    formats::WholeFileByteWriter writer(file);
     CodecResult result;
-    std::optional<sharing::ScratchSpillStore> spill;
+    std::optional<formats::ScratchSpillStore> spill;
     if (format == PackFormat::Uz2) {
-        result = sharing::PackUz2(reader, writer, {.pool = &pool});
+        result = formats::PackUz2(reader, writer, {.pool = &pool});
     } else {
         // The coded stream waits on disk between the encoder's passes, beside the output.
         spill.emplace(folder);
         if (!spill->failure().empty())
             return outcome(TransferStatus::Failed,
                            "cannot make a working file: " + spill->failure());
-        result = sharing::EncodeUz(reader, writer, *spill,
+        result = formats::EncodeUz(reader, writer, *spill,
                                    {.name = std::string(entry.FileName), .pool = &pool});
     }
     if (!result.ok())
@@ -126,7 +126,7 @@ int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFo
     bool anyFailed = false;
     const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
     const std::string_view extension =
-        format == PackFormat::Uz2 ? sharing::kUz2Extension : sharing::kUzExtension;
+        format == PackFormat::Uz2 ? formats::kUz2Extension : formats::kUzExtension;
 
     WorkerPool pool;
     Progress progress(chosen.size());
@@ -140,7 +140,7 @@ int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFo
         TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
             packed.status = TransferStatus::NoContentFolder;
-        else if (sharing::IsPlainFileName(entry.FileName))
+        else if (formats::IsPlainFileName(entry.FileName))
             packed = PackOne(entry, destination, format, folder, pool, confirm);
         progress.Clear();
         anyFailed = ReportFile("packed", shown, packed) || anyFailed;
@@ -166,7 +166,7 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
             Report(shown, TransferStatus::NoContentFolder);
             continue;
         }
-        if (!sharing::IsPlainFileName(entry->FileName)) {
+        if (!formats::IsPlainFileName(entry->FileName)) {
             anyFailed = Report(shown, TransferStatus::Failed, kNotPlain) || anyFailed;
             continue;
         }
@@ -217,7 +217,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         Report(shownTarget, TransferStatus::Failed, file.failure().reason);
         return kExitFailure;
     }
-    sharing::ZipArchiveWriter archive(file);
+    formats::ZipArchiveWriter archive(file);
     for (size_t i = 0; i < plan.files.size() && archive.failure().empty(); ++i) {
         const auto& [entry, path] = plan.files[i];
         const std::string shown = Printable(entry->FileName);
@@ -225,7 +225,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         std::string reason;
         std::optional<RandomAccessFile> stored = OpenStored(*entry, reason);
         if (stored) {
-            sharing::FileByteReader reader(*stored);
+            formats::FileByteReader reader(*stored);
             if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), reader))
                 reason = reader.failure().empty() ? archive.failure()
                                                   : CannotRead("the stored file", reader.failure());

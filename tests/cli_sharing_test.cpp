@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_writer.h"
+#include "formats/byte_stream.h"
+#include "formats/spill_store.h"
+#include "formats/uz_format.h"
+#include "formats/uz_writer.h"
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
@@ -158,15 +158,15 @@ TEST_F(Sharing, EachFormatUnpacksToTheCachedFileItself) {
 // Both tags, and originals of 0 and 1 bytes, which only a .uz that is allowed to be larger than
 // its original can hold (written here with the codec library itself).
 TEST_F(Sharing, UnpackReadsBothTagsAndTheSmallestOriginals) {
-    for (const int32_t tag : {sharing::kUzTagClassic, sharing::kUzTagVariant}) {
+    for (const int32_t tag : {formats::kUzTagClassic, formats::kUzTagVariant}) {
         for (const std::string& original : {std::string(), std::string("x"), Sample(70000)}) {
             SCOPED_TRACE(std::to_string(tag) + ", " + std::to_string(original.size()) + " bytes");
-            sharing::MemoryByteReader reader(
+            formats::MemoryByteReader reader(
                 {reinterpret_cast<const uint8_t*>(original.data()), original.size()});
-            sharing::MemoryByteWriter uz;
-            sharing::MemorySpillStore spill;
+            formats::MemoryByteWriter uz;
+            formats::MemorySpillStore spill;
             ASSERT_TRUE(
-                sharing::EncodeUz(reader, uz, spill,
+                formats::EncodeUz(reader, uz, spill,
                                   {.name = "Stored.u", .tag = tag, .refuseLargerThanInput = false})
                     .ok());
             const std::string file = temp_ / "Any-name.uz";

@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/compact_index.h"
-#include "sharing/plain_file_name.h"
+#include "formats/byte_stream.h"
+#include "formats/internal/compact_index.h"
+#include "formats/plain_file_name.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -86,4 +86,4 @@ TEST(PlainFileName, TakesFileNamesAndRefusesPathsAndControls) {
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats
