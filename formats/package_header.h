@@ -1,5 +1,17 @@
 #pragma once
 
+// The header of an Unreal package, read from its bytes: which package and which version of it
+// a file holds, and which other packages it needs. Both forms of the header are read (a
+// heritage of GUIDs before version 68, the package's GUID and its generations from 68 on), and
+// names both NUL-ended (before version 64) and with their length (from 64 on).
+//
+// Only the header, the name table and the import table are read; the export table is checked
+// to fit the file and not read. Every count and offset is checked against the file's size
+// before anything is read or allocated, and no more than kPackageTableLimit bytes of tables are
+// read of one package: the file is never trusted. A file that is not a package, is cut short,
+// damaged or too large gives its PackageFault and a short text saying what and where.
+// Reading packages from the platform's files is formats/files/package_file.h.
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -8,9 +20,7 @@
 #include <string_view>
 #include <vector>
 
-namespace varnhold {
-
-class RandomAccessFile;
+namespace varnhold::formats {
 
 // What the header of an Unreal package says about it: enough to tell which package and which
 // version of it a file holds, and which other packages it needs.
@@ -81,11 +91,4 @@ private:
 // trusted.
 PackageReading ReadPackageHeader(const PackageBytes& bytes);
 
-// The same for the file at `path`, opened without blocking; only a regular file is read.
-PackageReading ReadPackageFile(const std::string& path);
-// The same for a file already open.
-PackageReading ReadPackageHeader(const RandomAccessFile& file);
-// What ReadPackageFile gives for a file that cannot be opened, `error` saying why.
-PackageReading UnreadablePackage(const std::string& error);
-
-}  // namespace varnhold
+}  // namespace varnhold::formats

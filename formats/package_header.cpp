@@ -1,4 +1,4 @@
-#include "catalog/package_header.h"
+#include "formats/package_header.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -8,11 +8,10 @@
 #include <unordered_set>
 #include <utility>
 
-#include "platform/files/random_access_file.h"
 #include "platform/text/text_case.h"
 #include "platform/text/windows_1252.h"
 
-namespace varnhold {
+namespace varnhold::formats {
 
 namespace {
 
@@ -316,18 +315,6 @@ PackageHeader Read(const PackageBytes& bytes) {
     return result;
 }
 
-class FileBytes : public PackageBytes {
-public:
-    explicit FileBytes(const RandomAccessFile& file) : file_(file) {}
-    uint64_t Size() const override { return file_.Size(); }
-    long long ReadAt(uint64_t offset, char* out, size_t length) const override {
-        return file_.ReadAt(offset, out, length);
-    }
-
-private:
-    const RandomAccessFile& file_;
-};
-
 }  // namespace
 
 std::string GuidText(const std::array<uint32_t, 4>& guid) {
@@ -352,20 +339,4 @@ PackageReading ReadPackageHeader(const PackageBytes& bytes) {
     }
 }
 
-PackageReading ReadPackageFile(const std::string& path) {
-    std::string error;
-    const std::optional<RandomAccessFile> file = RandomAccessFile::Open(path, error);
-    if (!file)
-        return UnreadablePackage(error);
-    return ReadPackageHeader(FileBytes(*file));
-}
-
-PackageReading ReadPackageHeader(const RandomAccessFile& file) {
-    return ReadPackageHeader(FileBytes(file));
-}
-
-PackageReading UnreadablePackage(const std::string& error) {
-    return {std::nullopt, PackageFault::Unreadable, "cannot be read: " + error};
-}
-
-}  // namespace varnhold
+}  // namespace varnhold::formats
