@@ -8,6 +8,8 @@
 #include <unordered_set>
 #include <utility>
 
+#include "formats/internal/compact_index.h"
+#include "formats/internal/little_endian.h"
 #include "platform/text/text_case.h"
 #include "platform/text/windows_1252.h"
 
@@ -62,42 +64,29 @@ public:
     }
 
     uint16_t U16() {
-        unsigned char b[2];
+        uint8_t b[2];
         Take(reinterpret_cast<char*>(b), 2);
-        return static_cast<uint16_t>(b[0] | b[1] << 8);
+        return GetUint16Le(b);
     }
 
     uint32_t U32() {
-        unsigned char b[4];
+        uint8_t b[4];
         Take(reinterpret_cast<char*>(b), 4);
-        return static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-               static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
+        return GetUint32Le(b);
     }
 
     int32_t I32() { return static_cast<int32_t>(U32()); }
 
-    // The compact index: sign and 6 bits first, then up to three bytes of 7 bits each while
-    // the top bit says more follows, and a fifth byte of 8 bits.
+    // The compact index (compact_index.h), whose magnitude must fit 31 bits.
     int32_t Compact() {
-        const uint8_t first = Byte();
-        int64_t value = first & 0x3F;
-        if (first & 0x40) {
-            int shift = 6;
-            for (int i = 1; i < 5; ++i) {
-                const uint8_t next = Byte();
-                if (i == 4) {
-                    value |= static_cast<int64_t>(next) << shift;
-                    break;
-                }
-                value |= static_cast<int64_t>(next & 0x7F) << shift;
-                shift += 7;
-                if (!(next & 0x80))
-                    break;
-            }
+        CompactIndexDecoder decoder;
+        while (decoder.Take(Byte())) {
         }
-        if (value > std::numeric_limits<int32_t>::max())
+        const int64_t value = decoder.value();
+        if (value > std::numeric_limits<int32_t>::max() ||
+            value < -std::numeric_limits<int32_t>::max())
             Damaged("a number too large in the " + std::string(part_));
-        return static_cast<int32_t>((first & 0x80) ? -value : value);
+        return static_cast<int32_t>(value);
     }
 
     // Throws unless `length` more bytes may still be read; called before memory is taken for

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "formats/internal/little_endian.h"
 
 namespace varnhold::formats {
 
@@ -44,10 +45,7 @@ public:
     }
     void Fill(uint64_t& window, unsigned& available) {
         if (end_ - next_ >= 8) {
-            uint64_t word = 0;
-            for (int i = 7; i >= 0; --i)
-                word = word << 8 | next_[i];
-            window |= word << available;
+            window |= GetUint64Le(next_) << available;
             next_ += (63 - available) >> 3;
             available |= 56;
         } else {

@@ -24,11 +24,25 @@ void AppendCompactIndex(int32_t value, std::vector<uint8_t>& out) {
     out.push_back(static_cast<uint8_t>(magnitude));
 }
 
+bool CompactIndexDecoder::Take(uint8_t byte) {
+    const int index = taken_++;
+    if (index == 0) {
+        negative_ = byte & 0x80;
+        magnitude_ = byte & 0x3F;
+        return byte & 0x40;
+    }
+    if (index < 4) {
+        magnitude_ |= uint64_t{byte & 0x7Fu} << (6 + 7 * (index - 1));
+        return byte & 0x80;
+    }
+    magnitude_ |= uint64_t{byte} << 27;
+    return false;
+}
+
 CompactIndexReading ReadCompactIndex(ByteReader& reader) {
     CompactIndexReading reading;
-    uint64_t magnitude = 0;
-    bool negative = false;
-    for (int index = 0; index < 5; ++index) {
+    CompactIndexDecoder decoder;
+    for (bool more = true; more;) {
         uint8_t byte = 0;
         const std::optional<size_t> got = reader.Read({&byte, 1});
         if (!got) {
@@ -40,21 +54,9 @@ CompactIndexReading ReadCompactIndex(ByteReader& reader) {
             return reading;
         }
         ++reading.length;
-        bool more = false;
-        if (index == 0) {
-            negative = byte & 0x80;
-            more = byte & 0x40;
-            magnitude = byte & 0x3F;
-        } else if (index < 4) {
-            more = byte & 0x80;
-            magnitude |= uint64_t{byte & 0x7Fu} << (6 + 7 * (index - 1));
-        } else {
-            magnitude |= uint64_t{byte} << 27;
-        }
-        if (!more)
-            break;
+        more = decoder.Take(byte);
     }
-    reading.value = negative ? -static_cast<int64_t>(magnitude) : static_cast<int64_t>(magnitude);
+    reading.value = decoder.value();
     return reading;
 }
 

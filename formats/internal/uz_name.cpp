@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/internal/compact_index.h"
+#include "formats/internal/little_endian.h"
 #include "platform/text/utf8.h"
 
 namespace varnhold::formats {
@@ -80,9 +81,9 @@ StoredNameReading ReadStoredName(ByteReader& reader) {
         codes.assign(bytes.begin(), bytes.end());
     } else {
         for (size_t at = 0; at < bytes.size(); at += 2) {
-            const char32_t unit = bytes[at] | char32_t{bytes[at + 1]} << 8;
+            const char32_t unit = GetUint16Le(&bytes[at]);
             if (unit >= 0xD800 && unit <= 0xDBFF && at + 2 < bytes.size()) {
-                const char32_t low = bytes[at + 2] | char32_t{bytes[at + 3]} << 8;
+                const char32_t low = GetUint16Le(&bytes[at + 2]);
                 if (low >= 0xDC00 && low <= 0xDFFF) {
                     codes.push_back(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
                     at += 2;
