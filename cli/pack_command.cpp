@@ -14,7 +14,7 @@
 #include "cli/transfer_steps.h"
 #include "formats/files/file_byte_stream.h"
 #include "formats/files/zip_archive_writer.h"
-#include "formats/plain_file_name.h"
+#include "formats/portable_file_name.h"
 #include "formats/uz2_format.h"
 #include "formats/uz2_writer.h"
 #include "formats/uz_format.h"
@@ -140,7 +140,7 @@ int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFo
         TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
             packed.status = TransferStatus::NoContentFolder;
-        else if (formats::IsPlainFileName(entry.FileName))
+        else if (formats::IsPortableFileName(entry.FileName))
             packed = PackOne(entry, destination, format, folder, pool, confirm);
         progress.Clear();
         anyFailed = ReportFile("packed", shown, packed) || anyFailed;
@@ -166,7 +166,7 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
             Report(shown, TransferStatus::NoContentFolder);
             continue;
         }
-        if (!formats::IsPlainFileName(entry->FileName)) {
+        if (!formats::IsPortableFileName(entry->FileName)) {
             anyFailed = Report(shown, TransferStatus::Failed, kNotPlain) || anyFailed;
             continue;
         }

@@ -10,7 +10,7 @@
 #include "cli/terminal.h"
 #include "cli/transfer_steps.h"
 #include "formats/files/file_byte_stream.h"
-#include "formats/plain_file_name.h"
+#include "formats/portable_file_name.h"
 #include "formats/uz2_format.h"
 #include "formats/uz2_reader.h"
 #include "formats/uz_format.h"
@@ -77,7 +77,7 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, WorkerPoo
         header = reading.header;
         name = header.name;
     }
-    if (!formats::IsPlainFileName(name)) {
+    if (!formats::IsPortableFileName(name)) {
         return Failed(uz2 ? "its name less .uz2 is not a plain file name"
                           : "the name it holds is not a plain file name: " + name);
     }

@@ -17,7 +17,7 @@ enum class CodecFault {
     Damaged,          // the input is not a sound file of the format; `problem` says where and why
     TooLarge,         // the input passes what the format can hold (its sizes are 32-bit)
     LargerThanInput,  // a .uz would be larger than its original: nothing was written
-    NotAFileName,     // the name to store is not a plain file name
+    NotAFileName,     // the name to store is not a portable file name
 };
 
 struct CodecResult {

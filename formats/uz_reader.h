@@ -1,7 +1,7 @@
 #pragma once
 
 // Reads a .uz file (see uz_format.h) in two steps, so that the caller can check the stored
-// name (IsPlainFileName, plain_file_name.h) and decide where the original goes before any of
+// name (IsPortableFileName, portable_file_name.h) and decide where the original goes before any of
 // it is decoded: ReadUzHeader takes the tag and the stored name and nothing more from the
 // reader; DecodeUzData goes on with the same reader.
 //

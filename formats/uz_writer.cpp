@@ -16,7 +16,7 @@
 #include "formats/internal/ordered_jobs.h"
 #include "formats/internal/run_length.h"
 #include "formats/internal/uz_name.h"
-#include "formats/plain_file_name.h"
+#include "formats/portable_file_name.h"
 
 namespace varnhold::formats {
 namespace {
@@ -92,7 +92,7 @@ CodecResult EncodeUz(ByteReader& original, ByteWriter& uz, SpillStore& spill,
         throw std::invalid_argument("a .uz tag is 1234 or 5678");
     CodecResult result;
     const std::optional<std::vector<uint8_t>> name = StoredNameBytes(options.name);
-    if (!IsPlainFileName(options.name) || !name)
+    if (!IsPortableFileName(options.name) || !name)
         return Fail(result, CodecFault::NotAFileName, "not a plain file name to store");
     std::vector<uint8_t> header(4);
     PutInt32Le(header.data(), options.tag);

@@ -11,10 +11,11 @@
 // than the original, and `refuseLargerThanInput` is set, the result is LargerThanInput and
 // nothing is written: game clients before the maintained patch crash on such a file.
 //
-// Faults: NotAFileName (the name is not a plain file name, see plain_file_name.h, or longer
-// than kUzNameLimit), TooLarge (a stage's stream would pass 2^31 - 1 bytes), LargerThanInput,
-// ReadFailed, WriteFailed (of `uz` or of `spill`; `problem` says which). On WriteFailed part
-// of the .uz may have been written: the caller keeps the file only when the result is ok.
+// Faults: NotAFileName (the name is not a portable file name, see portable_file_name.h, or
+// longer than kUzNameLimit), TooLarge (a stage's stream would pass 2^31 - 1 bytes),
+// LargerThanInput, ReadFailed, WriteFailed (of `uz` or of `spill`; `problem` says which). On
+// WriteFailed part of the .uz may have been written: the caller keeps the file only when the
+// result is ok.
 
 #include <cstdint>
 #include <string>

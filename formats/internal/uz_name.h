@@ -11,8 +11,8 @@
 // Writing stores a name of ASCII characters only one byte a character (the form every reader
 // takes) and any other as UTF-16. Reading takes both forms and refuses: a length of 0 or
 // beyond kUzNameLimit, a stored name the file ends within, a missing final NUL, a NUL before
-// it, and UTF-16 with an unpaired surrogate. Whether the name is a plain file name is the
-// caller's check (plain_file_name.h): a file may store any name.
+// it, and UTF-16 with an unpaired surrogate. Whether the name is a portable file name is the
+// caller's check (portable_file_name.h): a file may store any name.
 
 #include <cstddef>
 #include <cstdint>

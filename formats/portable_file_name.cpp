@@ -1,10 +1,10 @@
-#include "formats/plain_file_name.h"
+#include "formats/portable_file_name.h"
 
 #include "platform/text/utf8.h"
 
 namespace varnhold::formats {
 
-bool IsPlainFileName(std::string_view utf8) {
+bool IsPortableFileName(std::string_view utf8) {
     if (utf8.empty() || utf8 == "." || utf8 == "..")
         return false;
     const std::optional<std::u32string> codes = DecodeUtf8(utf8);
