@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "cli/pack_commands.h"
 #include "cli/printable.h"
-#include "cli/sharing_commands.h"
 #include "cli/terminal.h"
 #include "cli/transfer_steps.h"
 #include "formats/files/file_byte_stream.h"

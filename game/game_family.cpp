@@ -52,24 +52,13 @@ constexpr std::string_view kKillingFloorHomes[] = {".killingfloor"};
 
 constexpr GameDescription kGames[] = {
     {"Unreal Tournament", "UnrealTournament.ini", kUnrealTournamentKeys, kUnrealTournamentHomes,
-     "UnrealTournament.log", kUnrealTournamentPlaces, kUnrealTournamentRoutes, false,
-     RedirectFormat::Uz},
+     "UnrealTournament.log", kUnrealTournamentPlaces, kUnrealTournamentRoutes, false, "uz"},
     {"Unreal Tournament 2004", "UT2004.ini", kUnrealTournament2004Keys, kUnrealTournament2004Homes,
-     "UT2004.log", kUnrealTournament2004Places, kUnrealTournament2004Routes, true,
-     RedirectFormat::Uz2},
+     "UT2004.log", kUnrealTournament2004Places, kUnrealTournament2004Routes, true, "uz2"},
     {"Unreal Tournament 2003", "UT2003.ini", kUnrealTournament2003Keys, kUnrealTournament2003Homes,
-     "UT2003.log", kUnrealTournament2003Places, kUnrealTournament2004Routes, true,
-     RedirectFormat::Uz2},
-    {"Unreal",
-     "Unreal.ini",
-     kUnrealKeys,
-     {},
-     "",
-     kUnrealPlaces,
-     kUnrealRoutes,
-     true,
-     RedirectFormat::Uz},
-    {"Deus Ex", "DeusEx.ini", kDeusExKeys, {}, "", {}, kDeusExRoutes, true, RedirectFormat::Uz},
+     "UT2003.log", kUnrealTournament2003Places, kUnrealTournament2004Routes, true, "uz2"},
+    {"Unreal", "Unreal.ini", kUnrealKeys, {}, "", kUnrealPlaces, kUnrealRoutes, true, "uz"},
+    {"Deus Ex", "DeusEx.ini", kDeusExKeys, {}, "", {}, kDeusExRoutes, true, "uz"},
     {"Killing Floor",
      "KillingFloor.ini",
      {},
@@ -78,7 +67,7 @@ constexpr GameDescription kGames[] = {
      {},
      kKillingFloorRoutes,
      true,
-     RedirectFormat::Uz2},
+     "uz2"},
 };
 
 }  // namespace

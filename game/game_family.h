@@ -15,10 +15,6 @@ struct ContentRoute {
     std::string_view folder;     // as the game ships it
 };
 
-// The compressed form a game's clients download from a redirect server: ".uz" files for the
-// engine's first generation, ".uz2" for the second.
-enum class RedirectFormat { Uz, Uz2 };
-
 struct GameDescription {
     std::string_view name;     // as shown: "Unreal Tournament 2004"
     std::string_view iniName;  // the game's own ini in its System folder: "UT2004.ini"
@@ -42,7 +38,10 @@ struct GameDescription {
     // other game's ini tells its cache folder (CachePath), the stored files' extension
     // (CacheExt) and its routing (Paths).
     bool readsOwnIni = true;
-    RedirectFormat redirect = RedirectFormat::Uz2;
+    // The compressed form its clients download from a redirect server, named as the export
+    // formats' table names it (formats/export_formats.h): "uz" for the engine's first
+    // generation, "uz2" for the second.
+    std::string_view redirectFormat = "uz2";
 };
 
 // Every game of the table, in the order they are looked for: Unreal Tournament first.

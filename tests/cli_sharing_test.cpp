@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "formats/byte_stream.h"
+#include "formats/export_formats.h"
 #include "formats/spill_store.h"
 #include "formats/uz_format.h"
 #include "formats/uz_writer.h"
@@ -351,6 +352,35 @@ TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
 
 // ---------------------------------------------------------------------------------------------
 // Each game's redirect format
+
+// --as takes the rows of the export formats' table in its order, and the help tells each in
+// the row's own words; anything else is a usage error.
+TEST_F(Sharing, AsTakesTheExportFormatsOfTheTable) {
+    const test::CliOutcome help = Cli({"export", "--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    std::string choices;
+    std::string text;  // the help's words, each once separated by a space
+    for (const char c : help.out) {
+        if (c != ' ' && c != '\n')
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    for (const formats::ExportFormat& format : formats::ExportFormats()) {
+        choices += (choices.empty() ? "" : ",") + std::string(format.name);
+        EXPECT_NE(text.find(std::string(format.name) + " (" + std::string(format.help) + ")"),
+                  std::string::npos)
+            << format.name << " in " << help.out;
+    }
+    EXPECT_NE(text.find("--as FORMAT:{" + choices + "} Pack instead of copying: "),
+              std::string::npos)
+        << help.out;
+
+    MakeGame({{"DM-Deck.unr", Sample(100)}});
+    const test::CliOutcome unknown = Export("gz");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+}
 
 TEST_F(Sharing, RedirectPacksEachGameInItsOwnFormat) {
     struct Case {

@@ -7,19 +7,14 @@
 #include <vector>
 
 #include "cli/commands.h"
+#include "formats/export_formats.h"
 
 namespace varnhold {
 
-enum class PackFormat {
-    Zip,       // one archive TARGET, the files in the content folders export makes
-    Uz2,       // TARGET/NAME.uz2 each
-    Uz,        // TARGET/NAME.uz each, tag 1234
-    Redirect,  // the game's own: .uz for the first generation, .uz2 for the second
-};
-
-// Packs the cached files `request` chooses. Files no content folder takes are skipped, as
-// export skips them. Returns the exit status.
-int RunPack(const std::string& target, PackFormat format, const TransferRequest& request);
+// Packs the cached files `request` chooses in `format`, a row of the export formats' table.
+// Files no content folder takes are skipped, as export skips them. Returns the exit status.
+int RunPack(const std::string& target, const formats::ExportFormat& format,
+            const TransferRequest& request);
 
 // Unpacks each .uz2 (into FOLDER/NAME, its own name less ".uz2") and .uz (into FOLDER/the name
 // stored in it) into `folder`, made when missing. Returns the exit status.
