@@ -6,10 +6,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace varnhold::formats {
 namespace {
 
@@ -33,22 +29,6 @@ Kept& KeptBlocks() {
     return *kept;
 }
 
-void* NewLargeBlock(size_t rounded) {
-#if defined(__linux__)
-    void* block = nullptr;
-    if (posix_memalign(&block, kHugePage, rounded) != 0)
-        throw std::bad_alloc();
-    // Only a hint: the kernel may decline, and the memory works the same.
-    madvise(block, rounded, MADV_HUGEPAGE);
-    return block;
-#else
-    void* block = std::malloc(rounded);
-    if (!block)
-        throw std::bad_alloc();
-    return block;
-#endif
-}
-
 }  // namespace
 
 void* AcquireWorkMemory(size_t bytes) {
@@ -65,7 +45,7 @@ void* AcquireWorkMemory(size_t bytes) {
                 }
             }
         }
-        return NewLargeBlock(rounded);
+        return NewLargeWorkBlock(rounded);
     }
     void* block = std::malloc(bytes == 0 ? 1 : bytes);
     if (!block)

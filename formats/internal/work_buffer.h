@@ -22,6 +22,11 @@ namespace varnhold::formats {
 void* AcquireWorkMemory(size_t bytes);
 void ReleaseWorkMemory(void* block, size_t bytes) noexcept;
 
+// A new large block of `bytes`, whole 2 MiB pages, each system's own way: on a 2 MiB boundary
+// with huge pages asked for (work_buffer_posix.cpp), or ordinary memory (work_buffer_win.cpp).
+// Given back with std::free; throws std::bad_alloc when there is no memory.
+void* NewLargeWorkBlock(size_t bytes);
+
 template <class T>
 class WorkBuffer {
     static_assert(std::is_trivially_copyable_v<T>);
