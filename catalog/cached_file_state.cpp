@@ -1,7 +1,7 @@
 #include "catalog/cached_file_state.h"
 
 #include "catalog/package_check.h"
-#include "catalog/package_header.h"
+#include "formats/files/package_file.h"
 #include "game/purge_day.h"
 #include "platform/files/random_access_file.h"
 
@@ -20,14 +20,14 @@ CachedFileState CachedFileStates::Of(std::string_view fileName, const std::strin
     if (!file) {
         state.damaged = package;
         state.installed =
-            InstallStateOf(fileName, storedPath, UnreadablePackage(error), destinations_);
+            InstallStateOf(fileName, storedPath, formats::UnreadablePackage(error), destinations_);
         return state;
     }
     if (purgeCacheDays_)
         state.purgeDay = PurgeDayOf(file->ModifiedAt(), *purgeCacheDays_);
     if (!package)
         return state;  // no content folder takes it: neither installed nor a package
-    const PackageReading reading = ReadPackageHeader(*file);
+    const formats::PackageReading reading = formats::ReadPackageHeader(*file);
     state.damaged = !CachedPackageProblem(reading, storedPath).empty();
     state.installed = InstallStateOf(fileName, storedPath, reading, destinations_);
     return state;
@@ -37,7 +37,7 @@ std::string CachedFileStates::ProblemOf(std::string_view fileName,
                                         const std::string& storedPath) const {
     if (routing_.FolderNameFor(fileName).empty())
         return "";
-    return CachedPackageProblem(ReadPackageFile(storedPath), storedPath);
+    return CachedPackageProblem(formats::ReadPackageFile(storedPath), storedPath);
 }
 
 }  // namespace varnhold

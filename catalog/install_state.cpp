@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "catalog/content_folder.h"
-#include "catalog/package_header.h"
 #include "catalog/transfer.h"
+#include "formats/files/package_file.h"
 #include "platform/files/random_access_file.h"
 
 namespace varnhold {
@@ -58,16 +58,17 @@ InstallState InstallStateOf(std::string_view fileName, const std::string& stored
     const std::optional<std::string> destination = destinations.Existing(fileName);
     if (!destination)
         return InstallState::No;
-    return InstallStateOf(fileName, storedPath, ReadPackageFile(storedPath), destinations);
+    return InstallStateOf(fileName, storedPath, formats::ReadPackageFile(storedPath), destinations);
 }
 
 InstallState InstallStateOf(std::string_view fileName, const std::string& storedPath,
-                            const PackageReading& cached, InstallDestinations& destinations) {
+                            const formats::PackageReading& cached,
+                            InstallDestinations& destinations) {
     const std::optional<std::string> destination = destinations.Existing(fileName);
     if (!destination)
         return InstallState::No;
     if (cached.header) {
-        const PackageReading there = ReadPackageFile(*destination);
+        const formats::PackageReading there = formats::ReadPackageFile(*destination);
         if (!there.header)
             return InstallState::Damaged;
         return there.header->guid == cached.header->guid ? InstallState::Same : InstallState::Other;

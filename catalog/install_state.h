@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "catalog/content_folder.h"
-#include "catalog/package_header.h"
+#include "formats/package_header.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
@@ -50,7 +50,8 @@ InstallState InstallStateOf(std::string_view fileName, const std::string& stored
                             InstallDestinations& destinations);
 // The same for a stored file whose header was read already.
 InstallState InstallStateOf(std::string_view fileName, const std::string& storedPath,
-                            const PackageReading& cached, InstallDestinations& destinations);
+                            const formats::PackageReading& cached,
+                            InstallDestinations& destinations);
 
 // True when both are regular files with the same bytes.
 bool SameFileBytes(const std::string& a, const std::string& b);

@@ -1,6 +1,6 @@
 #include "catalog/package_check.h"
 
-#include "catalog/package_header.h"
+#include "formats/files/package_file.h"
 #include "game/content_routing.h"
 #include "platform/files/file_system.h"
 #include "platform/text/text_case.h"
@@ -8,10 +8,12 @@
 namespace varnhold {
 
 std::string CachedPackageProblem(const CacheEntry& entry) {
-    return CachedPackageProblem(ReadPackageFile(std::string(entry.StoredPath)), entry.StoredPath);
+    return CachedPackageProblem(formats::ReadPackageFile(std::string(entry.StoredPath)),
+                                entry.StoredPath);
 }
 
-std::string CachedPackageProblem(const PackageReading& reading, std::string_view storedPath) {
+std::string CachedPackageProblem(const formats::PackageReading& reading,
+                                 std::string_view storedPath) {
     if (!reading.header)
         return reading.problem;
     // The stored file is named after the GUID: its key, or the GUID part of a key the later
@@ -20,7 +22,7 @@ std::string CachedPackageProblem(const PackageReading& reading, std::string_view
     const std::string stored = NamePart(storedPath);
     const std::string_view stem =
         std::string_view(stored).substr(0, stored.size() - ExtensionIn(stored).size());
-    const std::string guid = GuidText(reading.header->guid);
+    const std::string guid = formats::GuidText(reading.header->guid);
     if (!EqualsAsciiNoCase(guid, stem))
         return "its GUID " + guid + " is not its key";
     return "";

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "catalog/cache_catalog.h"
-#include "catalog/package_header.h"
+#include "formats/package_header.h"
 
 namespace varnhold {
 
@@ -12,6 +12,7 @@ namespace varnhold {
 // "" when it is sound.
 std::string CachedPackageProblem(const CacheEntry& entry);
 // The same for a stored file whose header was read already.
-std::string CachedPackageProblem(const PackageReading& reading, std::string_view storedPath);
+std::string CachedPackageProblem(const formats::PackageReading& reading,
+                                 std::string_view storedPath);
 
 }  // namespace varnhold

@@ -4,7 +4,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "catalog/package_header.h"
+#include "formats/files/package_file.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {
@@ -29,7 +29,8 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
     while (!toRead.empty()) {
         const CacheEntry* entry = toRead.front();
         toRead.pop_front();
-        const PackageReading reading = ReadPackageFile(std::string(entry->StoredPath));
+        const formats::PackageReading reading =
+            formats::ReadPackageFile(std::string(entry->StoredPath));
         if (!reading.header) {
             result.unread.push_back({entry, reading.problem});
             unreadable.emplace(entry, reading.problem);
@@ -58,7 +59,7 @@ PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
             } else if (const auto path = installed.Find(package)) {
                 need.found = PackageSource::Installed;
                 need.file = *path;
-                need.problem = ReadPackageFile(*path).problem;
+                need.problem = formats::ReadPackageFile(*path).problem;
             }
             result.needs.push_back(std::move(need));
         }

@@ -2,8 +2,10 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <string>
 #include <vector>
 
+#include "formats/export_formats.h"
 #include "game/purge_day.h"
 #include "platform/files/file_system.h"
 #include "platform/terminal/licence_notice.h"
@@ -148,20 +150,23 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         ->required();
     AddTransferOptions(*exportCommand, arguments);
 
+    // The choices and their help are the export formats' table's rows.
+    std::vector<std::string> formatNames;
+    std::string formatsHelp = "Pack instead of copying:";
+    for (const formats::ExportFormat& format : formats::ExportFormats()) {
+        formatsHelp += std::string(formatNames.empty() ? " " : ", ") + std::string(format.name) +
+                       " (" + std::string(format.help) + ")";
+        formatNames.emplace_back(format.name);
+    }
     exportCommand
         ->add_option_function<std::string>(
             "--as",
-            [&arguments](const std::string& format) {
-                arguments.packAs = format == "zip"   ? PackFormat::Zip
-                                   : format == "uz2" ? PackFormat::Uz2
-                                   : format == "uz"  ? PackFormat::Uz
-                                                     : PackFormat::Redirect;
+            [&arguments](const std::string& name) {
+                arguments.packAs = formats::FindExportFormat(name);
             },
-            "Pack instead of copying: zip (one archive TARGET holding the content folders), "
-            "uz2 or uz (TARGET/NAME.uz2 or .uz each, for a redirect server), redirect (the "
-            "game's own: .uz for Unreal Tournament, Unreal and Deus Ex, .uz2 for the others)")
+            formatsHelp)
         ->type_name("FORMAT")
-        ->check(CLI::IsMember({"zip", "uz2", "uz", "redirect"}));
+        ->check(CLI::IsMember(formatNames));
 
     CLI::App* unpack = app.add_subcommand(
         "unpack",

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "cli/commands.h"
-#include "cli/sharing_commands.h"
+#include "cli/pack_commands.h"
 
 namespace varnhold {
 
@@ -13,14 +13,14 @@ enum class Command { Where, List, Install, Export, Info, Check, Deps, Unpack };
 
 struct Arguments {
     Command command = Command::Where;
-    bool json = false;                 // list, info, check, deps --json
-    bool everyInstall = false;         // where --all
-    std::optional<int> atRiskDays;     // list --at-risk [DAYS]
-    std::string target;                // export TARGET
-    std::optional<PackFormat> packAs;  // export --as
-    std::vector<std::string> files;    // unpack FILE...
-    std::string unpackFolder;          // unpack --to
-    TransferRequest request;           // --game for list too
+    bool json = false;                              // list, info, check, deps --json
+    bool everyInstall = false;                      // where --all
+    std::optional<int> atRiskDays;                  // list --at-risk [DAYS]
+    std::string target;                             // export TARGET
+    const formats::ExportFormat* packAs = nullptr;  // export --as
+    std::vector<std::string> files;                 // unpack FILE...
+    std::string unpackFolder;                       // unpack --to
+    TransferRequest request;                        // --game for list too
 };
 
 // Reads the command line with CLI11. nullopt when the run ends here: after --help (printed on

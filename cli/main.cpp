@@ -5,9 +5,9 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/pack_commands.h"
 #include "cli/package_commands.h"
 #include "cli/printable.h"
-#include "cli/sharing_commands.h"
 #include "platform/terminal/terminal.h"
 
 namespace {

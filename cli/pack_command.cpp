@@ -3,34 +3,34 @@
 #include <iostream>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "catalog/cache_catalog.h"
 #include "catalog/transfer.h"
+#include "cli/pack_commands.h"
 #include "cli/printable.h"
 #include "cli/progress_and_questions.h"
-#include "cli/sharing_commands.h"
 #include "cli/transfer_steps.h"
+#include "formats/export_formats.h"
+#include "formats/files/file_byte_stream.h"
+#include "formats/files/zip_archive_writer.h"
+#include "formats/portable_file_name.h"
+#include "game/game_family.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
 #include "platform/text/text_case.h"
-#include "sharing/files/file_byte_stream.h"
-#include "sharing/files/zip_archive_writer.h"
-#include "sharing/plain_file_name.h"
-#include "sharing/uz2_format.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
+#include "platform/threads/worker_pool.h"
 
 namespace varnhold {
 
 namespace {
 
-using sharing::CodecFault;
-using sharing::CodecResult;
+using formats::CodecFault;
+using formats::CodecResult;
 
 constexpr const char* kNotPlain = "not a plain file name";
 
@@ -44,9 +44,9 @@ std::optional<RandomAccessFile> OpenStored(const CacheEntry& entry, std::string&
 }
 
 // Why a codec call failed, in the words of whichever side failed.
-std::string CodecFailure(const CodecResult& result, const sharing::FileByteReader& stored,
-                         const sharing::WholeFileByteWriter& packed,
-                         const sharing::ScratchSpillStore* spill) {
+std::string CodecFailure(const CodecResult& result, const formats::FileByteReader& stored,
+                         const formats::WholeFileByteWriter& packed,
+                         const formats::ScratchSpillStore* spill) {
     switch (result.fault) {
         case CodecFault::ReadFailed:
             return CannotRead("the stored file", stored.failure());
@@ -64,10 +64,11 @@ std::string CodecFailure(const CodecResult& result, const sharing::FileByteReade
     }
 }
 
-// One cached file packed into `destination` (NAME.uz2 or NAME.uz in the target folder).
-TransferResult PackOne(const CacheEntry& entry, const std::string& destination, PackFormat format,
-                       const std::string& folder, sharing::WorkerPool& pool,
-                       const ConfirmReplace& confirm) {
+// One cached file packed into `destination` (NAME and the format's extension in the target
+// folder).
+TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
+                       const formats::ExportFormat& format, const std::string& folder,
+                       WorkerPool& pool, const ConfirmReplace& confirm) {
     const auto outcome = [&destination](TransferStatus status, std::string reason = "") {
         return TransferResult{status, std::move(reason), destination};
     };
@@ -85,21 +86,20 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination, 
     WholeFileWriter file(destination);
     if (!file.ok())
         return outcome(TransferStatus::Failed, file.failure().reason);
-    sharing::FileByteReader reader(*stored);
-    sharing::WholeFileByteWriter writer(file);
-    CodecResult result;
-    std::optional<sharing::ScratchSpillStore> spill;
-    if (format == PackFormat::Uz2) {
-        result = sharing::PackUz2(reader, writer, {.pool = &pool});
-    } else {
-        // The coded stream waits on disk between the encoder's passes, beside the output.
+    formats::FileByteReader reader(*stored);
+    formats::WholeFileByteWriter writer(file);
+    // A coded stream that waits between a packer's passes waits on disk, beside the output.
+    std::optional<formats::ScratchSpillStore> spill;
+    bool spillRefused = false;
+    const auto makeSpill = [&]() -> formats::SpillStore* {
         spill.emplace(folder);
-        if (!spill->failure().empty())
-            return outcome(TransferStatus::Failed,
-                           "cannot make a working file: " + spill->failure());
-        result = sharing::EncodeUz(reader, writer, *spill,
-                                   {.name = std::string(entry.FileName), .pool = &pool});
-    }
+        spillRefused = !spill->failure().empty();
+        return spillRefused ? nullptr : &*spill;
+    };
+    const CodecResult result =
+        format.pack(reader, writer, {.name = entry.FileName, .pool = &pool, .spill = makeSpill});
+    if (spillRefused)
+        return outcome(TransferStatus::Failed, "cannot make a working file: " + spill->failure());
     if (!result.ok())
         return outcome(TransferStatus::Failed,
                        CodecFailure(result, reader, writer, spill ? &*spill : nullptr));
@@ -120,28 +120,27 @@ bool Report(const std::string& shown, TransferStatus status, const std::string& 
     return ReportFile("packed", shown, {status, reason, ""});
 }
 
-int PackRedirectFiles(const GameInstall& game, const std::string& target, PackFormat format,
-                      const TransferRequest& request) {
+// Each file packed on its own into TARGET/NAME and the format's extension.
+int PackEachFile(const GameInstall& game, const std::string& target,
+                 const formats::ExportFormat& format, const TransferRequest& request) {
     const std::string folder = MakeExportFolder(target, game);
     const CacheCatalog catalog = ReadGameCatalog(game);
     bool anyFailed = false;
     const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
-    const std::string_view extension =
-        format == PackFormat::Uz2 ? sharing::kUz2Extension : sharing::kUzExtension;
 
-    sharing::WorkerPool pool;
+    WorkerPool pool;
     ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);
         const std::string destination =
-            folder + std::string(entry.FileName) + std::string(extension);
+            folder + std::string(entry.FileName) + std::string(format.extension);
         progress.Show(i, shown);
         TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
             packed.status = TransferStatus::NoContentFolder;
-        else if (sharing::IsPlainFileName(entry.FileName))
+        else if (formats::IsPortableFileName(entry.FileName))
             packed = PackOne(entry, destination, format, folder, pool, confirm);
         progress.Clear();
         anyFailed = ReportFile("packed", shown, packed) || anyFailed;
@@ -167,7 +166,7 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
             Report(shown, TransferStatus::NoContentFolder);
             continue;
         }
-        if (!sharing::IsPlainFileName(entry->FileName)) {
+        if (!formats::IsPortableFileName(entry->FileName)) {
             anyFailed = Report(shown, TransferStatus::Failed, kNotPlain) || anyFailed;
             continue;
         }
@@ -218,7 +217,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         Report(shownTarget, TransferStatus::Failed, file.failure().reason);
         return kExitFailure;
     }
-    sharing::ZipArchiveWriter archive(file);
+    formats::ZipArchiveWriter archive(file);
     for (size_t i = 0; i < plan.files.size() && archive.failure().empty(); ++i) {
         const auto& [entry, path] = plan.files[i];
         const std::string shown = Printable(entry->FileName);
@@ -226,7 +225,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         std::string reason;
         std::optional<RandomAccessFile> stored = OpenStored(*entry, reason);
         if (stored) {
-            sharing::FileByteReader reader(*stored);
+            formats::FileByteReader reader(*stored);
             if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), reader))
                 reason = reader.failure().empty() ? archive.failure()
                                                   : CannotRead("the stored file", reader.failure());
@@ -254,25 +253,31 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
     return anyFailed ? kExitFailure : kExitSuccess;
 }
 
-// The format a game's redirect servers give its clients. A game only its own ini describes is
-// taken to be of the second generation, whose games (and whose mods' own games) describe their
-// cache that way far more often; --as uz serves the others.
-PackFormat RedirectFormatOf(const GameInstall& game) {
-    return game.game != nullptr && game.game->redirect == RedirectFormat::Uz ? PackFormat::Uz
-                                                                             : PackFormat::Uz2;
+// The format a game's redirect servers give its clients: the row its description names. A game
+// only its own ini describes is taken to be of the second generation, a description's default,
+// whose games (and whose mods' own games) describe their cache that way far more often; --as uz
+// serves the others.
+const formats::ExportFormat& RedirectFormatOf(const GameInstall& game) {
+    const std::string_view name =
+        game.game != nullptr ? game.game->redirectFormat : GameDescription{}.redirectFormat;
+    const formats::ExportFormat* format = formats::FindExportFormat(name);
+    if (format == nullptr || format->layout != formats::ExportLayout::EachFile)
+        throw std::logic_error("no export format packs file by file as " + std::string(name));
+    return *format;
 }
 
 }  // namespace
 
-int RunPack(const std::string& target, PackFormat format, const TransferRequest& request) {
+int RunPack(const std::string& target, const formats::ExportFormat& chosen,
+            const TransferRequest& request) {
     if (target.empty())
         throw CommandError("the export target must not be empty", kExitUsage);
     const GameInstall game = GameFor(request.game);
-    if (format == PackFormat::Redirect)
-        format = RedirectFormatOf(game);
-    if (format == PackFormat::Zip)
+    const formats::ExportFormat& format =
+        chosen.layout == formats::ExportLayout::GamesOwn ? RedirectFormatOf(game) : chosen;
+    if (format.layout == formats::ExportLayout::OneArchive)
         return PackZip(game, target, request);
-    return PackRedirectFiles(game, target, format, request);
+    return PackEachFile(game, target, format, request);
 }
 
 }  // namespace varnhold

@@ -8,11 +8,11 @@
 #include "catalog/package_check.h"
 #include "catalog/package_dependencies.h"
 #include "catalog/package_files.h"
-#include "catalog/package_header.h"
 #include "cli/commands.h"
 #include "cli/json_writer.h"
 #include "cli/name_match.h"
 #include "cli/printable.h"
+#include "formats/files/package_file.h"
 #include "game/cache_folder.h"
 #include "platform/time/calendar_day.h"
 
@@ -41,7 +41,7 @@ std::string JsonOrNull(const std::string& text, bool isNull) {
     return isNull ? "null" : JsonString(text);
 }
 
-void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading,
+void WriteInfoJson(const CacheEntry& entry, const formats::PackageReading& reading,
                    std::optional<int32_t> purgeDay, bool first) {
     std::cout << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
               << ", \"stored\": " << JsonString(entry.StoredPath)
@@ -52,9 +52,10 @@ void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading,
                   << JsonString(reading.problem) << "}";
         return;
     }
-    const PackageHeader& header = *reading.header;
+    const formats::PackageHeader& header = *reading.header;
     std::cout << ", \"version\": " << header.version << ", \"licensee\": " << header.licensee
-              << ", \"guid\": " << JsonString(GuidText(header.guid)) << ", \"generations\": [";
+              << ", \"guid\": " << JsonString(formats::GuidText(header.guid))
+              << ", \"generations\": [";
     for (size_t i = 0; i < header.generations.size(); ++i) {
         std::cout << (i == 0 ? "" : ", ") << "{\"exports\": " << header.generations[i].exportCount
                   << ", \"names\": " << header.generations[i].nameCount << "}";
@@ -65,7 +66,7 @@ void WriteInfoJson(const CacheEntry& entry, const PackageReading& reading,
     std::cout << "], \"problem\": null}";
 }
 
-void WriteInfoText(const CacheEntry& entry, const PackageReading& reading,
+void WriteInfoText(const CacheEntry& entry, const formats::PackageReading& reading,
                    std::optional<int32_t> purgeDay) {
     std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
     if (purgeDay) {
@@ -76,9 +77,9 @@ void WriteInfoText(const CacheEntry& entry, const PackageReading& reading,
         std::cout << "  problem: " << reading.problem << '\n';
         return;
     }
-    const PackageHeader& header = *reading.header;
+    const formats::PackageHeader& header = *reading.header;
     std::cout << "  version: " << header.version << "\n  licensee: " << header.licensee
-              << "\n  guid: " << GuidText(header.guid)
+              << "\n  guid: " << formats::GuidText(header.guid)
               << "\n  generations: " << header.generations.size();
     for (size_t i = 0; i < header.generations.size(); ++i) {
         std::cout << (i == 0 ? " (" : "; ") << "exports " << header.generations[i].exportCount
@@ -160,7 +161,8 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
         std::cout << "{\"packages\": [";
     for (size_t i = 0; i < selection.entries.size(); ++i) {
         const CacheEntry& entry = *selection.entries[i];
-        const PackageReading reading = ReadPackageFile(std::string(entry.StoredPath));
+        const formats::PackageReading reading =
+            formats::ReadPackageFile(std::string(entry.StoredPath));
         const std::optional<int32_t> purgeDay =
             states.Of(entry.FileName, std::string(entry.StoredPath)).purgeDay;
         anyFailed = anyFailed || !reading.header;

@@ -5,28 +5,28 @@
 #include <string>
 #include <vector>
 
+#include "cli/pack_commands.h"
 #include "cli/printable.h"
 #include "cli/progress_and_questions.h"
-#include "cli/sharing_commands.h"
 #include "cli/transfer_steps.h"
+#include "formats/files/file_byte_stream.h"
+#include "formats/portable_file_name.h"
+#include "formats/uz2_format.h"
+#include "formats/uz2_reader.h"
+#include "formats/uz_format.h"
+#include "formats/uz_reader.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
 #include "platform/text/text_case.h"
-#include "sharing/files/file_byte_stream.h"
-#include "sharing/plain_file_name.h"
-#include "sharing/uz2_format.h"
-#include "sharing/uz2_reader.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_reader.h"
-#include "sharing/worker_pool.h"
+#include "platform/threads/worker_pool.h"
 
 namespace varnhold {
 
 namespace {
 
-using sharing::CodecFault;
-using sharing::CodecResult;
+using formats::CodecFault;
+using formats::CodecResult;
 
 // What an unpacked file may hold at most: the engine reads no package of 2 GiB or more, and a
 // small hostile file (a .uz may stand for some 340 times its size, a .uz2 for 1,000 times)
@@ -49,26 +49,26 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
            EqualsAsciiNoCase(text.substr(text.size() - end.size()), end);
 }
 
-Unpacked UnpackOne(const std::string& path, const std::string& folder, sharing::WorkerPool& pool,
+Unpacked UnpackOne(const std::string& path, const std::string& folder, WorkerPool& pool,
                    const ConfirmReplace& confirm) {
     const std::string fileName = NamePart(path);
-    const bool uz2 = EndsWithNoCase(fileName, sharing::kUz2Extension);
-    if (!uz2 && !EndsWithNoCase(fileName, sharing::kUzExtension))
+    const bool uz2 = EndsWithNoCase(fileName, formats::kUz2Extension);
+    if (!uz2 && !EndsWithNoCase(fileName, formats::kUzExtension))
         return Failed("not a .uz2 or .uz file");
     std::string error;
     const std::optional<RandomAccessFile> packed = RandomAccessFile::Open(path, error);
     if (!packed)
         return Failed(CannotRead("it", error));
-    sharing::FileByteReader reader(*packed);
+    formats::FileByteReader reader(*packed);
 
     // A .uz2 holds the name of no file: the original's is its own less ".uz2". A .uz stores
     // the original's name, which must be a plain name before any of its bytes is decoded.
     std::string name;
-    sharing::UzHeader header;
+    formats::UzHeader header;
     if (uz2) {
-        name = fileName.substr(0, fileName.size() - sharing::kUz2Extension.size());
+        name = fileName.substr(0, fileName.size() - formats::kUz2Extension.size());
     } else {
-        const sharing::UzHeaderReading reading = sharing::ReadUzHeader(reader);
+        const formats::UzHeaderReading reading = formats::ReadUzHeader(reader);
         if (!reading.result.ok()) {
             return Failed(reading.result.fault == CodecFault::ReadFailed
                               ? CannotRead("it", reader.failure())
@@ -77,7 +77,7 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, sharing::
         header = reading.header;
         name = header.name;
     }
-    if (!sharing::IsPlainFileName(name)) {
+    if (!formats::IsPortableFileName(name)) {
         return Failed(uz2 ? "its name less .uz2 is not a plain file name"
                           : "the name it holds is not a plain file name: " + name);
     }
@@ -93,10 +93,10 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, sharing::
     WholeFileWriter file(unpacked.destination);
     if (!file.ok())
         return Failed(file.failure().reason);
-    sharing::WholeFileByteWriter writer(file, kUnpackedLimit);
+    formats::WholeFileByteWriter writer(file, kUnpackedLimit);
     const CodecResult result =
-        uz2 ? sharing::UnpackUz2(reader, writer, {.pool = &pool})
-            : sharing::DecodeUzData(reader, header.tag, writer, {.pool = &pool});
+        uz2 ? formats::UnpackUz2(reader, writer, {.pool = &pool})
+            : formats::DecodeUzData(reader, header.tag, writer, {.pool = &pool});
     if (!result.ok()) {
         if (result.fault == CodecFault::ReadFailed)
             return Failed(CannotRead("it", reader.failure()));
@@ -122,7 +122,7 @@ int RunUnpack(const std::vector<std::string>& files, const std::string& target,
               Overwrite overwrite) {
     const std::string folder = MakeFolder(target, "the folder to unpack into");
 
-    sharing::WorkerPool pool;
+    WorkerPool pool;
     ProgressLine progress(files.size());
     const ConfirmReplace confirm = ReplaceAnswer(overwrite, progress);
     bool anyFailed = false;

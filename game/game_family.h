@@ -18,10 +18,6 @@ struct ContentRoute {
 // The stored files' extension of every game of the family unless its ini says otherwise.
 inline constexpr std::string_view kUsualCacheExtension = ".uxx";
 
-// The compressed form a game's clients download from a redirect server: ".uz" files for the
-// engine's first generation, ".uz2" for the second.
-enum class RedirectFormat { Uz, Uz2 };
-
 struct GameDescription {
     // As shown ("Unreal Tournament 2004"); the caption over the window's folder field is the
     // name and " Directory".
@@ -56,7 +52,10 @@ struct GameDescription {
     // start raises (and the window shows), as it has always been for the first game Varnhold
     // served; for the others such a value is passed over.
     bool wrongFolderValueRaises = false;
-    RedirectFormat redirect = RedirectFormat::Uz2;
+    // The compressed form its clients download from a redirect server, named as the export
+    // formats' table names it (formats/export_formats.h): "uz" for the engine's first
+    // generation, "uz2" for the second.
+    std::string_view redirectFormat = "uz2";
 };
 
 // Every game of the table, in the order they are looked for.

@@ -12,10 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_writer.h"
+#include "formats/byte_stream.h"
+#include "formats/export_formats.h"
+#include "formats/spill_store.h"
+#include "formats/uz_format.h"
+#include "formats/uz_writer.h"
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
@@ -158,15 +159,15 @@ TEST_F(Sharing, EachFormatUnpacksToTheCachedFileItself) {
 // Both tags, and originals of 0 and 1 bytes, which only a .uz that is allowed to be larger than
 // its original can hold (written here with the codec library itself).
 TEST_F(Sharing, UnpackReadsBothTagsAndTheSmallestOriginals) {
-    for (const int32_t tag : {sharing::kUzTagClassic, sharing::kUzTagVariant}) {
+    for (const int32_t tag : {formats::kUzTagClassic, formats::kUzTagVariant}) {
         for (const std::string& original : {std::string(), std::string("x"), Sample(70000)}) {
             SCOPED_TRACE(std::to_string(tag) + ", " + std::to_string(original.size()) + " bytes");
-            sharing::MemoryByteReader reader(
+            formats::MemoryByteReader reader(
                 {reinterpret_cast<const uint8_t*>(original.data()), original.size()});
-            sharing::MemoryByteWriter uz;
-            sharing::MemorySpillStore spill;
+            formats::MemoryByteWriter uz;
+            formats::MemorySpillStore spill;
             ASSERT_TRUE(
-                sharing::EncodeUz(reader, uz, spill,
+                formats::EncodeUz(reader, uz, spill,
                                   {.name = "Stored.u", .tag = tag, .refuseLargerThanInput = false})
                     .ok());
             const std::string file = temp_ / "Any-name.uz";
@@ -351,6 +352,35 @@ TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
 
 // ---------------------------------------------------------------------------------------------
 // Each game's redirect format
+
+// --as takes the rows of the export formats' table in its order, and the help tells each in
+// the row's own words; anything else is a usage error.
+TEST_F(Sharing, AsTakesTheExportFormatsOfTheTable) {
+    const test::CliOutcome help = Cli({"export", "--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    std::string choices;
+    std::string text;  // the help's words, each once separated by a space
+    for (const char c : help.out) {
+        if (c != ' ' && c != '\n')
+            text += c;
+        else if (!text.empty() && text.back() != ' ')
+            text += ' ';
+    }
+    for (const formats::ExportFormat& format : formats::ExportFormats()) {
+        choices += (choices.empty() ? "" : ",") + std::string(format.name);
+        EXPECT_NE(text.find(std::string(format.name) + " (" + std::string(format.help) + ")"),
+                  std::string::npos)
+            << format.name << " in " << help.out;
+    }
+    EXPECT_NE(text.find("--as FORMAT:{" + choices + "} Pack instead of copying: "),
+              std::string::npos)
+        << help.out;
+
+    MakeGame({{"DM-Deck.unr", Sample(100)}});
+    const test::CliOutcome unknown = Export("gz");
+    EXPECT_EQ(unknown.status, 2);
+    EXPECT_FALSE(std::filesystem::exists(Out()));
+}
 
 TEST_F(Sharing, RedirectPacksEachGameInItsOwnFormat) {
     struct Case {

@@ -1,20 +1,20 @@
 // The codecs' streams over real files: a .uz encoded through a scratch file as its spill store
 // gives the same bytes as through memory, and a limit on what a writer takes stops an unpacking
 // with a reason while leaving no file.
-#include "sharing/files/file_byte_stream.h"
+#include "formats/files/file_byte_stream.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "sharing/uz2_reader.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/uz_writer.h"
+#include "formats/uz2_reader.h"
+#include "formats/uz2_writer.h"
+#include "formats/uz_writer.h"
 #include "tests/support/sample_bytes.h"
 #include "tests/support/temp_folder.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 TEST(FileByteStream, AScratchSpillStoreEncodesAsMemoryDoes) {
@@ -69,4 +69,4 @@ TEST(FileByteStream, AWriterRefusesPastItsLimitAndNothingIsPlaced) {
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-#include "catalog/package_header.h"
+#include "formats/files/package_file.h"
+#include "formats/package_header.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/temp_folder.h"
 
-namespace varnhold {
+namespace varnhold::formats {
 namespace {
 
-PackageReading Read(const std::string& bytes) {
+PackageReading ReadBytes(const std::string& bytes) {
     return ReadPackageHeader(MemoryPackageBytes(bytes));
 }
 
@@ -36,7 +37,7 @@ TEST(PackageHeader, ReadsBothHeaderForms) {
         test::TestPackage package = WithNeeds(version);
         package.licensee = 7;
         package.flags = 0x81;
-        const PackageReading reading = Read(test::WritePackage(package).bytes);
+        const PackageReading reading = ReadBytes(test::WritePackage(package).bytes);
 
         ASSERT_TRUE(reading.header) << reading.problem;
         EXPECT_EQ(reading.fault, PackageFault::None);
@@ -73,7 +74,7 @@ TEST(PackageHeader, NeededPackagesAreTopLevelPackageImportsEachOnce) {
     test::PutI32(written.bytes, written.exportCountAt, 1);
     written.bytes += std::string(12, '\0');
 
-    const PackageReading reading = Read(written.bytes);
+    const PackageReading reading = ReadBytes(written.bytes);
 
     ASSERT_TRUE(reading.header) << reading.problem;
     EXPECT_EQ(reading.header->imports, (std::vector<std::string>{"Engine", "Core", "Fire"}));
@@ -98,7 +99,7 @@ TEST(PackageHeader, NamesAreDecodedAsTheIndexIs) {
             SCOPED_TRACE(std::to_string(version) + " " + c.read);
             test::TestPackage package = test::PackageNeeding("Map.unr", {c.stored, "Core"});
             package.version = version;
-            const PackageReading reading = Read(test::WritePackage(package).bytes);
+            const PackageReading reading = ReadBytes(test::WritePackage(package).bytes);
             ASSERT_TRUE(reading.header) << reading.problem;
             EXPECT_EQ(reading.header->imports, (std::vector<std::string>{c.read, "Core"}));
         }
@@ -113,7 +114,7 @@ TEST(PackageHeader, LongNamesAndManyNamesUseLongerCompactIndexes) {
     package.needs = {std::string(100, 'P'), longName};
     package.extra = {{"Core", "Package", 0, "Name8999"}};  // index above 8191: three bytes
 
-    const PackageReading reading = Read(test::WritePackage(package).bytes);
+    const PackageReading reading = ReadBytes(test::WritePackage(package).bytes);
 
     ASSERT_TRUE(reading.header) << reading.problem;
     EXPECT_EQ(reading.header->imports,
@@ -134,7 +135,7 @@ TEST(PackageHeader, CompactIndexesOfEveryLength) {
                             test::CompactIndex(value) +
                             written.bytes.substr(written.importTableAt + 1);
         test::PutI32(bytes, written.exportOffsetAt, static_cast<int32_t>(bytes.size()));
-        const PackageReading reading = Read(bytes);
+        const PackageReading reading = ReadBytes(bytes);
         const bool inRange = value >= 0 && value < static_cast<int64_t>(written.nameTable.size());
         if (inRange) {
             EXPECT_TRUE(reading.header) << reading.problem;
@@ -149,7 +150,7 @@ TEST(PackageHeader, NotAPackage) {
     for (const std::string& bytes : {std::string(), std::string("\xC1\x83\x2A"),
                                      std::string("PK\x03\x04 not a package at all"),
                                      std::string("\x9E\x2A\x83\xC1 big-endian tag", 18)}) {
-        const PackageReading reading = Read(bytes);
+        const PackageReading reading = ReadBytes(bytes);
         EXPECT_FALSE(reading.header);
         EXPECT_EQ(reading.fault, PackageFault::NotAPackage);
         EXPECT_EQ(reading.problem, "not a package");
@@ -163,7 +164,7 @@ TEST(PackageHeader, EveryPrefixIsCutShort) {
         const test::WrittenPackage written = test::WritePackage(WithNeeds(version));
         for (size_t size = 4; size < written.bytes.size(); ++size) {
             SCOPED_TRACE(size);
-            const PackageReading reading = Read(written.bytes.substr(0, size));
+            const PackageReading reading = ReadBytes(written.bytes.substr(0, size));
             ASSERT_FALSE(reading.header);
             EXPECT_EQ(reading.fault, PackageFault::CutShort);
             std::string part = "header";
@@ -181,7 +182,7 @@ TEST(PackageHeader, EveryPrefixIsCutShort) {
     }
 }
 
-struct Damage {
+struct HeaderDamage {
     const char* what;
     uint16_t version;
     // Changes the written package; returns the bytes to read.
@@ -198,7 +199,7 @@ std::string Patched(test::WrittenPackage& w, size_t at, int32_t value) {
 TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
     using F = PackageFault;
     const std::string cut = " reaches past the end of the file";
-    const std::vector<Damage> cases = {
+    const std::vector<HeaderDamage> cases = {
         {"negative name count", 69, [](auto& w) { return Patched(w, w.nameCountAt, -1); },
          F::Damaged, "damaged: negative name count"},
         {"negative import count", 69, [](auto& w) { return Patched(w, w.importCountAt, -5); },
@@ -309,7 +310,7 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
          },
          F::CutShort, "cut short: the name table" + cut},
     };
-    for (const Damage& c : cases) {
+    for (const HeaderDamage& c : cases) {
         SCOPED_TRACE(c.what);
         test::TestPackage package;
         package.version = c.version;
@@ -318,7 +319,7 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
         test::WrittenPackage written = test::WritePackage(package);
         const std::string bytes = c.change(written);
 
-        const PackageReading reading = Read(bytes);
+        const PackageReading reading = ReadBytes(bytes);
 
         EXPECT_FALSE(reading.header);
         EXPECT_EQ(reading.fault, c.fault);
@@ -337,7 +338,7 @@ TEST(PackageHeader, TablesBeyondTheLimitAreNotRead) {
     test::PutI32(bytes, written.nameCountAt, 1);
     test::PutI32(bytes, written.importCountAt, 0);
 
-    const PackageReading reading = Read(bytes);
+    const PackageReading reading = ReadBytes(bytes);
 
     EXPECT_EQ(reading.fault, PackageFault::TooLarge);
     EXPECT_EQ(reading.problem, "too large to read: its tables pass 16 MiB");
@@ -418,4 +419,4 @@ TEST(PackageFile, ReadsAPackageOnDisk) {
 }
 
 }  // namespace
-}  // namespace varnhold
+}  // namespace varnhold::formats

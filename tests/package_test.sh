@@ -1,8 +1,9 @@
 #!/bin/bash
 # Builds the Debian package from the already built tree into a temporary folder and checks it:
 # the file list, the control fields, lintian (no errors), the AppStream metadata, the desktop
-# entry, the manual pages, the programs inside, and the bash completion; and that the manual page
-# and the completion name every command and option varnhold-cli knows.
+# entry, the manual pages, the programs inside, and the bash completion; that the manual page
+# and the completion name every command and option varnhold-cli knows; and that the completion
+# takes the formats of export --as from the program.
 # Usage: package_test.sh BUILD_DIR SOURCE_DIR VERSION
 set -euo pipefail
 build=$1 source=$2 version=$3
@@ -76,6 +77,19 @@ check_completion "info install " varnhold-cli i
 check_completion "--overwrite " varnhold-cli install --ov
 check_completion "always ask never " varnhold-cli export --overwrite ""
 check_completion "--all --help --json " varnhold-cli where -
+
+# The formats export --as takes come from varnhold-cli's table of them, through its help: the
+# completion offers what the packaged program lists, and a program listing others gets those.
+listed=$("$root/usr/bin/varnhold-cli" export --help |
+    sed -n 's/^ *--as FORMAT:{\([^}]*\)}.*/\1/p' | tr ',' '\n' | sort | tr '\n' ' ')
+[[ -n $listed ]] || fail "varnhold-cli export --help lists no formats for --as"
+found=$(PATH=$root/usr/bin:$PATH complete_words varnhold-cli export --as "")
+[[ $found == "$listed" ]] || fail "completion of --as: '$found', the program lists '$listed'"
+mkdir "$work/other-formats"
+printf '#!/bin/sh\necho "  --as FORMAT:{gamma,alpha}  Pack"\n' >"$work/other-formats/varnhold-cli"
+chmod +x "$work/other-formats/varnhold-cli"
+found=$(PATH=$work/other-formats:$PATH complete_words varnhold-cli export --as "")
+[[ $found == "alpha gamma " ]] || fail "completion of --as does not ask the program: '$found'"
 
 # Every command and option varnhold-cli knows is in its manual page and its completion.
 cli=$root/usr/bin/varnhold-cli

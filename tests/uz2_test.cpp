@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/little_endian.h"
-#include "sharing/uz2_format.h"
-#include "sharing/uz2_reader.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/worker_pool.h"
+#include "formats/byte_stream.h"
+#include "formats/internal/little_endian.h"
+#include "formats/uz2_format.h"
+#include "formats/uz2_reader.h"
+#include "formats/uz2_writer.h"
+#include "platform/threads/worker_pool.h"
 #include "support/sample_bytes.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -253,4 +253,4 @@ TEST(Uz2, DamagedFilesFailWithAReason) {
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats

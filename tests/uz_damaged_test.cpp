@@ -6,18 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/compact_index.h"
-#include "sharing/little_endian.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_reader.h"
-#include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
+#include "formats/byte_stream.h"
+#include "formats/internal/compact_index.h"
+#include "formats/internal/little_endian.h"
+#include "formats/spill_store.h"
+#include "formats/uz_format.h"
+#include "formats/uz_reader.h"
+#include "formats/uz_writer.h"
+#include "platform/threads/worker_pool.h"
 #include "support/sample_bytes.h"
 #include "support/uz_assembly.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 using test::Bytes;
@@ -207,4 +207,4 @@ TEST(UzDamaged, ADamagedLaterBlockKeepsTheEarlierOnesAndFails) {
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats

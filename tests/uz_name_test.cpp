@@ -1,4 +1,4 @@
-// The pieces of a .uz header: the engine's compact index and the plain file name check a
+// The pieces of a .uz header: the engine's compact index and the portable file name check a
 // caller applies to a stored name.
 #include <gtest/gtest.h>
 
@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/compact_index.h"
-#include "sharing/plain_file_name.h"
+#include "formats/byte_stream.h"
+#include "formats/internal/compact_index.h"
+#include "formats/portable_file_name.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -60,12 +60,12 @@ TEST(CompactIndex, ReadsLongerFormsAndStopsAtFiveBytes) {
     EXPECT_EQ(Read({}).outcome, CompactIndexReading::Outcome::CutShort);
 }
 
-TEST(PlainFileName, TakesFileNamesAndRefusesPathsAndControls) {
+TEST(PortableFileName, TakesFileNamesAndRefusesPathsAndControls) {
     for (const std::string name : {"DM-Deck16][.unr", "Botpack.u", "x", "...", ".hidden", "a b.utx",
                                    "\xC7\x8D"
                                    "rena.unr",
                                    "\xF0\x9F\x8E\xAE.u"}) {
-        EXPECT_TRUE(IsPlainFileName(name)) << name;
+        EXPECT_TRUE(IsPortableFileName(name)) << name;
     }
     const std::vector<std::string> refused = {"",
                                               ".",
@@ -82,8 +82,8 @@ TEST(PlainFileName, TakesFileNamesAndRefusesPathsAndControls) {
                                               "\xFF\xFE",
                                               "\xC0\xAF"};
     for (const std::string& name : refused)
-        EXPECT_FALSE(IsPlainFileName(name)) << name;
+        EXPECT_FALSE(IsPortableFileName(name)) << name;
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats

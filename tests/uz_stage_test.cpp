@@ -11,16 +11,16 @@
 #include <random>
 #include <vector>
 
-#include "sharing/bit_reader.h"
-#include "sharing/bit_writer.h"
-#include "sharing/bwt_block.h"
-#include "sharing/byte_stream.h"
-#include "sharing/huffman_code.h"
-#include "sharing/huffman_decoder.h"
-#include "sharing/little_endian.h"
-#include "sharing/run_length.h"
+#include "formats/byte_stream.h"
+#include "formats/internal/bit_reader.h"
+#include "formats/internal/bit_writer.h"
+#include "formats/internal/bwt_block.h"
+#include "formats/internal/huffman_code.h"
+#include "formats/internal/huffman_decoder.h"
+#include "formats/internal/little_endian.h"
+#include "formats/internal/run_length.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
@@ -280,4 +280,4 @@ TEST(UzStages, RunLengthDecodingRefusesMissingAndShortLengths) {
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats

@@ -7,17 +7,17 @@
 #include <string>
 #include <vector>
 
-#include "sharing/bwt_block.h"
-#include "sharing/byte_stream.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_reader.h"
-#include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
+#include "formats/byte_stream.h"
+#include "formats/internal/bwt_block.h"
+#include "formats/spill_store.h"
+#include "formats/uz_format.h"
+#include "formats/uz_reader.h"
+#include "formats/uz_writer.h"
+#include "platform/threads/worker_pool.h"
 #include "support/sample_bytes.h"
 #include "support/uz_assembly.h"
 
-namespace varnhold::sharing {
+namespace varnhold::formats {
 namespace {
 
 using test::Bytes;
@@ -344,4 +344,4 @@ TEST(Uz, ReportsTheStreamsOwnFailures) {
 }
 
 }  // namespace
-}  // namespace varnhold::sharing
+}  // namespace varnhold::formats

@@ -15,19 +15,20 @@
 #include <vector>
 
 #include "bench_setup.h"
+#include "formats/byte_stream.h"
+#include "formats/spill_store.h"
+#include "formats/uz2_reader.h"
+#include "formats/uz2_writer.h"
+#include "formats/uz_reader.h"
+#include "formats/uz_writer.h"
 #include "package_like.h"
+#include "platform/threads/worker_pool.h"
 #include "ratio_report.h"
-#include "sharing/byte_stream.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz2_reader.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/uz_reader.h"
-#include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
 
 namespace {
 
-using namespace varnhold::sharing;
+using namespace varnhold::formats;
+using varnhold::WorkerPool;
 using Bytes = std::vector<uint8_t>;
 namespace fs = std::filesystem;
 

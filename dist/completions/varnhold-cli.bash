@@ -1,5 +1,6 @@
-# bash completion for varnhold-cli: commands, their options, folders, and the names of the
-# cached files (as `varnhold-cli list` gives them, for the game named by --game if any).
+# bash completion for varnhold-cli: commands, their options, folders, the formats export --as
+# takes and the names of the cached files (both as varnhold-cli itself gives them: its help, and
+# `varnhold-cli list` for the game named by --game if any).
 
 _varnhold_cli_cached_names() {
     local game=$1 current=$2 name
@@ -13,6 +14,13 @@ _varnhold_cli_cached_names() {
         name=${name//\\[tnr]/?}
         [[ ${name,,} == "${current,,}"* ]] && COMPREPLY+=("$(printf '%q' "$name")")
     done < <(varnhold-cli "${list[@]}" 2>/dev/null)
+}
+
+# The formats export --as takes, as varnhold-cli's help lists them ("--as FORMAT:{zip,...}"): its
+# table of export formats is the one list of them.
+_varnhold_cli_export_formats() {
+    varnhold-cli export --help 2>/dev/null |
+        sed -n 's/^ *--as FORMAT:{\([^}]*\)}.*/\1/p' | tr ',' ' '
 }
 
 _varnhold_cli() {
@@ -42,7 +50,7 @@ _varnhold_cli() {
             return
             ;;
         --as)
-            COMPREPLY=($(compgen -W "zip uz2 uz redirect" -- "$cur"))
+            COMPREPLY=($(compgen -W "$(_varnhold_cli_export_formats)" -- "$cur"))
             return
             ;;
         --overwrite)

@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "sharing/byte_stream.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/uz_format.h"
-#include "sharing/uz_writer.h"
+#include "formats/byte_stream.h"
+#include "formats/spill_store.h"
+#include "formats/uz2_writer.h"
+#include "formats/uz_format.h"
+#include "formats/uz_writer.h"
 #include "support/sample_bytes.h"
 
 namespace {
 
-using namespace varnhold::sharing;
+using namespace varnhold::formats;
 using Bytes = std::vector<uint8_t>;
 
 void Save(const std::filesystem::path& path, const Bytes& bytes) {

@@ -6,19 +6,19 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "catalog/package_header.h"
+#include "formats/package_header.h"
 #include "platform/text/text_case.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const varnhold::PackageReading reading =
-        varnhold::ReadPackageHeader(varnhold::MemoryPackageBytes(bytes));
-    const bool sound = reading.fault == varnhold::PackageFault::None;
+    const varnhold::formats::PackageReading reading =
+        varnhold::formats::ReadPackageHeader(varnhold::formats::MemoryPackageBytes(bytes));
+    const bool sound = reading.fault == varnhold::formats::PackageFault::None;
     if (sound != reading.header.has_value() || sound != reading.problem.empty())
         __builtin_trap();
     if (!reading.header)
         return 0;
-    if (varnhold::GuidText(reading.header->guid).size() != 32)
+    if (varnhold::formats::GuidText(reading.header->guid).size() != 32)
         __builtin_trap();
     // Each needed package once, whatever the case of its name in the table.
     std::unordered_set<std::string> seen;

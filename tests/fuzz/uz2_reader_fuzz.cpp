@@ -4,13 +4,14 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sharing/byte_stream.h"
-#include "sharing/uz2_reader.h"
-#include "sharing/uz2_writer.h"
-#include "sharing/worker_pool.h"
+#include "formats/byte_stream.h"
+#include "formats/uz2_reader.h"
+#include "formats/uz2_writer.h"
+#include "platform/threads/worker_pool.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    using namespace varnhold::sharing;
+    using namespace varnhold::formats;
+    using varnhold::WorkerPool;
     // Every other input on a pool, so the ordered hand-over of chunks is fuzzed too.
     static WorkerPool pool(2);
     WorkerPool* use = size % 2 ? &pool : nullptr;

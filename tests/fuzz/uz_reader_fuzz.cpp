@@ -4,15 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sharing/byte_stream.h"
-#include "sharing/spill_store.h"
-#include "sharing/uz_reader.h"
-#include "sharing/uz_writer.h"
-#include "sharing/worker_pool.h"
+#include "formats/byte_stream.h"
+#include "formats/spill_store.h"
+#include "formats/uz_reader.h"
+#include "formats/uz_writer.h"
+#include "platform/threads/worker_pool.h"
 
 namespace {
 
-using namespace varnhold::sharing;
+using namespace varnhold::formats;
+using varnhold::WorkerPool;
 
 // Keeps up to a bound and refuses past it: a small .uz may stand for a very large original.
 class BoundedWriter final : public ByteWriter {

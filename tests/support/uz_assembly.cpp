@@ -3,12 +3,12 @@
 #include <array>
 #include <span>
 
-#include "sharing/bit_writer.h"
-#include "sharing/bwt_block.h"
-#include "sharing/huffman_code.h"
-#include "sharing/move_to_front.h"
-#include "sharing/run_length.h"
-#include "sharing/uz_format.h"
+#include "formats/internal/bit_writer.h"
+#include "formats/internal/bwt_block.h"
+#include "formats/internal/huffman_code.h"
+#include "formats/internal/move_to_front.h"
+#include "formats/internal/run_length.h"
+#include "formats/uz_format.h"
 
 namespace varnhold::test {
 
@@ -50,7 +50,7 @@ Bytes UzStart(int32_t tag, std::string_view name, int32_t count) {
 }
 
 Bytes UzFromCodedStream(int32_t tag, const Bytes& stream) {
-    using namespace sharing;
+    using namespace formats;
     std::array<uint64_t, 256> counts{};
     for (const uint8_t byte : stream)
         ++counts[byte];
@@ -65,7 +65,7 @@ Bytes UzFromCodedStream(int32_t tag, const Bytes& stream) {
 }
 
 Bytes UzFromBlockStream(int32_t tag, const Bytes& blocks) {
-    using namespace sharing;
+    using namespace formats;
     Bytes stream = blocks;
     MoveToFrontEncoder().Encode(stream);
     if (tag != kUzTagVariant)
@@ -78,7 +78,7 @@ Bytes UzFromBlockStream(int32_t tag, const Bytes& blocks) {
 }
 
 Bytes SortedBlocks(const Bytes& runLengthStream) {
-    using namespace sharing;
+    using namespace formats;
     Bytes blocks;
     BlockSorter sorter;
     for (size_t at = 0; at < runLengthStream.size(); at += kBwtBlockLimit) {
@@ -89,7 +89,7 @@ Bytes SortedBlocks(const Bytes& runLengthStream) {
 }
 
 Bytes BlockStreamOf(const Bytes& original) {
-    sharing::RunLengthEncoder runLength;
+    formats::RunLengthEncoder runLength;
     Bytes stream;
     runLength.Encode(original, stream);
     runLength.Finish(stream);
