@@ -14,6 +14,7 @@
 #include "formats/uz2_reader.h"
 #include "formats/uz_reader.h"
 #include "game/game_family.h"
+#include "tests/support/fixture_game.h"
 #include "tests/support/sample_bytes.h"
 
 namespace varnhold::formats {
@@ -124,7 +125,7 @@ TEST(ExportFormats, EveryGamesRedirectFormatIsARowPackedFileByFile) {
         ASSERT_NE(format, nullptr);
         EXPECT_EQ(format->layout, ExportLayout::EachFile);
     }
-    EXPECT_EQ(UnrealTournament().redirectFormat, "uz");
+    EXPECT_EQ(test::UnrealTournament().redirectFormat, "uz");
     EXPECT_EQ(GameDescription{}.redirectFormat, "uz2");
 }
 
