@@ -88,6 +88,13 @@ void AddTransferOptions(CLI::App& command, Arguments& arguments) {
     all->excludes(names);
 }
 
+// The packages info and deps tell of, at least one.
+void AddPackageNames(CLI::App& command, Arguments& arguments) {
+    Unguard(command.add_option("NAME", arguments.request.names,
+                               "Cached file or package names; case does not matter; wildcards"))
+        ->required();
+}
+
 // The command a parse error belongs to, for the hint after the message.
 std::string CommandPath(const CLI::App& app) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
@@ -188,9 +195,7 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     info->add_flag("--json", arguments.json,
                    "Write JSON: {\"packages\": [{name, stored, version, licensee, guid, "
                    "generations, imports, problem}]}");
-    Unguard(info->add_option("NAME", arguments.request.names,
-                             "Cached file or package names; case does not matter; wildcards"))
-        ->required();
+    AddPackageNames(*info, arguments);
 
     CLI::App* check = app.add_subcommand(
         "check", "Check every cached file: a package, whole, and stored under its own GUID");
@@ -204,9 +209,7 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     deps->add_flag("--json", arguments.json,
                    "Write JSON: {\"name\", \"needs\": [{package, found, file, problem}]}; "
                    "{\"packages\": [{name, needs}]} for several NAMEs or matches");
-    Unguard(deps->add_option("NAME", arguments.request.names,
-                             "Cached file or package names; case does not matter; wildcards"))
-        ->required();
+    AddPackageNames(*deps, arguments);
 
     try {
         std::vector<std::string> args = GuardedArguments(argc, argv);

@@ -14,6 +14,14 @@ QPen Stroke(const QColor& colour, qreal width) {
     return pen;
 }
 
+// The closed shape through `corners`, in their order.
+QPainterPath Outline(std::initializer_list<QPointF> corners) {
+    QPainterPath path;
+    path.addPolygon(QPolygonF(corners));
+    path.closeSubpath();
+    return path;
+}
+
 }  // namespace
 
 void PaintEmblem(QPainter& painter, const QRect& box, ItemEmblem emblem) {
@@ -44,32 +52,19 @@ void PaintEmblem(QPainter& painter, const QRect& box, ItemEmblem emblem) {
             painter.drawLine(at(0.62, 0.20), at(0.38, 0.82));
             break;
         case ItemEmblem::Damaged: {
-            QPainterPath diamond;
-            diamond.moveTo(at(0.5, 0.0));
-            diamond.lineTo(at(1.0, 0.5));
-            diamond.lineTo(at(0.5, 1.0));
-            diamond.lineTo(at(0.0, 0.5));
-            diamond.closeSubpath();
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(0xC6, 0x28, 0x28));
-            painter.drawPath(diamond);
+            painter.drawPath(Outline({at(0.5, 0.0), at(1.0, 0.5), at(0.5, 1.0), at(0.0, 0.5)}));
             painter.setPen(Stroke(white, line));
             painter.drawLine(at(0.5, 0.24), at(0.5, 0.56));
             painter.drawPoint(at(0.5, 0.74));
             break;
         }
         case ItemEmblem::PurgeSoon: {
-            QPainterPath glass;
-            glass.moveTo(at(0.15, 0.05));
-            glass.lineTo(at(0.85, 0.05));
-            glass.lineTo(at(0.5, 0.5));
-            glass.lineTo(at(0.85, 0.95));
-            glass.lineTo(at(0.15, 0.95));
-            glass.lineTo(at(0.5, 0.5));
-            glass.closeSubpath();
             painter.setPen(Stroke(QColor(0x5D, 0x40, 0x37), std::max<qreal>(1.0, w / 12)));
             painter.setBrush(QColor(0xEF, 0x6C, 0x00));
-            painter.drawPath(glass);
+            painter.drawPath(Outline({at(0.15, 0.05), at(0.85, 0.05), at(0.5, 0.5), at(0.85, 0.95),
+                                      at(0.15, 0.95), at(0.5, 0.5)}));
             break;
         }
         case ItemEmblem::None:
