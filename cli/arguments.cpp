@@ -88,6 +88,15 @@ void AddTransferOptions(CLI::App& command, Arguments& arguments) {
     all->excludes(names);
 }
 
+// A command that reads the game's cache: --game, and --json saying what it writes then.
+CLI::App* AddReadingCommand(CLI::App& app, const char* name, const char* summary, const char* json,
+                            Arguments& arguments) {
+    CLI::App* command = app.add_subcommand(name, summary);
+    AddGameOption(*command, arguments);
+    command->add_flag("--json", arguments.json, json);
+    return command;
+}
+
 // The packages info and deps tell of, at least one.
 void AddPackageNames(CLI::App& command, Arguments& arguments) {
     Unguard(command.add_option("NAME", arguments.request.names,
@@ -131,11 +140,10 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
                    "With --all, write JSON: {\"installs\": [{game, folder, cache}]}")
         ->needs(every);
 
-    CLI::App* list = app.add_subcommand("list", "List the cached files in index order");
-    AddGameOption(*list, arguments);
-    list->add_flag("--json", arguments.json,
-                   "Write JSON: {\"game\", \"name\", \"entries\": [{name, folder, stored, "
-                   "installed, purge}]}");
+    CLI::App* list = AddReadingCommand(app, "list", "List the cached files in index order",
+                                       "Write JSON: {\"game\", \"name\", \"entries\": [{name, "
+                                       "folder, stored, installed, purge}]}",
+                                       arguments);
     // DAYS may be left out; CLI11 then hands over no value, or an empty one.
     std::vector<std::string> atRisk;
     CLI::Option* atRiskOption =
@@ -189,26 +197,23 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
                       "have; what the game has is never replaced");
 
     // What the packages' own headers say.
-    CLI::App* info = app.add_subcommand(
-        "info", "Show each cached package's version, GUID, generations and the packages it needs");
-    AddGameOption(*info, arguments);
-    info->add_flag("--json", arguments.json,
-                   "Write JSON: {\"packages\": [{name, stored, version, licensee, guid, "
-                   "generations, imports, problem}]}");
+    CLI::App* info = AddReadingCommand(
+        app, "info",
+        "Show each cached package's version, GUID, generations and the packages it needs",
+        "Write JSON: {\"packages\": [{name, stored, version, licensee, guid, generations, "
+        "imports, problem}]}",
+        arguments);
     AddPackageNames(*info, arguments);
 
-    CLI::App* check = app.add_subcommand(
-        "check", "Check every cached file: a package, whole, and stored under its own GUID");
-    AddGameOption(*check, arguments);
-    check->add_flag("--json", arguments.json,
-                    "Write JSON: {\"game\", \"entries\": [{name, stored, problem}]}");
+    CLI::App* check = AddReadingCommand(
+        app, "check", "Check every cached file: a package, whole, and stored under its own GUID",
+        "Write JSON: {\"game\", \"entries\": [{name, stored, problem}]}", arguments);
 
-    CLI::App* deps = app.add_subcommand(
-        "deps", "List the packages a cached package needs, and where each is found");
-    AddGameOption(*deps, arguments);
-    deps->add_flag("--json", arguments.json,
-                   "Write JSON: {\"name\", \"needs\": [{package, found, file, problem}]}; "
-                   "{\"packages\": [{name, needs}]} for several NAMEs or matches");
+    CLI::App* deps = AddReadingCommand(
+        app, "deps", "List the packages a cached package needs, and where each is found",
+        "Write JSON: {\"name\", \"needs\": [{package, found, file, problem}]}; "
+        "{\"packages\": [{name, needs}]} for several NAMEs or matches",
+        arguments);
     AddPackageNames(*deps, arguments);
 
     try {
