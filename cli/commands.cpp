@@ -137,8 +137,9 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                       << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";
         };
     } else {
-        // Names come from servers: escaped, a tab inside one too, so that each line holds its
-        // three columns and nothing else. --json is the form that gives them exactly.
+        // Names come from servers and folders from the game's ini: escaped, a tab inside one
+        // too, so that each line holds its three columns and nothing else. --json is the form
+        // that gives them exactly.
         write = [&](const CacheEntry& entry) {
             const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
             line.assign(Printable(entry.FileName));
@@ -146,7 +147,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
             if (folder.empty())
                 line.append(1, '-');
             else
-                line.append(folder).append(1, kPathSeparator);
+                line.append(Printable(folder)).append(1, kPathSeparator);
             line.append(1, '\t');
             line.append(Printable(entry.StoredPath));
             line.append(1, '\n');

@@ -956,6 +956,7 @@ TEST(CliTransfer, NamesInReportLinesAreEscaped) {
         {"C1\u009b2J.unr", "C1\\u009b2J.unr", true},
         {"Gift\u202Ernu.exe.unr", "Gift\\u202ernu.exe.unr", true},
         {"Iso\u2066late\u2069.unr", "Iso\\u2066late\\u2069.unr", true},
+        {"Two\u2028Lines\u2029.unr", "Two\\u2028Lines\\u2029.unr", true},
         {"Caf\u00e9-\u5730\u56f3.unr", "Caf\u00e9-\u5730\u56f3.unr", true},  // letters stay
     };
     std::vector<test::CachedFile> files;
