@@ -202,14 +202,16 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     CLI::App* info = AddReadingCommand(
         app, "info",
         "Show each cached package's version, GUID, generations and the packages it needs",
-        "Write JSON: {\"packages\": [{name, stored, version, licensee, guid, generations, "
-        "imports, problem}]}",
+        "Write JSON: {\"packages\": [{name, stored, purge, kind, version, licensee, guid, "
+        "generations, imports, problem}]}",
         arguments);
     AddPackageNames(*info, arguments);
 
     CLI::App* check = AddReadingCommand(
-        app, "check", "Check every cached file: a package, whole, and stored under its own GUID",
-        "Write JSON: {\"game\", \"entries\": [{name, stored, problem}]}", arguments);
+        app, "check",
+        "Check every cached file of a package's kind: a package, whole, and stored under its own "
+        "GUID",
+        "Write JSON: {\"game\", \"entries\": [{name, stored, kind, problem}]}", arguments);
 
     CLI::App* deps = AddReadingCommand(
         app, "deps", "List the packages a cached package needs, and where each is found",

@@ -164,7 +164,7 @@ TEST(CliCheck, ReportsEveryKindOfProblemAndChangesNothing) {
         cutImports,
         CachedWith("Negative.u", negative, test::GuidFor("Negative.u")),
         CachedWith("BadIndex.u", badIndex, test::GuidFor("BadIndex.u")),
-        {"K7", "Readme.txt", "not a package"}};
+        {"K7", "NoPackage.unr", "not a package"}};
     Game game(files);
     const test::FolderSnapshot before(game.Cache());
 
@@ -216,6 +216,76 @@ TEST(CliCheck, SoundCacheExitsZero) {
     const test::CliOutcome json = Cli({"check", "--json", "--game", empty.Folder()});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(ParseJson(json.out)["entries"].toArray().size(), 0);
+}
+
+// check and info judge as a package only a file of a package's kind: an extension the game's
+// routing names, or another of the engine's package kinds. A localization file or a readme the
+// game downloaded with the packages is said to be what it is, and fails nothing.
+TEST(CliCheck, OnlyFilesOfAPackagesKindAreJudgedAsPackages) {
+    const struct {
+        test::CachedFile file;
+        std::string line;     // check's
+        std::string kind;     // in --json
+        std::string problem;  // in --json; "" for null
+    } cases[] = {
+        {Cached("Sound.u", {}), "ok Sound.u", "package", ""},
+        {{"K2", "SkeletalChars.int", "[Public]\r\nObject=(Name=SkeletalChars.Male)\r\n"},
+         "ok SkeletalChars.int (text)",
+         "text",
+         ""},
+        {{"K3", "Readme-Bonus.TXT", "Have fun."}, "ok Readme-Bonus.TXT (text)", "text", ""},
+        {{"K4", "Logo.bmp", "BM"}, "ok Logo.bmp (other file)", "other", ""},
+        {{"K5", "DM-Fake.unr", "not a package"},
+         "problem DM-Fake.unr: not a package",
+         "package",
+         "not a package"},
+        // Not in Unreal Tournament's routing, but one of the engine's package kinds.
+        {{"K6", "Meshes.usx", "not a package"},
+         "problem Meshes.usx: not a package",
+         "package",
+         "not a package"},
+    };
+    std::vector<test::CachedFile> files;
+    std::vector<std::string> lines;
+    for (const auto& c : cases) {
+        files.push_back(c.file);
+        lines.push_back(c.line);
+    }
+    Game game(files);
+
+    const test::CliOutcome text = Cli({"check", "--game", game.Folder()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, Lines(lines));
+    const test::CliOutcome json = Cli({"check", "--json", "--game", game.Folder()});
+    EXPECT_EQ(json.status, 1);
+    const QJsonArray entries = ParseJson(json.out)["entries"].toArray();
+    ASSERT_EQ(entries.size(), static_cast<qsizetype>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QJsonObject entry = entries[static_cast<qsizetype>(i)].toObject();
+        SCOPED_TRACE(cases[i].file.name);
+        EXPECT_EQ(Text(entry["kind"]), cases[i].kind);
+        if (cases[i].problem.empty())
+            EXPECT_TRUE(entry["problem"].isNull());
+        else
+            EXPECT_EQ(Text(entry["problem"]), cases[i].problem);
+    }
+
+    // Without the two damaged packages the cache is sound.
+    files.resize(4);
+    Game sound(files);
+    EXPECT_EQ(Cli({"check", "--game", sound.Folder()}).status, 0);
+
+    const test::CliOutcome info = Cli({"info", "--game", game.Folder(), "SkeletalChars.int"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, Lines({"SkeletalChars.int", "  stored: " + game.Stored(files[1]),
+                               "  kind: text (not a package)"}));
+    const test::CliOutcome infoJson = Cli({"info", "--json", "--game", game.Folder(), "*.int"});
+    EXPECT_EQ(infoJson.status, 0) << infoJson.err;
+    const QJsonObject entry = ParseJson(infoJson.out)["packages"].toArray()[0].toObject();
+    EXPECT_EQ(Text(entry["kind"]), "text");
+    for (const char* field : {"problem", "version", "guid", "imports"})
+        EXPECT_TRUE(entry[field].isNull()) << field;
+    EXPECT_EQ(Cli({"info", "--game", game.Folder(), "DM-Fake.unr"}).status, 1);
 }
 
 // Names from the index and from packages reach the report lines escaped, so a name cannot move
