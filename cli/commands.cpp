@@ -71,9 +71,9 @@ int PrintEveryInstall(bool json) {
             DescribeGameFolder(found.installs[i].folder, found.installs[i].game);
         const bool indexed = FileExists(CacheIndexOf(game.cacheFolder));
         if (json) {
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"game\": " << JsonString(game.name)
-                      << ", \"folder\": " << JsonString(game.folder)
-                      << ", \"cache\": " << (indexed ? JsonString(game.cacheFolder) : "null")
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {" << JsonField("game", game.name) << ", "
+                      << JsonField("folder", game.folder) << ", "
+                      << (indexed ? JsonField("cache", game.cacheFolder) : "\"cache\": null")
                       << "}";
         } else {
             std::cout << Printable(game.folder) << '\t'
@@ -122,16 +122,15 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     // standard output empty.
     const auto openJson = [&] {
         if (count++ == 0)
-            std::cout << "{\"game\": " << JsonString(gameFolder)
-                      << ", \"name\": " << JsonString(game.name) << ", \"entries\": [";
+            std::cout << "{" << JsonField("game", gameFolder) << ", "
+                      << JsonField("name", game.name) << ", \"entries\": [";
     };
     if (json) {
         write = [&](const CacheEntry& entry) {
             openJson();
-            std::cout << (count == 1 ? "\n" : ",\n")
-                      << "  {\"name\": " << JsonString(entry.FileName) << ", \"folder\": "
-                      << JsonString(ContentFolderFor(game.routing, entry.FileName))
-                      << ", \"stored\": " << JsonString(entry.StoredPath)
+            std::cout << (count == 1 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName)
+                      << ", " << JsonField("folder", ContentFolderFor(game.routing, entry.FileName))
+                      << ", " << JsonField("stored", entry.StoredPath)
                       << ", \"installed\": " << JsonString(InstallStateText(state.installed))
                       << ", \"purge\": "
                       << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";

@@ -62,8 +62,8 @@ const char* KindWords(FileKind kind) {
 // `reading` is of a package's kind; for another kind it is not read and is empty.
 void WriteInfoJson(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
                    std::optional<int32_t> purgeDay, bool first) {
-    std::cout << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
-              << ", \"stored\": " << JsonString(entry.StoredPath)
+    std::cout << (first ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName) << ", "
+              << JsonField("stored", entry.StoredPath)
               << ", \"purge\": " << (purgeDay ? JsonString(DayText(*purgeDay)) : "null")
               << ", \"kind\": \"" << KindText(kind) << '"';
     if (!reading.header) {
@@ -154,13 +154,13 @@ bool AnyMissing(const PackageNeeds& result) {
 
 // One need in deps --json. "file" is the whole path of where the package was found.
 void WriteNeedJson(const PackageNeed& need, bool first, std::string_view indent) {
-    std::string file = "null";
+    std::string file = "\"file\": null";
     if (need.found == PackageSource::Installed)
-        file = JsonString(need.file);
+        file = JsonField("file", need.file);
     else if (need.found == PackageSource::Cached)
-        file = JsonString(need.entry->StoredPath);
-    std::cout << (first ? "\n" : ",\n") << indent << "{\"package\": " << JsonString(need.package)
-              << ", \"found\": \"" << SourceText(need.found) << "\", \"file\": " << file
+        file = JsonField("file", need.entry->StoredPath);
+    std::cout << (first ? "\n" : ",\n") << indent << "{" << JsonField("package", need.package)
+              << ", \"found\": \"" << SourceText(need.found) << "\", " << file
               << ", \"problem\": " << JsonOrNull(need.problem, need.problem.empty()) << "}";
 }
 
@@ -208,15 +208,15 @@ int RunCheck(const std::optional<std::string>& given, bool json) {
     const CacheCatalog catalog = CatalogOf(game);
     bool anyFailed = false;
     if (json)
-        std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
+        std::cout << "{" << JsonField("game", gameFolder) << ", \"entries\": [";
     for (size_t i = 0; i < catalog.size(); ++i) {
         const CacheEntry& entry = catalog[i];
         const FileKind kind = FileKindOf(entry.FileName, game.routing);
         const std::string problem = kind == FileKind::Package ? CachedPackageProblem(entry) : "";
         anyFailed = anyFailed || !problem.empty();
         if (json) {
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
-                      << ", \"stored\": " << JsonString(entry.StoredPath) << ", \"kind\": \""
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName)
+                      << ", " << JsonField("stored", entry.StoredPath) << ", \"kind\": \""
                       << KindText(kind)
                       << "\", \"problem\": " << JsonOrNull(problem, problem.empty()) << "}";
         } else if (kind != FileKind::Package) {
@@ -256,10 +256,9 @@ int RunDeps(const std::optional<std::string>& given, const std::vector<std::stri
         if (json) {
             const std::string_view indent = several ? "    " : "  ";
             if (several)
-                std::cout << (r == 0 ? "\n" : ",\n")
-                          << "  {\"name\": " << JsonString(entry.FileName);
+                std::cout << (r == 0 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName);
             else
-                std::cout << "{\"name\": " << JsonString(names.front());
+                std::cout << "{" << JsonField("name", names.front());
             std::cout << ", \"needs\": [";
             for (size_t i = 0; i < result.needs.size(); ++i)
                 WriteNeedJson(result.needs[i], i == 0, indent);

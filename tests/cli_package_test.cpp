@@ -679,6 +679,77 @@ TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
 #endif
 
 // ---------------------------------------------------------------------------------------------
+// --json: paths that are not UTF-8
+
+#ifndef _WIN32  // a file name that is not UTF-8: Linux's; Windows' names are UTF-16
+// The exact bytes a FIELD_base64 sibling holds; "" when the object has none.
+std::string Base64Sibling(const QJsonObject& object, const std::string& field) {
+    const QString sibling = QString::fromStdString(field + "_base64");
+    EXPECT_TRUE(object.contains(sibling)) << field;
+    return QByteArray::fromBase64(object[sibling].toString().toLatin1(),
+                                  QByteArray::AbortOnBase64DecodingErrors)
+        .toStdString();
+}
+
+// A path that is not UTF-8 keeps its text field as before (each such byte as U+FFFD, so the
+// JSON is valid) and gets a FIELD_base64 sibling with its exact bytes, in every --json output;
+// a field that is valid UTF-8 gets none.
+TEST(CliJsonPaths, PathsThatAreNotUtf8CarryTheirExactBytes) {
+    test::TempFolder temp;
+    const std::string odd = "G\xff\x1b";
+    const std::string home = temp / odd;
+    const std::string game = home + "/.local/share/OldUnreal/UnrealTournament";
+    const test::CachedFile map = Cached("DM-Odd.unr", {"Engine", "OddTex"});
+    const test::CachedFile tex = Cached("OddTex.utx", {});
+    const std::string cache = test::MakeGameFolder(game, {map, tex});
+    test::WriteFile(game + "/System/Engine.u", Installed("Engine.u"));
+    const auto run = [&](std::vector<std::string> args) {
+        const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, args, home);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return ParseJson(result.out);
+    };
+    // What the text field holds: the bytes with the one that is not UTF-8 as U+FFFD.
+    const auto text = [&](const std::string& path) {
+        std::string shown = path;
+        shown.replace(shown.find(odd), odd.size(), "G\uFFFD\x1b");
+        return shown;
+    };
+    const auto expectExact = [&](const QJsonObject& object, const std::string& field,
+                                 const std::string& path) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Text(object[QString::fromStdString(field)]), text(path));
+        EXPECT_EQ(Base64Sibling(object, field), path);
+    };
+    const std::string folder = test::CanonicalFolder(game);
+    const std::string given = game + "/";
+
+    const QJsonObject where = run({"where", "--all", "--json"})["installs"].toArray()[0].toObject();
+    expectExact(where, "folder", folder);
+    expectExact(where, "cache", folder + "Cache/");
+    EXPECT_FALSE(where.contains("game_base64"));
+
+    const QJsonObject list = run({"list", "--json", "--game", game});
+    expectExact(list, "game", given);
+    const QJsonObject listed = list["entries"].toArray()[0].toObject();
+    expectExact(listed, "stored", cache + map.key + ".uxx");
+    for (const char* field : {"name_base64", "folder_base64", "installed_base64"})
+        EXPECT_FALSE(listed.contains(field)) << field;
+
+    const QJsonObject check = run({"check", "--json", "--game", game});
+    expectExact(check, "game", given);
+    expectExact(check["entries"].toArray()[1].toObject(), "stored", cache + tex.key + ".uxx");
+
+    const QJsonObject info = run({"info", "--json", "--game", game, "DM-Odd"});
+    expectExact(info["packages"].toArray()[0].toObject(), "stored", cache + map.key + ".uxx");
+
+    const QJsonArray needs = run({"deps", "--json", "--game", game, "DM-Odd"})["needs"].toArray();
+    ASSERT_EQ(needs.size(), 2);
+    expectExact(needs[0].toObject(), "file", given + "System/Engine.u");
+    expectExact(needs[1].toObject(), "file", cache + tex.key + ".uxx");
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
 // usage
 
 TEST(CliPackageUsage, BadArgumentsAndNoGameFolder) {
