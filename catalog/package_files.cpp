@@ -1,6 +1,7 @@
 #include "catalog/package_files.h"
 
 #include "catalog/content_folder.h"
+#include "game/game_family.h"
 #include "platform/files/file_system.h"
 #include "platform/text/text_case.h"
 
@@ -9,6 +10,28 @@ namespace varnhold {
 bool HasPackageExtension(std::string_view fileName, const ContentRouting& routing) {
     // Every content folder holds packages, and only packages.
     return !routing.FolderNameFor(fileName).empty();
+}
+
+FileKind FileKindOf(std::string_view fileName, const ContentRouting& routing) {
+    if (HasPackageExtension(fileName, routing))
+        return FileKind::Package;
+    const std::string_view extension = ExtensionIn(fileName);
+    if (extension.empty())
+        return FileKind::Other;
+    for (const GameDescription& game : GameFamily()) {
+        for (const ContentRoute& route : game.routes) {
+            if (EqualsAsciiNoCase(extension, route.extension))
+                return FileKind::Package;
+        }
+    }
+    // English and the translations the games ship, and plain text.
+    constexpr std::string_view kTextExtensions[] = {".int", ".det", ".est", ".frt", ".itt",
+                                                    ".kot", ".smt", ".tmt", ".txt"};
+    for (const std::string_view text : kTextExtensions) {
+        if (EqualsAsciiNoCase(extension, text))
+            return FileKind::Text;
+    }
+    return FileKind::Other;
 }
 
 std::string PackageNameOf(std::string_view fileName) {

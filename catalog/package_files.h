@@ -15,6 +15,16 @@ namespace varnhold {
 // to ASCII case.
 bool HasPackageExtension(std::string_view fileName, const ContentRouting& routing);
 
+// What a cached file is by its extension, compared without regard to ASCII case.
+enum class FileKind {
+    Package,  // an extension the game's routing names, or another of the engine's package kinds
+              // (those of any game of the family: ".usx" in Unreal Tournament's cache too)
+    Text,     // the localization files (".int" and its translations ".det", ".frt", ...) and
+              // readmes (".txt"), which the games download with the packages
+    Other,    // anything else
+};
+FileKind FileKindOf(std::string_view fileName, const ContentRouting& routing);
+
 // The package a file holds is named by its file name without the extension: "CTF-Face" for
 // "CTF-Face.unr".
 std::string PackageNameOf(std::string_view fileName);

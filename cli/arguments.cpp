@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/printable.h"
 #include "formats/export_formats.h"
 #include "game/purge_day.h"
 #include "platform/files/file_system.h"
@@ -122,10 +123,11 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
                          std::string(kProgram) + " " VARNHOLD_VERSION "\n" + kLicenceNotice,
                          "Print the version and exit");
     // Set before the subcommands are added: they copy it.
+    // The message quotes the argument it is about: escaped as every line of text is.
     app.failure_message([&app](const CLI::App*, const CLI::Error& error) {
         std::string message = error.what();
         std::erase(message, kBracketGuard);
-        return std::string(kProgram) + ": " + message + "\nRun '" + CommandPath(app) +
+        return std::string(kProgram) + ": " + Printable(message) + "\nRun '" + CommandPath(app) +
                " --help' for more information.\n";
     });
 
@@ -200,14 +202,16 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     CLI::App* info = AddReadingCommand(
         app, "info",
         "Show each cached package's version, GUID, generations and the packages it needs",
-        "Write JSON: {\"packages\": [{name, stored, version, licensee, guid, generations, "
-        "imports, problem}]}",
+        "Write JSON: {\"packages\": [{name, stored, purge, kind, version, licensee, guid, "
+        "generations, imports, problem}]}",
         arguments);
     AddPackageNames(*info, arguments);
 
     CLI::App* check = AddReadingCommand(
-        app, "check", "Check every cached file: a package, whole, and stored under its own GUID",
-        "Write JSON: {\"game\", \"entries\": [{name, stored, problem}]}", arguments);
+        app, "check",
+        "Check every cached file of a package's kind: a package, whole, and stored under its own "
+        "GUID",
+        "Write JSON: {\"game\", \"entries\": [{name, stored, kind, problem}]}", arguments);
 
     CLI::App* deps = AddReadingCommand(
         app, "deps", "List the packages a cached package needs, and where each is found",

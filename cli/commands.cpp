@@ -71,9 +71,9 @@ int PrintEveryInstall(bool json) {
             DescribeGameFolder(found.installs[i].folder, found.installs[i].game);
         const bool indexed = FileExists(CacheIndexOf(game.cacheFolder));
         if (json) {
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"game\": " << JsonString(game.name)
-                      << ", \"folder\": " << JsonString(game.folder)
-                      << ", \"cache\": " << (indexed ? JsonString(game.cacheFolder) : "null")
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {" << JsonField("game", game.name) << ", "
+                      << JsonField("folder", game.folder) << ", "
+                      << (indexed ? JsonField("cache", game.cacheFolder) : "\"cache\": null")
                       << "}";
         } else {
             std::cout << Printable(game.folder) << '\t'
@@ -122,23 +122,23 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     // standard output empty.
     const auto openJson = [&] {
         if (count++ == 0)
-            std::cout << "{\"game\": " << JsonString(gameFolder)
-                      << ", \"name\": " << JsonString(game.name) << ", \"entries\": [";
+            std::cout << "{" << JsonField("game", gameFolder) << ", "
+                      << JsonField("name", game.name) << ", \"entries\": [";
     };
     if (json) {
         write = [&](const CacheEntry& entry) {
             openJson();
-            std::cout << (count == 1 ? "\n" : ",\n")
-                      << "  {\"name\": " << JsonString(entry.FileName) << ", \"folder\": "
-                      << JsonString(ContentFolderFor(game.routing, entry.FileName))
-                      << ", \"stored\": " << JsonString(entry.StoredPath)
+            std::cout << (count == 1 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName)
+                      << ", " << JsonField("folder", ContentFolderFor(game.routing, entry.FileName))
+                      << ", " << JsonField("stored", entry.StoredPath)
                       << ", \"installed\": " << JsonString(InstallStateText(state.installed))
                       << ", \"purge\": "
                       << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";
         };
     } else {
-        // Names come from servers: escaped, a tab inside one too, so that each line holds its
-        // three columns and nothing else. --json is the form that gives them exactly.
+        // Names come from servers and folders from the game's ini: escaped, a tab inside one
+        // too, so that each line holds its three columns and nothing else. --json is the form
+        // that gives them exactly.
         write = [&](const CacheEntry& entry) {
             const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
             line.assign(Printable(entry.FileName));
@@ -146,7 +146,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
             if (folder.empty())
                 line.append(1, '-');
             else
-                line.append(folder).append(1, kPathSeparator);
+                line.append(Printable(folder)).append(1, kPathSeparator);
             line.append(1, '\t');
             line.append(Printable(entry.StoredPath));
             line.append(1, '\n');

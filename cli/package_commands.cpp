@@ -41,15 +41,35 @@ std::string JsonOrNull(const std::string& text, bool isNull) {
     return isNull ? "null" : JsonString(text);
 }
 
-void WriteInfoJson(const CacheEntry& entry, const formats::PackageReading& reading,
+// What a cached file is, as --json names it.
+const char* KindText(FileKind kind) {
+    switch (kind) {
+        case FileKind::Package:
+            return "package";
+        case FileKind::Text:
+            return "text";
+        case FileKind::Other:
+            break;
+    }
+    return "other";
+}
+
+// A file of no package's kind is not read as one: info and check say what it is instead.
+const char* KindWords(FileKind kind) {
+    return kind == FileKind::Text ? "text" : "other file";
+}
+
+// `reading` is of a package's kind; for another kind it is not read and is empty.
+void WriteInfoJson(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
                    std::optional<int32_t> purgeDay, bool first) {
-    std::cout << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
-              << ", \"stored\": " << JsonString(entry.StoredPath)
-              << ", \"purge\": " << (purgeDay ? JsonString(DayText(*purgeDay)) : "null");
+    std::cout << (first ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName) << ", "
+              << JsonField("stored", entry.StoredPath)
+              << ", \"purge\": " << (purgeDay ? JsonString(DayText(*purgeDay)) : "null")
+              << ", \"kind\": \"" << KindText(kind) << '"';
     if (!reading.header) {
         std::cout << ", \"version\": null, \"licensee\": null, \"guid\": null, "
                      "\"generations\": null, \"imports\": null, \"problem\": "
-                  << JsonString(reading.problem) << "}";
+                  << JsonOrNull(reading.problem, kind != FileKind::Package) << "}";
         return;
     }
     const formats::PackageHeader& header = *reading.header;
@@ -66,12 +86,16 @@ void WriteInfoJson(const CacheEntry& entry, const formats::PackageReading& readi
     std::cout << "], \"problem\": null}";
 }
 
-void WriteInfoText(const CacheEntry& entry, const formats::PackageReading& reading,
+void WriteInfoText(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
                    std::optional<int32_t> purgeDay) {
     std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
     if (purgeDay) {
         std::cout << "  purge: " << DayText(*purgeDay)
                   << " (the game deletes it then, unless a server uses it before)\n";
+    }
+    if (kind != FileKind::Package) {
+        std::cout << "  kind: " << KindWords(kind) << " (not a package)\n";
+        return;
     }
     if (!reading.header) {
         std::cout << "  problem: " << reading.problem << '\n';
@@ -130,13 +154,13 @@ bool AnyMissing(const PackageNeeds& result) {
 
 // One need in deps --json. "file" is the whole path of where the package was found.
 void WriteNeedJson(const PackageNeed& need, bool first, std::string_view indent) {
-    std::string file = "null";
+    std::string file = "\"file\": null";
     if (need.found == PackageSource::Installed)
-        file = JsonString(need.file);
+        file = JsonField("file", need.file);
     else if (need.found == PackageSource::Cached)
-        file = JsonString(need.entry->StoredPath);
-    std::cout << (first ? "\n" : ",\n") << indent << "{\"package\": " << JsonString(need.package)
-              << ", \"found\": \"" << SourceText(need.found) << "\", \"file\": " << file
+        file = JsonField("file", need.entry->StoredPath);
+    std::cout << (first ? "\n" : ",\n") << indent << "{" << JsonField("package", need.package)
+              << ", \"found\": \"" << SourceText(need.found) << "\", " << file
               << ", \"problem\": " << JsonOrNull(need.problem, need.problem.empty()) << "}";
 }
 
@@ -161,15 +185,17 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
         std::cout << "{\"packages\": [";
     for (size_t i = 0; i < selection.entries.size(); ++i) {
         const CacheEntry& entry = *selection.entries[i];
+        const FileKind kind = FileKindOf(entry.FileName, install.routing);
         const formats::PackageReading reading =
-            formats::ReadPackageFile(std::string(entry.StoredPath));
+            kind == FileKind::Package ? formats::ReadPackageFile(std::string(entry.StoredPath))
+                                      : formats::PackageReading();
         const std::optional<int32_t> purgeDay =
             states.Of(entry.FileName, std::string(entry.StoredPath)).purgeDay;
-        anyFailed = anyFailed || !reading.header;
+        anyFailed = anyFailed || (kind == FileKind::Package && !reading.header);
         if (json)
-            WriteInfoJson(entry, reading, purgeDay, i == 0);
+            WriteInfoJson(entry, kind, reading, purgeDay, i == 0);
         else
-            WriteInfoText(entry, reading, purgeDay);
+            WriteInfoText(entry, kind, reading, purgeDay);
     }
     if (json)
         std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";
@@ -182,15 +208,19 @@ int RunCheck(const std::optional<std::string>& given, bool json) {
     const CacheCatalog catalog = CatalogOf(game);
     bool anyFailed = false;
     if (json)
-        std::cout << "{\"game\": " << JsonString(gameFolder) << ", \"entries\": [";
+        std::cout << "{" << JsonField("game", gameFolder) << ", \"entries\": [";
     for (size_t i = 0; i < catalog.size(); ++i) {
         const CacheEntry& entry = catalog[i];
-        const std::string problem = CachedPackageProblem(entry);
+        const FileKind kind = FileKindOf(entry.FileName, game.routing);
+        const std::string problem = kind == FileKind::Package ? CachedPackageProblem(entry) : "";
         anyFailed = anyFailed || !problem.empty();
         if (json) {
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
-                      << ", \"stored\": " << JsonString(entry.StoredPath)
-                      << ", \"problem\": " << JsonOrNull(problem, problem.empty()) << "}";
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName)
+                      << ", " << JsonField("stored", entry.StoredPath) << ", \"kind\": \""
+                      << KindText(kind)
+                      << "\", \"problem\": " << JsonOrNull(problem, problem.empty()) << "}";
+        } else if (kind != FileKind::Package) {
+            std::cout << "ok " << Printable(entry.FileName) << " (" << KindWords(kind) << ")\n";
         } else if (problem.empty()) {
             std::cout << "ok " << Printable(entry.FileName) << '\n';
         } else {
@@ -226,10 +256,9 @@ int RunDeps(const std::optional<std::string>& given, const std::vector<std::stri
         if (json) {
             const std::string_view indent = several ? "    " : "  ";
             if (several)
-                std::cout << (r == 0 ? "\n" : ",\n")
-                          << "  {\"name\": " << JsonString(entry.FileName);
+                std::cout << (r == 0 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName);
             else
-                std::cout << "{\"name\": " << JsonString(names.front());
+                std::cout << "{" << JsonField("name", names.front());
             std::cout << ", \"needs\": [";
             for (size_t i = 0; i < result.needs.size(); ++i)
                 WriteNeedJson(result.needs[i], i == 0, indent);

@@ -1,57 +1,12 @@
 #include "cli/printable.h"
 
-#include <cstdio>
-
-#include "platform/text/utf8.h"
+#include "platform/text/printable_text.h"
 
 namespace varnhold {
 
-namespace {
-
-bool IsDirectionControl(char32_t c) {
-    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
-           (c >= 0x2066 && c <= 0x2069);
-}
-
-void AppendEscape(std::string& out, const char* format, unsigned value) {
-    char escaped[12];
-    std::snprintf(escaped, sizeof escaped, format, value);
-    out += escaped;
-}
-
-}  // namespace
-
+// The window shows names by the same rule.
 std::string Printable(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (size_t i = 0; i < text.size();) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        if (byte >= 0x20 && byte < 0x7F) {
-            out += text[i++];
-            continue;
-        }
-        if (byte < 0x80) {
-            if (byte == '\t')
-                out += "\\t";
-            else if (byte == '\n')
-                out += "\\n";
-            else if (byte == '\r')
-                out += "\\r";
-            else
-                AppendEscape(out, "\\x%02x", byte);
-            ++i;
-            continue;
-        }
-        const Utf8Char next = NextUtf8Char(text, i);
-        if (!next.valid)
-            AppendEscape(out, "\\x%02x", byte);
-        else if ((next.code >= 0x80 && next.code < 0xA0) || IsDirectionControl(next.code))
-            AppendEscape(out, "\\u%04x", static_cast<unsigned>(next.code));
-        else
-            out.append(text.substr(i, next.length));
-        i += next.length;
-    }
-    return out;
+    return PrintableText(text);
 }
 
 }  // namespace varnhold

@@ -190,6 +190,22 @@ TEST_F(UT2004, ANativeInstallListsItsHomesCacheAndReadsItsHomesIni) {
 }
 #endif
 
+// A content folder's name comes from the game's ini: list's folder column shows it escaped as
+// the names are, so a Paths line can neither turn a line around nor hide a control in it.
+TEST_F(UT2004, ListShowsTheFolderColumnEscaped) {
+    const std::string game = MakeGame(root_ / "UT2004", files_);
+    std::vector<std::string> core = kUT2004Core;
+    core[4] = "Paths=../Ma\u202Eps\u0085\u2028/*.ut2";
+    test::WriteGameIni(game + "System", "UT2004.ini", core);
+
+    const test::CliOutcome list = Run({"list", "--game", game});
+
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.substr(0, list.out.find('\n') + 1),
+              "DM-Rankin.ut2\t" + Shown("ma\\u202eps\\u0085\\u2028/") + "\t" +
+                  Shown(game + "Cache/") + files_[0].file + "\n");
+}
+
 TEST_F(UT2004, AGameOnlyItsOwnIniDescribesIsServedThroughGame) {
     const std::string game = root_ / "Postal2";
     test::MakeFolders(game + "/System");

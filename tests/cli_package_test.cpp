@@ -164,7 +164,7 @@ TEST(CliCheck, ReportsEveryKindOfProblemAndChangesNothing) {
         cutImports,
         CachedWith("Negative.u", negative, test::GuidFor("Negative.u")),
         CachedWith("BadIndex.u", badIndex, test::GuidFor("BadIndex.u")),
-        {"K7", "Readme.txt", "not a package"}};
+        {"K7", "NoPackage.unr", "not a package"}};
     Game game(files);
     const test::FolderSnapshot before(game.Cache());
 
@@ -216,6 +216,76 @@ TEST(CliCheck, SoundCacheExitsZero) {
     const test::CliOutcome json = Cli({"check", "--json", "--game", empty.Folder()});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(ParseJson(json.out)["entries"].toArray().size(), 0);
+}
+
+// check and info judge as a package only a file of a package's kind: an extension the game's
+// routing names, or another of the engine's package kinds. A localization file or a readme the
+// game downloaded with the packages is said to be what it is, and fails nothing.
+TEST(CliCheck, OnlyFilesOfAPackagesKindAreJudgedAsPackages) {
+    const struct {
+        test::CachedFile file;
+        std::string line;     // check's
+        std::string kind;     // in --json
+        std::string problem;  // in --json; "" for null
+    } cases[] = {
+        {Cached("Sound.u", {}), "ok Sound.u", "package", ""},
+        {{"K2", "SkeletalChars.int", "[Public]\r\nObject=(Name=SkeletalChars.Male)\r\n"},
+         "ok SkeletalChars.int (text)",
+         "text",
+         ""},
+        {{"K3", "Readme-Bonus.TXT", "Have fun."}, "ok Readme-Bonus.TXT (text)", "text", ""},
+        {{"K4", "Logo.bmp", "BM"}, "ok Logo.bmp (other file)", "other", ""},
+        {{"K5", "DM-Fake.unr", "not a package"},
+         "problem DM-Fake.unr: not a package",
+         "package",
+         "not a package"},
+        // Not in Unreal Tournament's routing, but one of the engine's package kinds.
+        {{"K6", "Meshes.usx", "not a package"},
+         "problem Meshes.usx: not a package",
+         "package",
+         "not a package"},
+    };
+    std::vector<test::CachedFile> files;
+    std::vector<std::string> lines;
+    for (const auto& c : cases) {
+        files.push_back(c.file);
+        lines.push_back(c.line);
+    }
+    Game game(files);
+
+    const test::CliOutcome text = Cli({"check", "--game", game.Folder()});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_EQ(text.out, Lines(lines));
+    const test::CliOutcome json = Cli({"check", "--json", "--game", game.Folder()});
+    EXPECT_EQ(json.status, 1);
+    const QJsonArray entries = ParseJson(json.out)["entries"].toArray();
+    ASSERT_EQ(entries.size(), static_cast<qsizetype>(std::size(cases)));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const QJsonObject entry = entries[static_cast<qsizetype>(i)].toObject();
+        SCOPED_TRACE(cases[i].file.name);
+        EXPECT_EQ(Text(entry["kind"]), cases[i].kind);
+        if (cases[i].problem.empty())
+            EXPECT_TRUE(entry["problem"].isNull());
+        else
+            EXPECT_EQ(Text(entry["problem"]), cases[i].problem);
+    }
+
+    // Without the two damaged packages the cache is sound.
+    files.resize(4);
+    Game sound(files);
+    EXPECT_EQ(Cli({"check", "--game", sound.Folder()}).status, 0);
+
+    const test::CliOutcome info = Cli({"info", "--game", game.Folder(), "SkeletalChars.int"});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(info.out, Lines({"SkeletalChars.int", "  stored: " + game.Stored(files[1]),
+                               "  kind: text (not a package)"}));
+    const test::CliOutcome infoJson = Cli({"info", "--json", "--game", game.Folder(), "*.int"});
+    EXPECT_EQ(infoJson.status, 0) << infoJson.err;
+    const QJsonObject entry = ParseJson(infoJson.out)["packages"].toArray()[0].toObject();
+    EXPECT_EQ(Text(entry["kind"]), "text");
+    for (const char* field : {"problem", "version", "guid", "imports"})
+        EXPECT_TRUE(entry[field].isNull()) << field;
+    EXPECT_EQ(Cli({"info", "--game", game.Folder(), "DM-Fake.unr"}).status, 1);
 }
 
 // Names from the index and from packages reach the report lines escaped, so a name cannot move
@@ -605,6 +675,77 @@ TEST(CliPackageNativeInstall, CommandsReadTheCacheInTheNativeHome) {
         test::RunProgram(VARNHOLD_CLI, {"info", "--game", game, "DM-Native.unr"}, home);
     EXPECT_NE(info.out.find("  stored: " + cache + map.key + ".uxx\n"), std::string::npos)
         << info.out;
+}
+#endif
+
+// ---------------------------------------------------------------------------------------------
+// --json: paths that are not UTF-8
+
+#ifndef _WIN32  // a file name that is not UTF-8: Linux's; Windows' names are UTF-16
+// The exact bytes a FIELD_base64 sibling holds; "" when the object has none.
+std::string Base64Sibling(const QJsonObject& object, const std::string& field) {
+    const QString sibling = QString::fromStdString(field + "_base64");
+    EXPECT_TRUE(object.contains(sibling)) << field;
+    return QByteArray::fromBase64(object[sibling].toString().toLatin1(),
+                                  QByteArray::AbortOnBase64DecodingErrors)
+        .toStdString();
+}
+
+// A path that is not UTF-8 keeps its text field as before (each such byte as U+FFFD, so the
+// JSON is valid) and gets a FIELD_base64 sibling with its exact bytes, in every --json output;
+// a field that is valid UTF-8 gets none.
+TEST(CliJsonPaths, PathsThatAreNotUtf8CarryTheirExactBytes) {
+    test::TempFolder temp;
+    const std::string odd = "G\xff\x1b";
+    const std::string home = temp / odd;
+    const std::string game = home + "/.local/share/OldUnreal/UnrealTournament";
+    const test::CachedFile map = Cached("DM-Odd.unr", {"Engine", "OddTex"});
+    const test::CachedFile tex = Cached("OddTex.utx", {});
+    const std::string cache = test::MakeGameFolder(game, {map, tex});
+    test::WriteFile(game + "/System/Engine.u", Installed("Engine.u"));
+    const auto run = [&](std::vector<std::string> args) {
+        const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, args, home);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return ParseJson(result.out);
+    };
+    // What the text field holds: the bytes with the one that is not UTF-8 as U+FFFD.
+    const auto text = [&](const std::string& path) {
+        std::string shown = path;
+        shown.replace(shown.find(odd), odd.size(), "G\uFFFD\x1b");
+        return shown;
+    };
+    const auto expectExact = [&](const QJsonObject& object, const std::string& field,
+                                 const std::string& path) {
+        SCOPED_TRACE(field);
+        EXPECT_EQ(Text(object[QString::fromStdString(field)]), text(path));
+        EXPECT_EQ(Base64Sibling(object, field), path);
+    };
+    const std::string folder = test::CanonicalFolder(game);
+    const std::string given = game + "/";
+
+    const QJsonObject where = run({"where", "--all", "--json"})["installs"].toArray()[0].toObject();
+    expectExact(where, "folder", folder);
+    expectExact(where, "cache", folder + "Cache/");
+    EXPECT_FALSE(where.contains("game_base64"));
+
+    const QJsonObject list = run({"list", "--json", "--game", game});
+    expectExact(list, "game", given);
+    const QJsonObject listed = list["entries"].toArray()[0].toObject();
+    expectExact(listed, "stored", cache + map.key + ".uxx");
+    for (const char* field : {"name_base64", "folder_base64", "installed_base64"})
+        EXPECT_FALSE(listed.contains(field)) << field;
+
+    const QJsonObject check = run({"check", "--json", "--game", game});
+    expectExact(check, "game", given);
+    expectExact(check["entries"].toArray()[1].toObject(), "stored", cache + tex.key + ".uxx");
+
+    const QJsonObject info = run({"info", "--json", "--game", game, "DM-Odd"});
+    expectExact(info["packages"].toArray()[0].toObject(), "stored", cache + map.key + ".uxx");
+
+    const QJsonArray needs = run({"deps", "--json", "--game", game, "DM-Odd"})["needs"].toArray();
+    ASSERT_EQ(needs.size(), 2);
+    expectExact(needs[0].toObject(), "file", given + "System/Engine.u");
+    expectExact(needs[1].toObject(), "file", cache + tex.key + ".uxx");
 }
 #endif
 

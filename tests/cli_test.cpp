@@ -956,6 +956,7 @@ TEST(CliTransfer, NamesInReportLinesAreEscaped) {
         {"C1\u009b2J.unr", "C1\\u009b2J.unr", true},
         {"Gift\u202Ernu.exe.unr", "Gift\\u202ernu.exe.unr", true},
         {"Iso\u2066late\u2069.unr", "Iso\\u2066late\\u2069.unr", true},
+        {"Two\u2028Lines\u2029.unr", "Two\\u2028Lines\\u2029.unr", true},
         {"Caf\u00e9-\u5730\u56f3.unr", "Caf\u00e9-\u5730\u56f3.unr", true},  // letters stay
     };
     std::vector<test::CachedFile> files;
@@ -1057,6 +1058,34 @@ TEST(CliUsage, BadArgumentsExitWithTwoAndChangeNothing) {
         EXPECT_TRUE(result.err.starts_with("varnhold-cli: ")) << result.err;
     }
     test::ExpectUnchanged(before, game.Temp(""));
+}
+
+// A usage error quotes the argument it is about: its message is a line of text like any other,
+// escaped, so an argument can neither forge a line nor set the terminal's title.
+TEST(CliUsage, UsageErrorsShowTheArgumentsEscaped) {
+    Game game(kThreeFiles);
+    const std::string g = game.Folder();
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"list", "--game", "/nope\x1b[31mRED\nforged line"},
+         "--game: Directory does not exist: /nope\\x1b[31mRED\\nforged line"},
+        {{"install", "--bad\x1b]0;title\a"},
+         "The following argument was not expected: --bad\\x1b]0;title\\x07"},
+        {{"list", "--game", g, "--at-risk", "x\ry\u202E"},
+         "--at-risk: (Value x\\ry\\u202e not in range 0 to 36500) OR (x\\ry\\u202e not in {})"},
+        {{"install", "--game", g, "--overwrite", "x\u2028\u009b2Jy", "--all"},
+         "--overwrite: x\\u2028\\u009b2Jy not in {ask,never,always}"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        const Outcome result = Cli(c.args);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "varnhold-cli: " + c.message + "\nRun 'varnhold-cli " + c.args[0] +
+                                  " --help' for more information.\n");
+    }
 }
 
 TEST(CliUsage, HelpForEveryCommand) {

@@ -278,6 +278,34 @@ private slots:
         QCOMPARE(f.Items(), (QStringList{"DM-Deck16][.unr", "Botpack.u", "Notes.txt"}));
     }
 
+    // A game only its own ini describes is named after that file, which comes from the disk:
+    // the caption shows what could turn, split or recolour it escaped, and never as markup.
+    void theCaptionShowsAGamesOwnNameEscaped() {
+        const struct {
+            std::string ini;  // without ".ini"
+            QString caption;
+        } cases[] = {
+            {"Evil\u202E\u2028Game", R"(Evil\u202e\u2028Game Directory)"},
+#ifndef _WIN32  // control characters and markup in a file name: Linux's
+            {"Evil\u202E\x1b[31m\nGame", R"(Evil\u202e\x1b[31m\nGame Directory)"},
+            {"<i>Slanted", "<i>Slanted Directory"},
+#endif
+        };
+        for (const auto& c : cases) {
+            Fixture f;
+            const std::string game = f.root / "Own";
+            test::WriteGameIni(game + "/System", c.ini + ".ini",
+                               {"CachePath=../Cache", "CacheExt=.uxx"});
+            test::WriteFile(game + "/Cache/cache.ini",
+                            "[Cache]\r\n41DC369D43B02F6411CE75B26A5C4022-1=DM-Own.unr\r\n");
+            test::WriteFile(game + "/Cache/41DC369D43B02F6411CE75B26A5C4022.uxx", "map");
+            f.Browse(game);
+            QCOMPARE(f.Items(), QStringList{"DM-Own.unr"});
+            QCOMPARE(f.form.Label1->text(), c.caption);
+            QCOMPARE(f.form.Label1->textFormat(), Qt::PlainText);
+        }
+    }
+
     void exportAsksForAFolderEvenWithNothingSelected() {
         Fixture f;
         f.Browse(f.game);

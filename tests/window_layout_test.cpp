@@ -285,6 +285,37 @@ private slots:
         QTRY_COMPARE(QToolTip::text(), list->Text(6));
     }
 
+    // Names come from servers: the list draws each as a line of text shows it, with what could
+    // turn, split or recolour it escaped as varnhold-cli escapes it; the item keeps its name.
+    void namesAreDrawnEscaped() {
+        const struct {
+            std::string name;
+            std::string shown;
+        } cases[] = {
+            {"DM-Bidi\u202Egnp.exe.unr", "DM-Bidi\\u202egnp.exe.unr"},
+            {"Two\u2028Lines\u2029.unr", "Two\\u2028Lines\\u2029.unr"},
+            {"Esc\x1b[31mRed\t.unr", "Esc\\x1b[31mRed\\t.unr"},
+            {"C1\u0085Iso\u2066late\u2069\u200F.unr", "C1\\u0085Iso\\u2066late\\u2069\\u200f.unr"},
+            {"Caf\u00e9-\u5730\u56f3.unr", "Caf\u00e9-\u5730\u56f3.unr"},  // letters stay
+            {"CTF-" + std::string(80, 'x') + "\u202E.unr",
+             "CTF-" + std::string(80, 'x') + "\\u202e.unr"},
+        };
+        QStringList names;
+        for (const auto& c : cases)
+            names << QString::fromStdString(c.name);
+        MakeListWindow(names);
+        auto* list = form_->FileList;
+        for (int row = 0; row < static_cast<int>(std::size(cases)); ++row) {
+            const QString shown = QString::fromStdString(cases[row].shown);
+            QCOMPARE(list->model()->index(row, 0).data(Qt::DisplayRole).toString(), shown);
+            QCOMPARE(list->Text(row), names[row]);
+        }
+        // A name too long to show whole is tipped as it is drawn.
+        const QPoint longItem =
+            QPoint(list->viewport()->width() / 2, list->ItemRect(5).center().y());
+        QCOMPARE(list->TipAt(longItem), QString::fromStdString(cases[5].shown));
+    }
+
     void selectionIsDrawnOnlyWithFocus() {
         MakeListWindow();
         QVERIFY(QTest::qWaitForWindowActive(form_.get()));

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/text/printable_text.h"
 #include "ui/item_emblem.h"
 
 namespace varnhold {
@@ -49,20 +50,11 @@ QRect ItemBox(const QRect& cell, const QFontMetrics& metrics, const QString& tex
                  textBox.right() - cell.left() - kLeftMargin + 1, cell.height());
 }
 
-// Text for a tip: what could draw or move things (control and direction characters) shown as
-// escapes, and the rest taken as plain text, never as markup.
+// Text for a tip: what could draw or move things (control and direction characters, line
+// separators) shown as escapes, as the list and varnhold-cli show them, and the rest taken as
+// plain text, never as markup.
 QString TipLine(const QString& text) {
-    QString shown;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x20 || (u >= 0x7F && u < 0xA0) || u == 0x061C || u == 0x200E || u == 0x200F ||
-            (u >= 0x202A && u <= 0x202E) || (u >= 0x2066 && u <= 0x2069)) {
-            shown += QString("\\u%1").arg(static_cast<int>(u), 4, 16, QChar('0'));
-        } else {
-            shown += c;
-        }
-    }
-    return shown.toHtmlEscaped();
+    return QString::fromStdString(PrintableText(text.toStdString())).toHtmlEscaped();
 }
 
 // Draws an item as the classic tree view does: the text, with the highlight and the focus mark

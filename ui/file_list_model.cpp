@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "game/purge_day.h"
+#include "platform/text/printable_text.h"
 #include "platform/time/calendar_day.h"
 
 namespace varnhold {
@@ -14,11 +15,14 @@ namespace {
 // megabytes of text would freeze the window. The item keeps its whole name.
 constexpr qsizetype kShownCharacters = 1024;
 
-// The text of a name's first kShownCharacters characters, with "…" where it goes on.
+// The text of a name's first kShownCharacters characters, with "…" where it goes on. Names
+// come from servers: what could turn, split or recolour the line is shown escaped, as
+// varnhold-cli shows it.
 QString ShownPart(std::string_view name) {
     // Four bytes at most per character: converting that much is enough, however long the name.
     const std::string_view head = name.substr(0, 4 * kShownCharacters);
-    QString text = QString::fromUtf8(head.data(), static_cast<qsizetype>(head.size()));
+    const std::string printable = PrintableText(head);
+    QString text = QString::fromUtf8(printable.data(), static_cast<qsizetype>(printable.size()));
     if (text.size() > kShownCharacters || head.size() < name.size())
         return text.left(kShownCharacters) + QChar(0x2026);
     return text;

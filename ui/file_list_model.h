@@ -29,7 +29,8 @@ public:
     ~TFileListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
-    // Qt::DisplayRole: the name, or its first part where a name is too long to lay out.
+    // Qt::DisplayRole: the name as a line of text shows it (PrintableText: what could turn or
+    // split it escaped), or its first part where a name is too long to lay out.
     // Qt::EditRole: the whole name. kEmblemRole: the emblem of its state today.
     // Qt::ToolTipRole: its state in words, one sentence a line, as plain text; "" while it is
     // not known or has nothing to tell.

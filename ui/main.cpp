@@ -18,6 +18,7 @@
 #include "game/cache_folder.h"
 #include "platform/dialogs/qt_dialogs.h"
 #include "platform/files/file_system.h"
+#include "platform/text/printable_text.h"
 #include "ui/app_icon.h"
 #include "ui/file_list_read.h"
 
@@ -71,6 +72,7 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
 
     Label1 = new QLabel(this);
     Label1->setObjectName("Label1");
+    Label1->setTextFormat(Qt::PlainText);
 
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
@@ -140,7 +142,8 @@ void TForm1::SetGame(GameInstall game) {
         game.name = game.game->name;
     if (game.routing.Empty() && game.game)
         game.routing = ContentRouting(game.game->routes);
-    Label1->setText(QString::fromStdString(game.name + " Directory"));
+    // A game only its ini describes is named after that file: the name comes from the disk.
+    Label1->setText(QString::fromStdString(PrintableText(game.name) + " Directory"));
     // Sized to its caption like the classic auto-sizing label: 136 wide in MS Sans Serif, and
     // wider where the system's sans-serif or a longer game name needs it, so the caption is
     // never cut.
