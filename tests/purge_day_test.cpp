@@ -53,7 +53,9 @@ private:
     std::unique_ptr<test::ScopedEnvironment> zone_;
 };
 
-TEST(PurgeCacheDays, TakesOnlyASoundNumberOfDays) {
+// Read as the engine reads it, as C's atoi does: blanks, a sign, the digits up to the first
+// other character; 0, negatives and numbers past the bound are never.
+TEST(PurgeCacheDays, IsReadAsTheEngineReadsIt) {
     struct Case {
         std::string setting;
         std::optional<int> days;
@@ -61,17 +63,28 @@ TEST(PurgeCacheDays, TakesOnlyASoundNumberOfDays) {
     const std::vector<Case> cases = {
         {"30", 30},
         {" 7 ", 7},
+        {"\t\v 7", 7},
         {"1", 1},
         {"36500", 36500},
+        {"+5", 5},
+        {"7x", 7},
+        {"30 days", 30},
+        {"3.5", 3},
+        {"0007", 7},
+        {"00000000000000000030", 30},
         {"0", std::nullopt},
+        {"-0", std::nullopt},
         {"", std::nullopt},
+        {"+", std::nullopt},
         {"-5", std::nullopt},
-        {"+5", std::nullopt},
+        {"+-5", std::nullopt},
+        {"- 5", std::nullopt},
         {"99999999999", std::nullopt},
         {"36501", std::nullopt},
+        {"36501x", std::nullopt},
         {"thirty", std::nullopt},
-        {"30 days", std::nullopt},
-        {"3.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"x7", std::nullopt},
         {"0x1E", std::nullopt},
     };
     for (const Case& c : cases)
