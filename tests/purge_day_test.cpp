@@ -184,6 +184,42 @@ TEST_F(CachedStates, ThePurgeSettingComesFromTheHomesIniBeforeTheGameFolders) {
     EXPECT_EQ(DescribeGameFolder(game).purgeCacheDays, std::nullopt);
 }
 
+#ifndef _WIN32  // the native Linux game's homes
+// The game in a native home reads its home's ini: its PurgeCacheDays counts before the game
+// folder's, also where the game folder keeps its own cache.
+TEST(PurgeSetting, TheHomesCountsWhereverTheCacheIs) {
+    struct Case {
+        std::string game;                  // its ini
+        std::string home;                  // below the home folder
+        std::vector<std::string> homeIni;  // none: no ini there
+        std::optional<int> days;
+    };
+    const std::vector<Case> cases = {
+        {"UT2004.ini", ".ut2004", {"PurgeCacheDays=3"}, 3},
+        {"UT2004.ini", ".ut2004", {"PurgeCacheDays=0"}, std::nullopt},
+        {"UT2004.ini", ".ut2004", {"PurgeCacheDays=abc"}, std::nullopt},
+        {"UT2004.ini", ".ut2004", {"CachePath=../Cache"}, 30},  // it sets none
+        {"UT2004.ini", ".ut2004", {}, 30},
+        {"UnrealTournament.ini", ".utpg", {"PurgeCacheDays=5"}, 5},
+        {"UnrealTournament.ini", ".loki/ut", {"PurgeCacheDays=6"}, 6},
+    };
+    for (const Case& c : cases) {
+        const test::TempFolder root;
+        const test::ScopedEnvironment home("HOME", (root / "home").c_str());
+        const std::string game = root / "game";
+        const std::string cache = test::MakeGameFolder(game, {{"K", "DM-A.unr", "a"}});
+        test::WriteGameIni(game + "/System", c.game, {"PurgeCacheDays=30"});
+        if (!c.homeIni.empty()) {
+            test::MakeFolders(root / ("home/" + c.home + "/System"));
+            test::WriteGameIni(root / ("home/" + c.home + "/System"), c.game, c.homeIni);
+        }
+        const GameInstall install = DescribeGameFolder(game + "/");
+        EXPECT_EQ(install.cacheFolder, cache) << c.home;
+        EXPECT_EQ(install.purgeCacheDays, c.days) << c.home << " " << c.homeIni.size();
+    }
+}
+#endif
+
 TEST_F(CachedStates, EachFileIsInstalledAnotherVersionDamagedOrNothingWithItsPurgeDay) {
     const std::string game = MakeGame({{"Same.unr", "same"},
                                        {"Other.unr", "other"},
