@@ -100,6 +100,13 @@ int RunWhere(bool everyInstall, bool json) {
     return kExitSuccess;
 }
 
+std::string PurgeJson(std::optional<int32_t> purgeDay, int32_t today) {
+    if (!purgeDay)
+        return "\"purge\": null, \"overdue\": false";
+    return "\"purge\": " + JsonString(DayText(*purgeDay)) +
+           ", \"overdue\": " + (PurgeIsOverdue(*purgeDay, today) ? "true" : "false");
+}
+
 int RunList(const std::optional<std::string>& given, bool json, std::optional<int> atRiskDays) {
     const GameInstall game = GameFor(given);
     const std::string& gameFolder = game.folder;
@@ -133,8 +140,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                       << JsonString(ContentFolderFor(game.routing, entry.FileName))
                       << ", \"stored\": " << JsonString(entry.StoredPath)
                       << ", \"installed\": " << JsonString(InstallStateText(state.installed))
-                      << ", \"purge\": "
-                      << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";
+                      << ", " << PurgeJson(state.purgeDay, today) << "}";
         };
     } else {
         // Names come from servers: escaped, a tab inside one too, so that each line holds its

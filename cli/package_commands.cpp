@@ -14,6 +14,7 @@
 #include "cli/printable.h"
 #include "formats/files/package_file.h"
 #include "game/cache_folder.h"
+#include "game/purge_day.h"
 #include "platform/time/calendar_day.h"
 
 namespace varnhold {
@@ -42,10 +43,10 @@ std::string JsonOrNull(const std::string& text, bool isNull) {
 }
 
 void WriteInfoJson(const CacheEntry& entry, const formats::PackageReading& reading,
-                   std::optional<int32_t> purgeDay, bool first) {
+                   std::optional<int32_t> purgeDay, int32_t today, bool first) {
     std::cout << (first ? "\n" : ",\n") << "  {\"name\": " << JsonString(entry.FileName)
-              << ", \"stored\": " << JsonString(entry.StoredPath)
-              << ", \"purge\": " << (purgeDay ? JsonString(DayText(*purgeDay)) : "null");
+              << ", \"stored\": " << JsonString(entry.StoredPath) << ", "
+              << PurgeJson(purgeDay, today);
     if (!reading.header) {
         std::cout << ", \"version\": null, \"licensee\": null, \"guid\": null, "
                      "\"generations\": null, \"imports\": null, \"problem\": "
@@ -67,11 +68,14 @@ void WriteInfoJson(const CacheEntry& entry, const formats::PackageReading& readi
 }
 
 void WriteInfoText(const CacheEntry& entry, const formats::PackageReading& reading,
-                   std::optional<int32_t> purgeDay) {
+                   std::optional<int32_t> purgeDay, int32_t today) {
     std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
     if (purgeDay) {
+        // A day gone by means the game has not started since: the purge comes at its next start.
         std::cout << "  purge: " << DayText(*purgeDay)
-                  << " (the game deletes it then, unless a server uses it before)\n";
+                  << (PurgeIsOverdue(*purgeDay, today)
+                          ? " (past: the game deletes it when it next starts)\n"
+                          : " (the game deletes it then, unless a server uses it before)\n");
     }
     if (!reading.header) {
         std::cout << "  problem: " << reading.problem << '\n';
@@ -156,6 +160,7 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
     CachedFileStates states(install);
     const Selection selection = SelectPackages(catalog, names);
     bool anyFailed = ReportUnmatched(selection);
+    const int32_t today = LocalToday();
 
     if (json)
         std::cout << "{\"packages\": [";
@@ -167,9 +172,9 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
             states.Of(entry.FileName, std::string(entry.StoredPath)).purgeDay;
         anyFailed = anyFailed || !reading.header;
         if (json)
-            WriteInfoJson(entry, reading, purgeDay, i == 0);
+            WriteInfoJson(entry, reading, purgeDay, today, i == 0);
         else
-            WriteInfoText(entry, reading, purgeDay);
+            WriteInfoText(entry, reading, purgeDay, today);
     }
     if (json)
         std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";

@@ -45,4 +45,8 @@ bool PurgeIsDue(int32_t purgeDay, int32_t today, int days) {
     return int64_t{purgeDay} - today <= days;
 }
 
+bool PurgeIsOverdue(int32_t purgeDay, int32_t today) {
+    return purgeDay < today;
+}
+
 }  // namespace varnhold

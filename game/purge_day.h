@@ -30,4 +30,7 @@ std::optional<int32_t> PurgeDayOf(int64_t modifiedAt, int purgeCacheDays);
 // True when a file purged on `purgeDay` goes within `days` days from `today`, or already went.
 bool PurgeIsDue(int32_t purgeDay, int32_t today, int days);
 
+// True when `purgeDay` is past on `today`: the game deletes the file when it next starts.
+bool PurgeIsOverdue(int32_t purgeDay, int32_t today);
+
 }  // namespace varnhold
