@@ -144,7 +144,7 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
 
     CLI::App* list = AddReadingCommand(app, "list", "List the cached files in index order",
                                        "Write JSON: {\"game\", \"name\", \"entries\": [{name, "
-                                       "folder, stored, installed, purge}]}",
+                                       "folder, stored, installed, purge, overdue}]}",
                                        arguments);
     // DAYS may be left out; CLI11 then hands over no value, or an empty one.
     std::vector<std::string> atRisk;
@@ -202,7 +202,7 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     CLI::App* info = AddReadingCommand(
         app, "info",
         "Show each cached package's version, GUID, generations and the packages it needs",
-        "Write JSON: {\"packages\": [{name, stored, purge, kind, version, licensee, guid, "
+        "Write JSON: {\"packages\": [{name, stored, purge, overdue, kind, version, licensee, guid, "
         "generations, imports, problem}]}",
         arguments);
     AddPackageNames(*info, arguments);

@@ -100,6 +100,13 @@ int RunWhere(bool everyInstall, bool json) {
     return kExitSuccess;
 }
 
+std::string PurgeJson(std::optional<int32_t> purgeDay, int32_t today) {
+    if (!purgeDay)
+        return "\"purge\": null, \"overdue\": false";
+    return "\"purge\": " + JsonString(DayText(*purgeDay)) +
+           ", \"overdue\": " + (PurgeIsOverdue(*purgeDay, today) ? "true" : "false");
+}
+
 int RunList(const std::optional<std::string>& given, bool json, std::optional<int> atRiskDays) {
     const GameInstall game = GameFor(given);
     const std::string& gameFolder = game.folder;
@@ -132,8 +139,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                       << ", " << JsonField("folder", ContentFolderFor(game.routing, entry.FileName))
                       << ", " << JsonField("stored", entry.StoredPath)
                       << ", \"installed\": " << JsonString(InstallStateText(state.installed))
-                      << ", \"purge\": "
-                      << (state.purgeDay ? JsonString(DayText(*state.purgeDay)) : "null") << "}";
+                      << ", " << PurgeJson(state.purgeDay, today) << "}";
         };
     } else {
         // Names come from servers and folders from the game's ini: escaped, a tab inside one

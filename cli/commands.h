@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,6 +50,11 @@ int RunExport(const std::string& target, const TransferRequest& request);
 // The game to work on: the one in `given` when set, else the one the window finds at start,
 // with its folder ending in "/". Throws CommandError when there is none or the lookup fails.
 GameInstall GameFor(const std::optional<std::string>& given);
+
+// A cached file's purge day as --json gives it: "purge": "YYYY-MM-DD" (null when the game never
+// deletes the file), then "overdue": true when that day is past on `today`, so the game deletes
+// the file when it next starts, else false.
+std::string PurgeJson(std::optional<int32_t> purgeDay, int32_t today);
 
 // The catalog of the game's cache, read alike by every command: an index that is missing or
 // cannot be read is a CommandError (status 2). A run that found nothing to copy or check

@@ -14,6 +14,7 @@
 #include "cli/printable.h"
 #include "formats/files/package_file.h"
 #include "game/cache_folder.h"
+#include "game/purge_day.h"
 #include "platform/time/calendar_day.h"
 
 namespace varnhold {
@@ -61,10 +62,9 @@ const char* KindWords(FileKind kind) {
 
 // `reading` is of a package's kind; for another kind it is not read and is empty.
 void WriteInfoJson(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
-                   std::optional<int32_t> purgeDay, bool first) {
+                   std::optional<int32_t> purgeDay, int32_t today, bool first) {
     std::cout << (first ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName) << ", "
-              << JsonField("stored", entry.StoredPath)
-              << ", \"purge\": " << (purgeDay ? JsonString(DayText(*purgeDay)) : "null")
+              << JsonField("stored", entry.StoredPath) << ", " << PurgeJson(purgeDay, today)
               << ", \"kind\": \"" << KindText(kind) << '"';
     if (!reading.header) {
         std::cout << ", \"version\": null, \"licensee\": null, \"guid\": null, "
@@ -87,11 +87,14 @@ void WriteInfoJson(const CacheEntry& entry, FileKind kind, const formats::Packag
 }
 
 void WriteInfoText(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
-                   std::optional<int32_t> purgeDay) {
+                   std::optional<int32_t> purgeDay, int32_t today) {
     std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
     if (purgeDay) {
+        // A day gone by means the game has not started since: the purge comes at its next start.
         std::cout << "  purge: " << DayText(*purgeDay)
-                  << " (the game deletes it then, unless a server uses it before)\n";
+                  << (PurgeIsOverdue(*purgeDay, today)
+                          ? " (past: the game deletes it when it next starts)\n"
+                          : " (the game deletes it then, unless a server uses it before)\n");
     }
     if (kind != FileKind::Package) {
         std::cout << "  kind: " << KindWords(kind) << " (not a package)\n";
@@ -180,6 +183,7 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
     CachedFileStates states(install);
     const Selection selection = SelectPackages(catalog, names);
     bool anyFailed = ReportUnmatched(selection);
+    const int32_t today = LocalToday();
 
     if (json)
         std::cout << "{\"packages\": [";
@@ -193,9 +197,9 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
             states.Of(entry.FileName, std::string(entry.StoredPath)).purgeDay;
         anyFailed = anyFailed || (kind == FileKind::Package && !reading.header);
         if (json)
-            WriteInfoJson(entry, kind, reading, purgeDay, i == 0);
+            WriteInfoJson(entry, kind, reading, purgeDay, today, i == 0);
         else
-            WriteInfoText(entry, kind, reading, purgeDay);
+            WriteInfoText(entry, kind, reading, purgeDay, today);
     }
     if (json)
         std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";

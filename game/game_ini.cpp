@@ -18,6 +18,17 @@ bool IsPathsKey(std::string_view key) {
     return rest.empty() || (rest.size() >= 3 && rest.front() == '[' && rest.back() == ']');
 }
 
+// The settings of [Core.System] that take one value, by key.
+struct NamedSetting {
+    std::string_view key;
+    std::string GameIniSettings::*value;
+};
+constexpr NamedSetting kSettings[] = {
+    {"CachePath", &GameIniSettings::cachePath},
+    {"CacheExt", &GameIniSettings::cacheExt},
+    {"PurgeCacheDays", &GameIniSettings::purgeCacheDays},
+};
+
 }  // namespace
 
 std::optional<GameIniSettings> ReadGameIni(const std::string& path) {
@@ -26,21 +37,27 @@ std::optional<GameIniSettings> ReadGameIni(const std::string& path) {
         return std::nullopt;
     const ProfileFile ini = ProfileFile::Parse(std::move(start->bytes));
     GameIniSettings settings;
-    for (const ProfileFile::Entry& line : ini.SectionLines("Core.System")) {
-        settings.hasCoreSystem = true;
-        if (IsPathsKey(line.key)) {
-            if (settings.paths.size() < kMaxPathsLines)
-                settings.paths.emplace_back(line.value);
-            continue;
+    for (const std::vector<ProfileFile::Entry>& section : ini.SectionLines("Core.System")) {
+        GameIniSettings here;  // what this section sets
+        for (const ProfileFile::Entry& line : section) {
+            settings.hasCoreSystem = true;
+            if (IsPathsKey(line.key)) {
+                if (settings.paths.size() < kMaxPathsLines)
+                    settings.paths.emplace_back(line.value);
+                continue;
+            }
+            // The first line of a setting in a section counts, as the game reads it.
+            for (const NamedSetting& setting : kSettings) {
+                if (EqualsAsciiNoCase(line.key, setting.key) && (here.*setting.value).empty())
+                    here.*setting.value = line.value;
+            }
         }
-        // The first line of a setting counts, as the game reads it.
-        std::string* setting = EqualsAsciiNoCase(line.key, "CachePath")  ? &settings.cachePath
-                               : EqualsAsciiNoCase(line.key, "CacheExt") ? &settings.cacheExt
-                               : EqualsAsciiNoCase(line.key, "PurgeCacheDays")
-                                   ? &settings.purgeCacheDays
-                                   : nullptr;
-        if (setting && setting->empty())
-            *setting = line.value;
+        // The engine reads a section that appears again as part of the first: what it sets
+        // stands over what came before.
+        for (const NamedSetting& setting : kSettings) {
+            if (!(here.*setting.value).empty())
+                settings.*setting.value = std::move(here.*setting.value);
+        }
     }
     return settings;
 }

@@ -7,7 +7,9 @@
 namespace varnhold {
 
 // What a game's own ini (System/UT2004.ini, ...) says in [Core.System] about where its files
-// are, as written: the reader checks nothing but the file. Missing settings are "".
+// are, as written: the reader checks nothing but the file. Missing settings are "". As the game
+// reads it, a [Core.System] that appears again adds to the first: its lines count too, and a
+// setting it sets again takes its value there (within one section, a setting's first line).
 struct GameIniSettings {
     bool hasCoreSystem = false;  // the file has a [Core.System] section with a line in it
     std::string cachePath;       // CachePath, relative to the System folder: "../Cache"

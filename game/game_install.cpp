@@ -100,6 +100,33 @@ std::optional<OwnIniGame> FindOwnIniGame(const std::string& systemFolder) {
     return std::nullopt;
 }
 
+// PurgeCacheDays as the game finds it, from the first of these inis that sets it: the home's
+// whose cache is read, each native home's, then the game folder's `folderIni`. `read` is the
+// install's own ini when it has been read already.
+std::optional<int> PurgeCacheDaysOf(const GameInstall& install, const std::string& folderIni,
+                                    const GameIniSettings* read) {
+    std::vector<std::string> inis;
+    if (install.settingsIni != folderIni)
+        inis.push_back(install.settingsIni);
+    for (const std::string& home :
+         install.game ? NativeHomeFolders(*install.game) : std::vector<std::string>()) {
+        const std::optional<std::string> system = SystemFolderOf(home);
+        std::optional<std::string> ini =
+            system ? FileIn(*system, install.game->iniName) : std::nullopt;
+        if (ini && std::find(inis.begin(), inis.end(), *ini) == inis.end())
+            inis.push_back(std::move(*ini));
+    }
+    if (!folderIni.empty())
+        inis.push_back(folderIni);
+    for (const std::string& path : inis) {
+        const std::optional<GameIniSettings> ini =
+            read && path == install.settingsIni ? *read : ReadGameIni(path);
+        if (ini && !ini->purgeCacheDays.empty())
+            return PurgeCacheDaysFrom(ini->purgeCacheDays);
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescription* expected) {
@@ -138,6 +165,7 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
     const std::span<const ContentRoute> table =
         install.game ? install.game->routes : std::span<const ContentRoute>();
 
+    const std::string folderIni = install.settingsIni;
     std::optional<GameIniSettings> ini;
     if (readsIni && !install.settingsIni.empty())
         ini = ReadGameIni(install.settingsIni);
@@ -163,10 +191,8 @@ GameInstall DescribeGameFolder(const std::string& gameFolder, const GameDescript
             break;
         }
     }
-    if (!readsIni && !install.settingsIni.empty())
-        ini = ReadGameIni(install.settingsIni);  // for its purge only
-    if (ini)
-        install.purgeCacheDays = PurgeCacheDaysFrom(ini->purgeCacheDays);
+    install.purgeCacheDays =
+        PurgeCacheDaysOf(install, folderIni, readsIni && ini ? &*ini : nullptr);
     if (readsIni && ini) {
         install.cacheExtension = ExtensionFrom(ini->cacheExt, install.cacheExtension);
         install.routing = RoutingFromPaths(

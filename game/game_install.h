@@ -18,8 +18,9 @@ struct GameInstall {
     std::string cacheExtension{kUsualCacheExtension};  // of the stored files, with its "."
     ContentRouting routing;
     std::string settingsIni;  // the ini that counts for this install; "" when it has none
-    // PurgeCacheDays of that ini (see PurgeCacheDaysFrom); none when it is not set, is 0, is no
-    // sound number, or the ini cannot be read.
+    // PurgeCacheDays (see PurgeCacheDaysFrom) as the game finds it: from a native home's ini
+    // first (the home whose cache is read, then each in order), else the game folder's. None
+    // when no readable ini sets it, or it is 0 or no sound number.
     std::optional<int> purgeCacheDays;
 };
 

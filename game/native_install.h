@@ -41,4 +41,9 @@ std::vector<std::string> NativeGameFolders(const GameDescription& game);
 // before it only in letter case.
 std::vector<std::string> WithoutDuplicateFolders(const std::vector<std::string>& folders);
 
+// What every name of one folder has alike, as WithoutDuplicateFolders compares them: on Linux
+// its path with links followed (the path itself when it leads nowhere), on Windows the name as
+// its file system compares names.
+std::string FolderKey(const std::string& folder);
+
 }  // namespace varnhold

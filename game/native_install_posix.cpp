@@ -139,11 +139,15 @@ std::vector<std::string> NativeGameFolders(const GameDescription& game) {
     return WithoutDuplicateFolders(candidates);
 }
 
+std::string FolderKey(const std::string& folder) {
+    return RealPath(folder).value_or(folder);
+}
+
 std::vector<std::string> WithoutDuplicateFolders(const std::vector<std::string>& folders) {
     std::vector<std::string> kept;
     std::vector<std::string> seen;  // resolved forms of those kept
     for (const std::string& folder : folders) {
-        const std::string key = RealPath(folder).value_or(folder);
+        const std::string key = FolderKey(folder);
         if (std::find(seen.begin(), seen.end(), key) != seen.end())
             continue;
         seen.push_back(key);

@@ -4,20 +4,31 @@
 
 namespace varnhold {
 
+namespace {
+
+// White space as C's isspace knows it in the "C" locale.
+bool IsCSpace(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+}  // namespace
+
 std::optional<int> PurgeCacheDaysFrom(std::string_view setting) {
-    while (!setting.empty() && (setting.front() == ' ' || setting.front() == '\t'))
-        setting.remove_prefix(1);
-    while (!setting.empty() && (setting.back() == ' ' || setting.back() == '\t'))
-        setting.remove_suffix(1);
-    if (setting.empty() || setting.size() > 9)
-        return std::nullopt;
+    // As C's atoi reads it, which is how the engine reads it: blanks, a sign, then digits up to
+    // the first other character.
+    size_t at = 0;
+    while (at < setting.size() && IsCSpace(setting[at]))
+        ++at;
+    bool negative = false;
+    if (at < setting.size() && (setting[at] == '+' || setting[at] == '-'))
+        negative = setting[at++] == '-';
+    // Counting stops past the bound: a longer run of digits is no day either way.
     int days = 0;
-    for (const char c : setting) {
-        if (c < '0' || c > '9')
-            return std::nullopt;
-        days = days * 10 + (c - '0');
+    for (; at < setting.size() && setting[at] >= '0' && setting[at] <= '9'; ++at) {
+        if (days <= kMaxPurgeCacheDays)
+            days = days * 10 + (setting[at] - '0');
     }
-    if (days == 0 || days > kMaxPurgeCacheDays)
+    if (negative || days == 0 || days > kMaxPurgeCacheDays)
         return std::nullopt;
     return days;
 }
@@ -32,6 +43,10 @@ std::optional<int32_t> PurgeDayOf(int64_t modifiedAt, int purgeCacheDays) {
 
 bool PurgeIsDue(int32_t purgeDay, int32_t today, int days) {
     return int64_t{purgeDay} - today <= days;
+}
+
+bool PurgeIsOverdue(int32_t purgeDay, int32_t today) {
+    return purgeDay < today;
 }
 
 }  // namespace varnhold

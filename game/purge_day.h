@@ -16,9 +16,10 @@ inline constexpr int kMaxPurgeCacheDays = 36500;
 // such files, and `varnhold-cli list --at-risk` lists them unless told another number of days.
 inline constexpr int kPurgeWarningDays = 7;
 
-// PurgeCacheDays as the game's ini writes it: a whole number of days, 1 to kMaxPurgeCacheDays,
-// spaces around it allowed. nullopt for 0 (never purged), "", a negative or larger number, or
-// anything but digits.
+// PurgeCacheDays as the game reads it, as C's atoi does: blanks, an optional sign, then the digits
+// up to the first other character ("7x" and "+7" are 7 days, "3.5" is 3). A number of days from
+// 1 to kMaxPurgeCacheDays; nullopt for 0 (never purged), "", a negative or larger number, or a
+// setting that does not start with digits ("abc").
 std::optional<int> PurgeCacheDaysFrom(std::string_view setting);
 
 // The day (see calendar_day.h) on which a stored file last modified at `modifiedAt` (seconds
@@ -28,5 +29,8 @@ std::optional<int32_t> PurgeDayOf(int64_t modifiedAt, int purgeCacheDays);
 
 // True when a file purged on `purgeDay` goes within `days` days from `today`, or already went.
 bool PurgeIsDue(int32_t purgeDay, int32_t today, int days);
+
+// True when `purgeDay` is past on `today`: the game deletes the file when it next starts.
+bool PurgeIsOverdue(int32_t purgeDay, int32_t today);
 
 }  // namespace varnhold

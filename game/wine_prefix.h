@@ -20,6 +20,9 @@ std::optional<std::string> LocalFolderForWindowsPath(const std::string& prefix,
 
 // No more Wine prefixes than this are looked in, however many a machine keeps.
 inline constexpr size_t kMaxWinePrefixes = 48;
+// No more folders than this are looked in for a system.reg or listed, and no more settings files
+// read, whatever the places hold or the settings name.
+inline constexpr size_t kMaxFoldersLookedAt = 1024;
 
 // Every Wine prefix a game may be installed in, each once (links followed), in this order:
 // WinePrefixFolder, then ~/.wine when that is another; the prefixes Steam's Proton keeps for
@@ -29,6 +32,18 @@ inline constexpr size_t kMaxWinePrefixes = 48;
 // settings in ~/.config/lutris/games/*.yml names); Heroic's (~/Games/Heroic/Prefixes/* and the
 // folders one level below). Only a folder that holds system.reg counts, and no more than
 // kMaxWinePrefixes are given; each list is read in name order, no folder deeper than named here.
+// The bounds hold as the search goes: it ends once it has kMaxWinePrefixes or has looked at
+// kMaxFoldersLookedAt, and a Steam library named again, under any name, is looked in once.
 std::vector<std::string> WinePrefixes();
+
+// The same search with what it cost: the folders it listed and the paths it asked the system
+// about (does it hold system.reg, where do its links lead, what does a settings file say). Both
+// stay a small multiple of what is kept, whatever the settings files name.
+struct WinePrefixSearch {
+    std::vector<std::string> prefixes;
+    size_t foldersListed = 0;
+    size_t pathsLookedAt = 0;
+};
+WinePrefixSearch SearchWinePrefixes();
 
 }  // namespace varnhold

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 
 #include "game/native_install.h"
 #include "platform/environment/home_folder.h"
@@ -41,70 +42,109 @@ std::optional<std::string> DriveRoot(const std::string& prefix, char driveLetter
 
 // A settings file of Steam or Lutris is a few kilobytes; no more than this is read of one.
 constexpr size_t kSettingsReadLimit = 256 * 1024;
-// No more folders than this are looked at for a system.reg.
-constexpr size_t kMaxCandidates = 1024;
 // No more settings files than this are read from one folder.
 constexpr size_t kMaxSettingsFiles = 64;
+// Steam keeps a library a drive; no more different ones than this are taken from one list.
+constexpr size_t kMaxSteamLibraries = 64;
 
-bool IsPrefix(const std::string& folder) {
-    return FileExists(folder + "/system.reg");
-}
-
-// The folders directly below `folder`, in name order.
-std::vector<std::string> SubFolders(const std::string& folder) {
-    std::vector<std::string> folders;
-    for (const std::string& name : FolderEntryNames(folder)) {
-        const std::string path = folder + "/" + name;
-        if (FolderExists(path))
-            folders.push_back(path);
+// One search, its bounds kept as it goes rather than once all is gathered: it looks in or lists
+// no more than kMaxFoldersLookedAt folders, stops once it keeps kMaxWinePrefixes, and keeps a
+// prefix, or lists a Steam library, reached again under another name (links followed) once.
+class PrefixSearch {
+public:
+    bool Done() const {
+        return looked_ >= kMaxFoldersLookedAt || found_.prefixes.size() >= kMaxWinePrefixes;
     }
-    return folders;
-}
 
-std::optional<std::string> ReadSettings(const std::string& path) {
-    std::optional<FileStart> start = ReadFileStart(path, kSettingsReadLimit);
-    if (!start || !start->whole)
-        return std::nullopt;
-    return std::move(start->bytes);
-}
+    // Keeps `folder` when it holds system.reg and is not kept already.
+    void Consider(const std::string& folder) {
+        if (Done())
+            return;
+        ++looked_;
+        ++found_.pathsLookedAt;
+        if (FileExists(folder + "/system.reg") && Once(folders_, folder))
+            found_.prefixes.push_back(folder);
+    }
 
-// The "path" values of Steam's libraryfolders.vdf: each library's folder.
-std::vector<std::string> SteamLibraries(const std::string& steamRoot) {
-    std::vector<std::string> libraries = {steamRoot};
-    const std::optional<std::string> text =
-        ReadSettings(steamRoot + "/steamapps/libraryfolders.vdf");
-    if (!text)
-        return libraries;
+    // The names in `folder`, in name order; none once the search is done.
+    std::vector<std::string> Names(const std::string& folder) {
+        if (Done())
+            return {};
+        ++looked_;
+        ++found_.foldersListed;
+        return FolderEntryNames(folder);
+    }
+
+    // True for a Steam library (or Steam's own folder) not met before, under any name.
+    bool NewLibrary(const std::string& folder) { return !Done() && Once(libraries_, folder); }
+
+    // A settings file of Steam or Lutris, whole; nullopt when it is larger than
+    // kSettingsReadLimit or cannot be read, and once the search is done.
+    std::optional<std::string> Settings(const std::string& path) {
+        if (Done())
+            return std::nullopt;
+        ++looked_;
+        ++found_.pathsLookedAt;
+        std::optional<FileStart> start = ReadFileStart(path, kSettingsReadLimit);
+        if (!start || !start->whole)
+            return std::nullopt;
+        return std::move(start->bytes);
+    }
+
+    WinePrefixSearch Result() && { return std::move(found_); }
+
+private:
+    // True the first time the folder at `path` is met, under any name.
+    bool Once(std::unordered_set<std::string>& met, const std::string& path) {
+        ++found_.pathsLookedAt;
+        return met.insert(FolderKey(path)).second;
+    }
+
+    WinePrefixSearch found_;
+    size_t looked_ = 0;
+    std::unordered_set<std::string> folders_;
+    std::unordered_set<std::string> libraries_;
+};
+
+// The "path" values of Steam's libraryfolders.vdf: each library's folder, each text once, no
+// more than kMaxSteamLibraries of them. The scan only moves forward: the text is read once,
+// however it is laid out.
+std::vector<std::string> SteamLibraries(std::string_view text) {
+    std::vector<std::string> libraries;
+    std::unordered_set<std::string> named;
     constexpr std::string_view kKey = "\"path\"";
-    for (size_t at = text->find(kKey); at != std::string::npos; at = text->find(kKey, at + 1)) {
-        size_t open = text->find('"', at + kKey.size());
-        const size_t lineEnd = text->find('\n', at);
-        if (open == std::string::npos || open > lineEnd)
+    for (size_t at = text.find(kKey);
+         at != std::string_view::npos && named.size() < kMaxSteamLibraries;
+         at = text.find(kKey, at + 1)) {
+        // The value follows on the same line.
+        size_t i = at + kKey.size();
+        while (i < text.size() && text[i] != '"' && text[i] != '\n')
+            ++i;
+        if (i >= text.size() || text[i] != '"')
             continue;
         std::string value;
-        size_t i = open + 1;
-        for (; i < text->size() && (*text)[i] != '"' && (*text)[i] != '\n'; ++i) {
-            if ((*text)[i] == '\\' && i + 1 < text->size())
+        for (++i; i < text.size() && text[i] != '"' && text[i] != '\n'; ++i) {
+            if (text[i] == '\\' && i + 1 < text.size())
                 ++i;  // "\\" stands for "\"
-            value += (*text)[i];
+            value += text[i];
         }
-        if (i < text->size() && (*text)[i] == '"' && value.starts_with('/'))
-            libraries.push_back(WithoutTrailingSlash(value));
+        if (i == text.size() || text[i] != '"' || !value.starts_with('/'))
+            continue;
+        value = WithoutTrailingSlash(std::move(value));
+        if (named.insert(value).second)
+            libraries.push_back(std::move(value));
     }
     return libraries;
 }
 
 // The "prefix:" of a Lutris game's settings, as its YAML writes it on a line of its own.
-std::optional<std::string> LutrisPrefix(const std::string& settingsFile) {
-    const std::optional<std::string> text = ReadSettings(settingsFile);
-    if (!text)
-        return std::nullopt;
+std::optional<std::string> LutrisPrefix(std::string_view text) {
     size_t start = 0;
-    while (start < text->size()) {
-        size_t end = text->find('\n', start);
-        if (end == std::string::npos)
-            end = text->size();
-        std::string_view line = std::string_view(*text).substr(start, end - start);
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(start, end - start);
         start = end + 1;
         while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
             line.remove_prefix(1);
@@ -170,45 +210,57 @@ std::optional<std::string> LocalFolderForWindowsPath(const std::string& prefix,
     return IncludeTrailingSlash(*folder);
 }
 
-std::vector<std::string> WinePrefixes() {
-    std::vector<std::string> candidates = {WinePrefixFolder()};
+WinePrefixSearch SearchWinePrefixes() {
+    PrefixSearch search;
+    search.Consider(WinePrefixFolder());
     std::string home = HomeFolder();
     if (!home.empty()) {
         home = WithoutTrailingSlash(home);
-        candidates.push_back(home + "/.wine");
+        search.Consider(home + "/.wine");
         for (const std::string& root :
              {home + "/.steam/steam", home + "/.local/share/Steam",
               home + "/.var/app/com.valvesoftware.Steam/.local/share/Steam"}) {
-            for (const std::string& library : SteamLibraries(root)) {
-                for (const std::string& game : SubFolders(library + "/steamapps/compatdata"))
-                    candidates.push_back(game + "/pfx");
+            std::vector<std::string> libraries = {root};
+            if (std::optional<std::string> list =
+                    search.Settings(root + "/steamapps/libraryfolders.vdf")) {
+                for (std::string& library : SteamLibraries(*list))
+                    libraries.push_back(std::move(library));
+            }
+            for (const std::string& library : libraries) {
+                if (!search.NewLibrary(library))
+                    continue;
+                const std::string compat = library + "/steamapps/compatdata/";
+                for (const std::string& game : search.Names(compat))
+                    search.Consider(compat + game + "/pfx");
             }
         }
-        for (const std::string& folder : SubFolders(home + "/Games"))
-            candidates.push_back(folder);
+        for (const std::string& name : search.Names(home + "/Games"))
+            search.Consider(home + "/Games/" + name);
         size_t read = 0;
-        for (const std::string& name : FolderEntryNames(home + "/.config/lutris/games")) {
-            if (!name.ends_with(".yml") || ++read > kMaxSettingsFiles)
+        const std::string lutris = home + "/.config/lutris/games/";
+        for (const std::string& name : search.Names(lutris)) {
+            if (search.Done() || read == kMaxSettingsFiles)
+                break;
+            if (!name.ends_with(".yml"))
                 continue;
+            ++read;
+            const std::optional<std::string> settings = search.Settings(lutris + name);
             if (std::optional<std::string> prefix =
-                    LutrisPrefix(home + "/.config/lutris/games/" + name))
-                candidates.push_back(*prefix);
+                    settings ? LutrisPrefix(*settings) : std::nullopt)
+                search.Consider(*prefix);
         }
-        for (const std::string& folder : SubFolders(home + "/Games/Heroic/Prefixes")) {
-            candidates.push_back(folder);
-            for (const std::string& below : SubFolders(folder))
-                candidates.push_back(below);
+        const std::string heroic = home + "/Games/Heroic/Prefixes/";
+        for (const std::string& name : search.Names(heroic)) {
+            search.Consider(heroic + name);
+            for (const std::string& below : search.Names(heroic + name))
+                search.Consider(heroic + name + "/" + below);
         }
     }
-    std::vector<std::string> prefixes;
-    for (size_t i = 0; i < candidates.size() && i < kMaxCandidates; ++i) {
-        if (IsPrefix(candidates[i]))
-            prefixes.push_back(candidates[i]);
-    }
-    prefixes = WithoutDuplicateFolders(prefixes);
-    if (prefixes.size() > kMaxWinePrefixes)
-        prefixes.resize(kMaxWinePrefixes);
-    return prefixes;
+    return std::move(search).Result();
+}
+
+std::vector<std::string> WinePrefixes() {
+    return SearchWinePrefixes().prefixes;
 }
 
 }  // namespace varnhold

@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QJsonValue>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -147,6 +148,43 @@ TEST(CliPurge, ListJsonAndInfoTellThePurgeDay) {
             .toArray()[0]
             .toObject();
     EXPECT_TRUE(none["purge"].isNull());
+    EXPECT_EQ(none["overdue"], QJsonValue(false));
+}
+
+// A purge day gone by is not a day to come: the game deletes the file when it next starts.
+TEST(CliPurge, AnOverduePurgeIsSaidToComeWhenTheGameNextStarts) {
+    const PurgeGame game({{"Past.unr", -10, "no"}, {"Today.unr", 0, "no"}, {"Soon.unr", 3, "no"}});
+    struct Case {
+        std::string name;
+        int daysLeft;
+        bool overdue;
+        std::string words;
+    };
+    const std::vector<Case> cases = {
+        {"Past.unr", -10, true, " (past: the game deletes it when it next starts)\n"},
+        {"Today.unr", 0, false, " (the game deletes it then, unless a server uses it before)\n"},
+        {"Soon.unr", 3, false, " (the game deletes it then, unless a server uses it before)\n"},
+    };
+    const QJsonArray listed =
+        ParseJson(Cli({"list", "--json", "--game", game.Folder()}).out)["entries"].toArray();
+    ASSERT_EQ(listed.size(), 3);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string day = DayText(LocalToday() + c.daysLeft);
+        const QJsonObject entry = listed[static_cast<qsizetype>(i)].toObject();
+        EXPECT_EQ(Text(entry["purge"]), day) << c.name;
+        EXPECT_EQ(entry["overdue"], QJsonValue(c.overdue)) << c.name;
+
+        const test::CliOutcome info = Cli({"info", "--game", game.Folder(), c.name});
+        EXPECT_EQ(info.status, 0) << info.err;
+        EXPECT_NE(info.out.find("\n  purge: " + day + c.words), std::string::npos) << info.out;
+        const QJsonObject json =
+            ParseJson(Cli({"info", "--json", "--game", game.Folder(), c.name}).out)["packages"]
+                .toArray()[0]
+                .toObject();
+        EXPECT_EQ(Text(json["purge"]), day) << c.name;
+        EXPECT_EQ(json["overdue"], QJsonValue(c.overdue)) << c.name;
+    }
 }
 
 }  // namespace

@@ -121,6 +121,48 @@ TEST(GameIni, ReadsCoreSystemWithPathsInBothFormsAndTheFirstOfEachSetting) {
               (std::vector<std::string>{"../Maps/*.unr", "../Textures/*.utx", "../Sounds/*.uax"}));
 }
 
+// The engine reads a [Core.System] that appears again as part of the first: the lines of both
+// count, and a setting the later one sets again takes its value there.
+TEST(GameIni, ASectionThatAppearsAgainAddsToTheFirst) {
+    struct Case {
+        std::string text;
+        std::string cachePath, cacheExt, purgeCacheDays;
+        std::vector<std::string> paths;
+    };
+    const std::vector<Case> cases = {
+        {"[Core.System]\nFoo=1\n[Engine.Engine]\nCachePath=../Decoy\n"
+         "[Core.System]\nCachePath=../MyCache\n",
+         "../MyCache",
+         "",
+         "",
+         {}},
+        {"[Core.System]\r\nCachePath=../First\r\nCacheExt=.abc\r\nPaths=../Maps/*.unr\r\n"
+         "PurgeCacheDays=30\r\n[URL]\r\nPort=7777\r\n[ core.SYSTEM ]\r\nCachePath=../Second\r\n"
+         "CachePath=../Third\r\nPaths[0]=../Textures/*.utx\r\nPurgeCacheDays=3\r\n",
+         "../Second",
+         ".abc",
+         "3",
+         {"../Maps/*.unr", "../Textures/*.utx"}},
+        {"[Core.System]\nCacheExt=.abc\n[Core.System]\n[Core.System]\nCacheExt=.xyz\n"
+         "[Core.System]\nCacheExt=\n",
+         "",
+         ".xyz",
+         "",
+         {}},
+    };
+    test::TempFolder root;
+    for (const Case& c : cases) {
+        test::WriteFile(root / "Game.ini", c.text);
+        const std::optional<GameIniSettings> ini = ReadGameIni(root / "Game.ini");
+        ASSERT_TRUE(ini) << c.text;
+        EXPECT_TRUE(ini->hasCoreSystem) << c.text;
+        EXPECT_EQ(ini->cachePath, c.cachePath) << c.text;
+        EXPECT_EQ(ini->cacheExt, c.cacheExt) << c.text;
+        EXPECT_EQ(ini->purgeCacheDays, c.purgeCacheDays) << c.text;
+        EXPECT_EQ(ini->paths, c.paths) << c.text;
+    }
+}
+
 TEST(GameIni, SomethingThatIsNoReadableSmallFileIsNoIni) {
     test::TempFolder root;
     test::MakeFolders(root / "Folder.ini");
@@ -239,6 +281,17 @@ TEST_F(GameFolderTest, AnIniThatCannotBeReadStillTellsTheGameAndItsTableRoutes) 
         EXPECT_EQ(RouteOf(install.routing, "DM-Rankin.ut2"), "Maps") << kind;
         EXPECT_EQ(RouteOf(install.routing, "Jugg.ukx"), "Animations") << kind;
     }
+}
+
+TEST_F(GameFolderTest, ACacheNamedInASecondCoreSystemSectionIsTheGames) {
+    const std::string game = MakeGame("UT2004", "", {});
+    test::WriteFile(game + "System/UT2004.ini",
+                    "[Core.System]\r\nPurgeCacheDays=30\r\n[Engine.Engine]\r\n"
+                    "GameEngine=Engine.GameEngine\r\n[Core.System]\r\nCachePath=../MyCache\r\n");
+    test::WriteFile(game + "MyCache/cache.ini", "[Cache]\r\n");
+    const GameInstall install = DescribeGameFolder(game);
+    EXPECT_EQ(install.cacheFolder, test::SystemPath(game + "MyCache/"));
+    EXPECT_EQ(install.purgeCacheDays, 30);
 }
 
 TEST_F(GameFolderTest, UnrealTournamentKeepsItsRoutingAndCacheWhateverItsIniSays) {

@@ -11,6 +11,7 @@
 #include "game/game_install.h"
 #ifndef _WIN32
 #include "game/wine_prefix.h"
+#include "platform/files/file_system.h"
 #endif
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
@@ -139,6 +140,49 @@ TEST_F(GameSearchTest, NoMoreThanTheBoundOfPrefixesIsLookedIn) {
     for (size_t i = 0; i < kMaxWinePrefixes + 10; ++i)
         MakePrefix(home_ + "/Games/p" + std::to_string(1000 + i), {});
     EXPECT_EQ(WinePrefixes().size(), kMaxWinePrefixes);
+}
+
+// A libraryfolders.vdf that names one library thousands of times, under several spellings, over
+// many Proton folders: the library is listed once, and the search looks at no more than its
+// bound whatever the list says.
+TEST_F(GameSearchTest, ARepeatedSteamLibraryIsListedOnceAndTheSearchStaysBounded) {
+    const std::string steamRoot = home_ + "/.local/share/Steam";
+    struct Case {
+        size_t protonFolders;
+        std::vector<std::string> prefixesAt;  // those of them that hold a prefix
+        size_t mostLookedAt;
+    };
+    const std::vector<Case> cases = {
+        {30, {"0003", "0020"}, 30 + 40},
+        {kMaxFoldersLookedAt + 80, {"0003", "0700"}, kMaxFoldersLookedAt + 40},
+    };
+    for (const Case& c : cases) {
+        const std::string library = root_ / ("library" + std::to_string(c.protonFolders));
+        const std::string compat = library + "/steamapps/compatdata/";
+        for (size_t i = 0; i < c.protonFolders; ++i) {
+            std::string name = std::to_string(i);
+            test::MakeFolders(compat + std::string(4 - name.size(), '0') + name);
+        }
+        for (const std::string& name : c.prefixesAt)
+            MakePrefix(compat + name + "/pfx", {});
+        std::filesystem::create_directory_symlink(library, library + "-link");
+        const std::vector<std::string> spellings = {library + "/", library + "-link",
+                                                    library + "/../" + NamePart(library)};
+        std::string vdf = "\"libraryfolders\"\n{\n";
+        for (size_t i = 0; i < 2500; ++i) {
+            const std::string& path = i % 100 == 99 ? spellings[i / 100 % 3] : library;
+            vdf += "\t\"" + std::to_string(i) + "\"\n\t{\n\t\t\"path\"\t\t\"" + path + "\"\n\t}\n";
+        }
+        test::WriteFile(steamRoot + "/steamapps/libraryfolders.vdf", vdf + "}\n");
+
+        const WinePrefixSearch search = SearchWinePrefixes();
+        std::vector<std::string> expected;
+        for (const std::string& name : c.prefixesAt)
+            expected.push_back(compat + name + "/pfx");
+        EXPECT_EQ(search.prefixes, expected) << c.protonFolders;
+        EXPECT_LE(search.foldersListed, 8u) << c.protonFolders;
+        EXPECT_LE(search.pathsLookedAt, c.mostLookedAt) << c.protonFolders;
+    }
 }
 
 TEST_F(GameSearchTest, ANativeUT2004IsFoundThroughItsHomesLogAndListsTheHomesCache) {

@@ -53,7 +53,9 @@ private:
     std::unique_ptr<test::ScopedEnvironment> zone_;
 };
 
-TEST(PurgeCacheDays, TakesOnlyASoundNumberOfDays) {
+// Read as the engine reads it, as C's atoi does: blanks, a sign, the digits up to the first
+// other character; 0, negatives and numbers past the bound are never.
+TEST(PurgeCacheDays, IsReadAsTheEngineReadsIt) {
     struct Case {
         std::string setting;
         std::optional<int> days;
@@ -61,17 +63,28 @@ TEST(PurgeCacheDays, TakesOnlyASoundNumberOfDays) {
     const std::vector<Case> cases = {
         {"30", 30},
         {" 7 ", 7},
+        {"\t\v 7", 7},
         {"1", 1},
         {"36500", 36500},
+        {"+5", 5},
+        {"7x", 7},
+        {"30 days", 30},
+        {"3.5", 3},
+        {"0007", 7},
+        {"00000000000000000030", 30},
         {"0", std::nullopt},
+        {"-0", std::nullopt},
         {"", std::nullopt},
+        {"+", std::nullopt},
         {"-5", std::nullopt},
-        {"+5", std::nullopt},
+        {"+-5", std::nullopt},
+        {"- 5", std::nullopt},
         {"99999999999", std::nullopt},
         {"36501", std::nullopt},
+        {"36501x", std::nullopt},
         {"thirty", std::nullopt},
-        {"30 days", std::nullopt},
-        {"3.5", std::nullopt},
+        {"abc", std::nullopt},
+        {"x7", std::nullopt},
         {"0x1E", std::nullopt},
     };
     for (const Case& c : cases)
@@ -170,6 +183,42 @@ TEST_F(CachedStates, ThePurgeSettingComesFromTheHomesIniBeforeTheGameFolders) {
     test::MakeFolders(game + "System/UnrealTournament.ini");
     EXPECT_EQ(DescribeGameFolder(game).purgeCacheDays, std::nullopt);
 }
+
+#ifndef _WIN32  // the native Linux game's homes
+// The game in a native home reads its home's ini: its PurgeCacheDays counts before the game
+// folder's, also where the game folder keeps its own cache.
+TEST(PurgeSetting, TheHomesCountsWhereverTheCacheIs) {
+    struct Case {
+        std::string game;                  // its ini
+        std::string home;                  // below the home folder
+        std::vector<std::string> homeIni;  // none: no ini there
+        std::optional<int> days;
+    };
+    const std::vector<Case> cases = {
+        {"UT2004.ini", ".ut2004", {"PurgeCacheDays=3"}, 3},
+        {"UT2004.ini", ".ut2004", {"PurgeCacheDays=0"}, std::nullopt},
+        {"UT2004.ini", ".ut2004", {"PurgeCacheDays=abc"}, std::nullopt},
+        {"UT2004.ini", ".ut2004", {"CachePath=../Cache"}, 30},  // it sets none
+        {"UT2004.ini", ".ut2004", {}, 30},
+        {"UnrealTournament.ini", ".utpg", {"PurgeCacheDays=5"}, 5},
+        {"UnrealTournament.ini", ".loki/ut", {"PurgeCacheDays=6"}, 6},
+    };
+    for (const Case& c : cases) {
+        const test::TempFolder root;
+        const test::ScopedEnvironment home("HOME", (root / "home").c_str());
+        const std::string game = root / "game";
+        const std::string cache = test::MakeGameFolder(game, {{"K", "DM-A.unr", "a"}});
+        test::WriteGameIni(game + "/System", c.game, {"PurgeCacheDays=30"});
+        if (!c.homeIni.empty()) {
+            test::MakeFolders(root / ("home/" + c.home + "/System"));
+            test::WriteGameIni(root / ("home/" + c.home + "/System"), c.game, c.homeIni);
+        }
+        const GameInstall install = DescribeGameFolder(game + "/");
+        EXPECT_EQ(install.cacheFolder, cache) << c.home;
+        EXPECT_EQ(install.purgeCacheDays, c.days) << c.home << " " << c.homeIni.size();
+    }
+}
+#endif
 
 TEST_F(CachedStates, EachFileIsInstalledAnotherVersionDamagedOrNothingWithItsPurgeDay) {
     const std::string game = MakeGame({{"Same.unr", "same"},

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <filesystem>
 
+#include "platform/time/calendar_day.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/package_writer.h"
 #include "tests/support/scripted_dialogs.h"
@@ -23,7 +24,7 @@ class WindowStatesTest : public QObject {
         Fixture() {
             std::vector<test::CachedFile> files;
             for (const char* name : {"Same.unr", "Other.unr", "Cut.unr", "Soon.unr", "Later.unr",
-                                     "<b>Bold</b>.unr", "Notes.txt"}) {
+                                     "<b>Bold</b>.unr", "Notes.txt", "Past.unr"}) {
                 const test::TestPackage package = test::PackageNeeding(name, {});
                 files.push_back(
                     {test::KeyOf(package.guid), name, test::WritePackage(package).bytes});
@@ -39,7 +40,8 @@ class WindowStatesTest : public QObject {
             const auto now = static_cast<long long>(std::time(nullptr));
             test::SetModificationTime(stored["Soon.unr"], now - 27 * 86400LL);  // 3 days left
             test::SetModificationTime(stored["<b>Bold</b>.unr"], now - 28 * 86400LL);
-            test::SetModificationTime(stored["Later.unr"], now);  // 30 days left
+            test::SetModificationTime(stored["Later.unr"], now);                // 30 days left
+            test::SetModificationTime(stored["Past.unr"], now - 40 * 86400LL);  // 10 days past
             form.show();
             dialogs->NextFolder(game);
             QTest::mouseClick(form.Button1, Qt::LeftButton);
@@ -82,6 +84,13 @@ private slots:
         QVERIFY(f.Tip("Cut.unr").contains("Damaged: cut short"));
         QVERIFY(f.Tip("Soon.unr").contains("The game deletes this cached file on "));
         QVERIFY(f.Tip("Soon.unr").contains(" unless you play on a server that uses it"));
+        // A purge day gone by comes when the game next starts, not on that day.
+        QCOMPARE(f.Emblem("Past.unr"), ItemEmblem::PurgeSoon);
+        QVERIFY(
+            f.Tip("Past.unr")
+                .contains("The game deletes this cached file when it next starts: its purge day, " +
+                          QString::fromStdString(DayText(LocalToday() - 10)) + ", is past"));
+        QVERIFY(!f.Tip("Past.unr").contains(" on "));
         // A file installed as it is has nothing to fear from the purge.
         QVERIFY(!f.Tip("Same.unr").contains("deletes"));
         // The names are text, never markup, in a tip.

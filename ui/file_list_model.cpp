@@ -196,8 +196,13 @@ QString TFileListModel::StateText(int row) const {
     if (state.installed == InstallState::Damaged)
         lines << folder + " holds a damaged file of this name";
     if (state.installed != InstallState::Same && state.purgeDay) {
-        lines << "The game deletes this cached file on " + Utf8(DayText(*state.purgeDay)) +
-                     " unless you play on a server that uses it";
+        const QString day = Utf8(DayText(*state.purgeDay));
+        if (PurgeIsOverdue(*state.purgeDay, LocalToday()))
+            lines << "The game deletes this cached file when it next starts: its purge day, " +
+                         day + ", is past";
+        else
+            lines << "The game deletes this cached file on " + day +
+                         " unless you play on a server that uses it";
     }
     return lines.join('\n');
 }

@@ -3,7 +3,8 @@
 //   an empty line and a line starting with ";" are skipped. "#" starts no comment.
 // - "[" with a "]" after it starts a section; its name is the text up to the last "]",
 //   trimmed, compared without regard to case. A "[" line without "]" is ignored. Lines before
-//   the first header belong to no section. Only the first section of a name counts.
+//   the first header belong to no section. Only the first section of a name counts (but
+//   SectionLines gives each, as the game engine reads its own inis).
 // - A line with "=" is an entry: the key is the text before the first "=" without trailing
 //   white space, the value the rest trimmed on both sides, then stripped of one pair of equal
 //   quotes (" or ') around it. A line without "=" yields nothing.
@@ -410,22 +411,22 @@ ProfileFile ProfileFile::Parse(std::string bytes) {
     return file;
 }
 
-std::vector<ProfileFile::Entry> ProfileFile::SectionLines(std::string_view section) const {
-    std::vector<Entry> lines;
-    enum class Where { Before, Inside, After } where = Where::Before;
+std::vector<std::vector<ProfileFile::Entry>> ProfileFile::SectionLines(
+    std::string_view section) const {
+    std::vector<std::vector<Entry>> sections;
+    bool inside = false;
     ScanProfileText(
         sections_->text,
         [&](std::string_view name) {
-            if (where == Where::Inside)
-                where = Where::After;  // only the first section of that name counts
-            else if (where == Where::Before && EqualsNoCase(name, section))
-                where = Where::Inside;
+            inside = EqualsNoCase(name, section);
+            if (inside)
+                sections.emplace_back();
         },
         [&](std::string_view key, std::string_view value) {
-            if (where == Where::Inside)
-                lines.push_back({key, value});
+            if (inside)
+                sections.back().push_back({key, value});
         });
-    return lines;
+    return sections;
 }
 
 const ProfileFile::Section* ProfileFile::Find(std::string_view section) const {

@@ -36,9 +36,11 @@ public:
     // The entries of the first section of that name (any case), one per key (any case), in
     // file order, each with the value of its first line. Empty when there is no such section.
     const Entries& SectionEntries(std::string_view section) const;
-    // Every entry line of the first section of that name, a key repeated on several lines once
-    // per line, in file order: for settings read as lists, such as the game's "Paths=" lines.
-    std::vector<Entry> SectionLines(std::string_view section) const;
+    // Every entry line of each section of that name, a key repeated on several lines once per
+    // line: one list a section, in file order. For files read as the game engine reads them,
+    // where a section that appears again adds to the first, and for settings read as lists, such
+    // as the game's "Paths=" lines.
+    std::vector<std::vector<Entry>> SectionLines(std::string_view section) const;
     // The key names of that section, in file order.
     std::vector<std::string> ReadSection(std::string_view section) const;
     // The value of a key (any case) in that section, or `fallback` when it has none.
