@@ -460,6 +460,61 @@ TEST_F(Sharing, AZipHoldsTheContentFoldersExportMakesWithNamesAndTimes) {
     test::ExpectUnchanged(cacheBefore, cache_);
 }
 
+// Each member's local date and time, and the time of its "UT" extra field in the central
+// directory as the 32 bits stored (none without one), as Python's zipfile reads them.
+std::string ReadZipTimes(const std::string& archive) {
+    const std::string script =
+        "import struct, sys, zipfile\n"
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+        "    ut, at = 'none', 0\n"
+        "    while at + 4 <= len(i.extra):\n"
+        "        tag, size = struct.unpack('<HH', i.extra[at:at + 4])\n"
+        "        if tag == 0x5455 and size >= 5 and i.extra[at + 4] & 1:\n"
+        "            ut = str(struct.unpack('<I', i.extra[at + 5:at + 9])[0])\n"
+        "        at += 4 + size\n"
+        "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, ut)\n";
+    const test::CliOutcome read = test::RunProgram("/usr/bin/python3", {"-c", script, archive},
+                                                   "/nonexistent/varnhold-prefix");
+    EXPECT_EQ(read.status, 0) << read.err;
+    return read.out;
+}
+
+// The zip's own date holds 1980 to 2107: a time outside is kept as its first or last moment,
+// and the "UT" field holds the exact second wherever its 32 bits can, as zip tools write it
+// (past 2038 read unsigned, since the date is then past 2038 too).
+TEST_F(Sharing, AZipKeepsTimesBeyondItsDateRangeAtTheirEdgeAndExactInTheExtraField) {
+    struct Row {
+        const char* map;
+        long long time;
+        std::string date;  // the zip's own local date and time
+        std::string exact;
+    };
+    const std::vector<Row> rows = {
+        {"DM-Before1970.unr", -86400 * 365LL, "1980-01-01 00:00:00",
+         std::to_string(uint32_t(int32_t(-86400 * 365)))},
+        {"DM-Before1980.unr", 157766400, "1980-01-01 00:00:00", "157766400"},
+        {"DM-Past2038.unr", 4107542400, LocalTime(4107542400), "4107542400"},
+        {"DM-Past2106.unr", 4417977600, "2107-12-31 23:59:58", "none"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Row& row : rows)
+        files.emplace_back(row.map, "map");
+    MakeGame(files);
+    std::string expected;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        test::SetModificationTime(Stored(i), rows[i].time);
+        expected +=
+            "maps/" + std::string(rows[i].map) + " " + rows[i].date + " " + rows[i].exact + "\n";
+    }
+    const std::string archive = temp_ / "share.zip";
+
+    const test::CliOutcome result =
+        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"});
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(ReadZipTimes(archive), expected);
+}
+
 TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
     MakeGame({{"DM-Deck.unr", "map"}});
     const std::string archive = temp_ / "share.zip";
