@@ -175,7 +175,13 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         if (added) {
             plan.files.emplace_back(entry, std::move(path));
         } else if (confirm(path)) {
-            plan.files[place->second] = {entry, std::move(path)};
+            // The earlier file leaves the archive: it too gets its line.
+            auto& [earlier, earlierPath] = plan.files[place->second];
+            std::cout << "replaced " << Printable(earlier->FileName) << ": " << shown
+                      << " takes its place in the archive\n";
+            std::cout.flush();
+            earlier = entry;
+            earlierPath = std::move(path);
         } else {
             Report(shown, TransferStatus::Kept);
         }

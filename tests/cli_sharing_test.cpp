@@ -537,10 +537,11 @@ TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
     }
 }
 
-// Two cached files of one name (in any letter case) would be one path in the archive: the later
-// takes the earlier's place only as --overwrite says, as export into a folder would have it.
-TEST_F(Sharing, OfTwoFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
-    MakeGame({{"DM-Deck.unr", "first"}, {"dm-deck.UNR", "second"}});
+// Cached files of one name (in any letter case) would be one path in the archive: a later one
+// takes an earlier one's place only as --overwrite says, as export into a folder would have it,
+// and each gets a line saying what became of it.
+TEST_F(Sharing, OfFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
+    MakeGame({{"DM-Deck.unr", "first"}, {"dm-deck.UNR", "second"}, {"DM-DECK.unr", "third"}});
     for (const std::string overwrite : {"never", "always"}) {
         SCOPED_TRACE(overwrite);
         const std::string archive = temp_ / (overwrite + ".zip");
@@ -551,14 +552,16 @@ TEST_F(Sharing, OfTwoFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         const bool later = overwrite == "always";
         EXPECT_EQ(result.out,
-                  later ? Lines({"packed dm-deck.UNR -> maps/dm-deck.UNR", "wrote " + archive})
-                        : Lines({"kept dm-deck.UNR", "packed DM-Deck.unr -> maps/DM-Deck.unr",
-                                 "wrote " + archive}));
+                  later ? Lines({"replaced DM-Deck.unr: dm-deck.UNR takes its place in the archive",
+                                 "replaced dm-deck.UNR: DM-DECK.unr takes its place in the archive",
+                                 "packed DM-DECK.unr -> maps/DM-DECK.unr", "wrote " + archive})
+                        : Lines({"kept dm-deck.UNR", "kept DM-DECK.unr",
+                                 "packed DM-Deck.unr -> maps/DM-Deck.unr", "wrote " + archive}));
         test::TempFolder extracted;
         ReadZip(archive, extracted.Path());
-        EXPECT_EQ(test::ListFolder(extracted / "maps"), later ? "dm-deck.UNR" : "DM-Deck.unr");
-        EXPECT_EQ(test::ReadFile(extracted / (later ? "maps/dm-deck.UNR" : "maps/DM-Deck.unr")),
-                  later ? "second" : "first");
+        EXPECT_EQ(test::ListFolder(extracted / "maps"), later ? "DM-DECK.unr" : "DM-Deck.unr");
+        EXPECT_EQ(test::ReadFile(extracted / (later ? "maps/DM-DECK.unr" : "maps/DM-Deck.unr")),
+                  later ? "third" : "first");
     }
 }
 
