@@ -19,6 +19,7 @@
 #include "formats/files/zip_archive_writer.h"
 #include "formats/portable_file_name.h"
 #include "game/game_family.h"
+#include "platform/files/file_copy.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
@@ -43,13 +44,18 @@ std::optional<RandomAccessFile> OpenStored(const CacheEntry& entry, std::string&
     return file;
 }
 
+// Why reading a stored file failed: it changed meanwhile, or it could not be read.
+std::string StoredReadFailure(const formats::FileByteReader& stored) {
+    return stored.changed() ? kStoredFileChanged : CannotRead("the stored file", stored.failure());
+}
+
 // Why a codec call failed, in the words of whichever side failed.
 std::string CodecFailure(const CodecResult& result, const formats::FileByteReader& stored,
                          const formats::WholeFileByteWriter& packed,
                          const formats::ScratchSpillStore* spill) {
     switch (result.fault) {
         case CodecFault::ReadFailed:
-            return CannotRead("the stored file", stored.failure());
+            return StoredReadFailure(stored);
         case CodecFault::WriteFailed:
             if (spill != nullptr && !spill->failure().empty())
                 return "cannot write the working file: " + spill->failure();
@@ -233,8 +239,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         if (stored) {
             formats::FileByteReader reader(*stored);
             if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), reader))
-                reason = reader.failure().empty() ? archive.failure()
-                                                  : CannotRead("the stored file", reader.failure());
+                reason = reader.failure().empty() ? archive.failure() : StoredReadFailure(reader);
         }
         progress.Clear();
         const TransferStatus status =

@@ -317,6 +317,67 @@ TEST_F(Sharing, UnpackAsksOnTheTerminalBeforeReplacing) {
     }
 }
 
+// A file written to after it was opened is neither version: packed or unpacked, it fails as a
+// copy does and the file in the way stays. It changes here while the question before replacing
+// waits for its answer, between the opening and the reading.
+TEST_F(Sharing, AFileThatChangesWhileItIsReadFailsAndLeavesTheOldOne) {
+    MakeGame({{"DM-Deck.unr", Sample(5000)}});
+    const std::string packed = Out() + "/DM-Deck.unr.uz2";
+    const std::string back = temp_ / "back";
+    struct Row {
+        std::vector<std::string> args;
+        std::string changing;  // the file read
+        std::string folder;    // where the old file stands
+        std::string name;
+        std::string line;
+        std::string listed;  // the old file's folder afterwards
+    };
+    const std::vector<Row> rows = {
+        {{"export", Out(), "--as", "uz2", "--game", Game(), "--all"},
+         Stored(0),
+         Out(),
+         "DM-Deck.unr.uz2",
+         "failed DM-Deck.unr: the stored file changed while it was copied",
+         "DM-Deck.unr.uz2"},
+        {{"export", Out(), "--as", "uz", "--game", Game(), "--all"},
+         Stored(0),
+         Out(),
+         "DM-Deck.unr.uz",
+         "failed DM-Deck.unr: the stored file changed while it was copied",
+         "DM-Deck.unr.uz DM-Deck.unr.uz2"},
+        {{"unpack", packed, "--to", back},
+         packed,
+         back,
+         "DM-Deck.unr",
+         "failed " + packed + ": cannot read it: the file changed while it was read",
+         "DM-Deck.unr"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[0] + " " + row.name);
+        std::filesystem::remove_all(Out());
+        ASSERT_EQ(Export("uz2").status, 0);
+        const std::string old = row.folder + "/" + row.name;
+        test::WriteFile(old, "old");
+        const long long time = 1262347384;
+        test::SetModificationTime(row.changing, time);
+        test::ProgramRun run;
+        run.args = row.args;
+        // Saved again in place with the same bytes, as a program writing it would.
+        const auto rewrite = [&](size_t) {
+            test::WriteFile(row.changing, test::ReadFile(row.changing));
+            test::SetModificationTime(row.changing, time + 2);
+        };
+
+        const test::CliOutcome result =
+            test::RunOnTerminal(VARNHOLD_CLI, run, {"y\n"}, std::nullopt, rewrite);
+
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.out.find("\n" + row.line + "\n"), std::string::npos) << result.out;
+        EXPECT_TRUE(test::ReadFile(old) == "old") << "the old file was replaced";
+        EXPECT_EQ(test::ListFolder(row.folder), row.listed);
+    }
+}
+
 TEST_F(Sharing, AFileSizeLimitFailsTheFileAndLeavesTheOldOneWhole) {
     MakeGame({{"Big.unr", Sample(1 << 20)}, {"Small.unr", "small"}});
     test::MakeFolders(Out());

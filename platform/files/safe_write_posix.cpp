@@ -558,7 +558,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(errno);
     if (sourceAfter.st_size != sourceStat.st_size ||
         !SameTime(sourceAfter.st_mtim, sourceStat.st_mtim))
-        return Failure(EAGAIN, "the stored file changed while it was copied");
+        return Failure(EAGAIN, kStoredFileChanged);
 
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     if (::futimens(target.Descriptor(), times) != 0)
