@@ -23,18 +23,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The name a file takes in a folder: an existing entry's name when one matches without regard
-// to case (the exact name first), else the file's own; nullopt with the file's own name when
-// the listing holds nothing of that name.
-std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
-                                      const std::string& fileName) {
-    const std::optional<std::string> found = listing.FindNoCase(fileName);
-    if (!found || *found == fileName)
-        return found;
-    // Another spelling is listed; the exact one may stand beside it.
-    return NameOnDisk(folder, fileName).value_or(*found);
-}
-
 // The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
 // under the name the game ships it with ("Maps", as `routing` has it), neither of which needs
 // the base folder listed, or else in any other letter case the listing shows. nullopt when
@@ -70,6 +58,15 @@ bool IsPlainFileName(std::string_view name) {
         }
     }
     return true;
+}
+
+std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
+                                      const std::string& fileName) {
+    const std::optional<std::string> found = listing.FindNoCase(fileName);
+    if (!found || *found == fileName)
+        return found;
+    // Another spelling is listed; the exact one may stand beside it.
+    return NameOnDisk(folder, fileName).value_or(*found);
 }
 
 bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFolder) {

@@ -34,6 +34,13 @@ std::string ReplaceQuestion(std::string_view fileName);
 // and without "/", "\", ":" or control characters.
 bool IsPlainFileName(std::string_view name);
 
+// The name a file called `fileName` takes in `folder`, whose `listing` is at hand: that of an
+// existing entry matching it without regard to letter case (the exact name first), so that the
+// entry is the one asked about and replaced rather than joined by a second file beside it;
+// nullopt when the listing holds nothing of that name.
+std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
+                                      const std::string& fileName);
+
 // Copies a stored file to `destination`. When something already stands there, asks `confirm`
 // and replaces it only on Yes. A copy never leaves the destination damaged or half-written.
 // A symbolic link in the way is replaced as a link, never written through; a folder is not

@@ -137,17 +137,24 @@ int PackEachFile(const GameInstall& game, const std::string& target,
     WorkerPool pool;
     ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
+    FolderNames names(folder);
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);
         const std::string destination =
-            folder + std::string(entry.FileName) + std::string(format.extension);
+            names.PathFor(std::string(entry.FileName) + std::string(format.extension));
         progress.Show(i, shown);
         TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
             packed.status = TransferStatus::NoContentFolder;
-        else if (formats::IsPortableFileName(entry.FileName))
+        else if (!formats::IsPortableFileName(entry.FileName))
+            packed.reason = kNotPlain;
+        else if (destination.empty())
+            packed.reason = names.Problem();
+        else
             packed = PackOne(entry, destination, format, folder, pool, confirm);
+        if (packed.status == TransferStatus::Copied || packed.status == TransferStatus::Kept)
+            names.Placed(destination);
         progress.Clear();
         anyFailed = ReportFile("packed", shown, packed) || anyFailed;
     }

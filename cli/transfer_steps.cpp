@@ -70,6 +70,21 @@ std::string CannotRead(std::string_view whose, std::string error) {
     return "cannot read " + std::string(whose) + ": " + error;
 }
 
+FolderNames::FolderNames(const std::string& folder) : folder_(folder), listing_(folder) {
+    if (!listing_.Problem().empty())
+        problem_ = "cannot list the folder " + FolderNameOf(folder) + ": " + listing_.Problem();
+}
+
+std::string FolderNames::PathFor(const std::string& name) const {
+    if (!problem_.empty())
+        return "";
+    return folder_ + ListedName(folder_, listing_, name).value_or(name);
+}
+
+void FolderNames::Placed(const std::string& path) {
+    listing_.Add(NamePart(path));
+}
+
 std::string MakeFolder(const std::string& target, std::string_view what) {
     // "" would turn into "/", the root folder.
     if (target.empty())

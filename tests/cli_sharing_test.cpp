@@ -296,6 +296,64 @@ TEST_F(Sharing, AnExistingFileIsReplacedOnlyWhenAskedTo) {
     }
 }
 
+// A packed or unpacked file whose name stands in the folder in another letter case is that
+// file, as for a copy: the one asked about and replaced, never joined by a second beside it;
+// and so is one this very run wrote under another letter case.
+TEST_F(Sharing, AFileOfTheSameNameInAnotherLetterCaseIsTheOneAskedAboutAndReplaced) {
+    MakeGame({{"DM-Deck.unr", Sample(5000)}, {"dm-deck.UNR", Sample(6000, 2)}});
+    ASSERT_EQ(Export("uz2").status, 0);
+    const std::string packed = Out() + "/DM-Deck.unr.uz2";
+    struct Row {
+        std::vector<std::string> args;
+        std::string folder;
+        std::string existing;  // stands in the folder before the run
+        std::vector<std::string> kept;
+        std::vector<std::string> replaced;  // each line's start, followed by the existing file
+    };
+    const std::string redirect = temp_ / "redirect";
+    const std::string back = temp_ / "back";
+    const std::vector<Row> rows = {
+        {{"export", redirect, "--as", "uz2", "--game", Game(), "--all"},
+         redirect,
+         "dm-DECK.UNR.UZ2",
+         {"kept DM-Deck.unr", "kept dm-deck.UNR"},
+         {"packed DM-Deck.unr -> ", "packed dm-deck.UNR -> "}},
+        {{"export", redirect, "--as", "uz", "--game", Game(), "--all"},
+         redirect,
+         "dm-DECK.UNR.UZ",
+         {"kept DM-Deck.unr", "kept dm-deck.UNR"},
+         {"packed DM-Deck.unr -> ", "packed dm-deck.UNR -> "}},
+        {{"unpack", packed, packed, "--to", back},
+         back,
+         "dm-DECK.UNR",
+         {"kept " + packed, "kept " + packed},
+         {"unpacked " + packed + " -> ", "unpacked " + packed + " -> "}},
+    };
+    for (const Row& row : rows) {
+        for (const std::string overwrite : {"never", "always"}) {
+            SCOPED_TRACE(row.existing + " " + overwrite);
+            std::filesystem::remove_all(row.folder);
+            const std::string existing = row.folder + "/" + row.existing;
+            test::WriteFile(existing, "old");
+            std::vector<std::string> args = row.args;
+            args.insert(args.end(), {"--overwrite", overwrite});
+
+            const test::CliOutcome result = Cli(args);
+
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            const bool replace = overwrite == "always";
+            std::vector<std::string> lines = replace ? row.replaced : row.kept;
+            if (replace) {
+                for (std::string& line : lines)
+                    line += existing;
+            }
+            EXPECT_EQ(result.out, Lines(lines));
+            EXPECT_EQ(test::ReadFile(existing) == "old", !replace);
+            EXPECT_EQ(test::ListFolder(row.folder), row.existing);
+        }
+    }
+}
+
 // The question goes to the terminal, the name in it escaped, and each answer is followed.
 TEST_F(Sharing, UnpackAsksOnTheTerminalBeforeReplacing) {
     const std::string packed = temp_ / "Odd\u202eName.u.uz2";
