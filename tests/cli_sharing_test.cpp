@@ -2,6 +2,7 @@
 // packed for a redirect server and unpacked again, zip archives read back by Python's zipfile,
 // damaged and hostile redirect files, and the whole-or-absent rule for every file written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/sample_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -451,6 +453,62 @@ TEST_F(Sharing, AFileSizeLimitFailsTheFileAndLeavesTheOldOneWhole) {
     EXPECT_EQ(test::ListFolder(Out()), "Big.unr.uz2 Small.unr.uz2");
     EXPECT_EQ(test::ReadFile(Out() + "/Big.unr.uz2"), "old big");
 }
+
+#ifndef _WIN32  // permission bits: Linux's
+// A refusal says whose it is: the folder's that cannot be written into or listed, named.
+TEST_F(Sharing, ARefusalNamesTheFolderRefused) {
+    {
+        const test::ScopedFilePermissions permissions;
+        if (!permissions.Unenforced().empty())
+            GTEST_SKIP() << permissions.Unenforced();
+    }
+    MakeGame({{"DM-Deck.unr", Sample(5000)}});
+    ASSERT_EQ(Export("uz2").status, 0);
+    const std::string packed = Out() + "/DM-Deck.unr.uz2";
+    const std::string refused = temp_ / "Refused";
+    const std::string archive = refused + "/share.zip";
+    struct Row {
+        mode_t mode;  // of the folder written into
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::string cannotWrite = "cannot write into Refused: permission denied";
+    const std::string cannotList = "cannot list the folder Refused: permission denied";
+    const std::vector<Row> rows = {
+        {0555,
+         {"export", refused, "--as", "uz2", "--game", Game(), "--all"},
+         "failed DM-Deck.unr: " + cannotWrite},
+        {0555,
+         {"export", refused, "--as", "uz", "--game", Game(), "--all"},
+         "failed DM-Deck.unr: " + cannotWrite},
+        {0555,
+         {"export", archive, "--as", "zip", "--game", Game(), "--all"},
+         "failed " + archive + ": " + cannotWrite},
+        {0555, {"unpack", packed, "--to", refused}, "failed " + packed + ": " + cannotWrite},
+        {0333,
+         {"export", refused, "--as", "uz2", "--game", Game(), "--all"},
+         "failed DM-Deck.unr: " + cannotList},
+        {0333, {"unpack", packed, "--to", refused}, "failed " + packed + ": " + cannotList},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        test::MakeFolders(refused);
+        ASSERT_EQ(::chmod(refused.c_str(), row.mode), 0);
+        test::ProgramRun run;
+        run.args = row.args;
+        run.obeyFilePermissions = true;
+
+        const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, run);
+
+        ASSERT_EQ(::chmod(refused.c_str(), 0755), 0);
+        if (result.status == 125)
+            GTEST_SKIP() << "varnhold-cli cannot be held to file permissions here";
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, Lines({row.line})) << result.err;
+        EXPECT_EQ(test::ListFolder(refused), "");
+    }
+}
+#endif
 
 TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
     MakeGame({{"DM-Deck.unr", "map"}});
