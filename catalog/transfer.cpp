@@ -73,6 +73,15 @@ bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFold
     return !cacheFolder.empty() && IsSameOrInsideFolder(folder, cacheFolder);
 }
 
+bool IsInsideAnyCacheFolder(const std::string& folder,
+                            const std::vector<std::string>& cacheFolders) {
+    for (const std::string& cacheFolder : cacheFolders) {
+        if (IsInsideCacheFolder(folder, cacheFolder))
+            return true;
+    }
+    return false;
+}
+
 namespace {
 
 // CopyCachedFile once the destination is known not to be a folder.
@@ -99,6 +108,10 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
     return CopyOrAsk(source, destination, confirm);
 }
 
+bool TransferRun::InsideACache(const std::string& folder, const std::string& cacheFolder) const {
+    return IsInsideCacheFolder(folder, cacheFolder) || IsInsideAnyCacheFolder(folder, otherCaches_);
+}
+
 TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder,
                                                    const std::string& bareName,
                                                    const std::string& cacheFolder,
@@ -113,7 +126,7 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
         return folder;
 
     // Checked before anything is made, so the cache does not even gain a folder.
-    if (IsInsideCacheFolder(baseFolder, cacheFolder)) {
+    if (InsideACache(baseFolder, cacheFolder)) {
         folder.failure = kInsideCache;
         return folder;
     }
@@ -141,7 +154,7 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
             return folder;
     }
     // A content folder that is (or links to) the cache folder or one inside it.
-    if (IsInsideCacheFolder(path, cacheFolder)) {
+    if (InsideACache(path, cacheFolder)) {
         folder.failure = kInsideCache;
         return folder;
     }

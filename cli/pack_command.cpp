@@ -129,7 +129,7 @@ bool Report(const std::string& shown, TransferStatus status, const std::string& 
 // Each file packed on its own into TARGET/NAME and the format's extension.
 int PackEachFile(const GameInstall& game, const std::string& target,
                  const formats::ExportFormat& format, const TransferRequest& request) {
-    const std::string folder = MakeExportFolder(target, game);
+    const std::string folder = MakeExportFolder(target, CacheFoldersOfEveryGame(&game));
     const CacheCatalog catalog = ReadGameCatalog(game);
     bool anyFailed = false;
     const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
@@ -207,8 +207,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
     if (name.empty() || name == "." || name == "..")
         throw CommandError("the archive needs a file name: " + target, kExitUsage);
     const std::string folder = target.substr(0, target.size() - name.size());
-    if (IsInsideCacheFolder(folder.empty() ? "./" : folder, game.cacheFolder))
-        throw CommandError(target + " is inside the game's cache folder", kExitUsage);
+    RefuseCacheFolders(target, folder.empty() ? "./" : folder, CacheFoldersOfEveryGame(&game));
     if (!folder.empty() && !FolderExists(folder))
         throw CommandError("the folder of " + target + " does not exist", kExitUsage);
     if (FolderExists(target))

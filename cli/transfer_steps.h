@@ -62,10 +62,19 @@ private:
 // empty, is not a folder, or cannot be made. `what` names it in the error ("the export folder").
 std::string MakeFolder(const std::string& target, std::string_view what);
 
+// The cache folders no command writes into: that of `game`, the one it works on (when there is
+// one), and that of every install found, as where --all lists them.
+std::vector<std::string> CacheFoldersOfEveryGame(const GameInstall* game);
+
+// A usage error (exit 2), "TARGET is inside the game's cache folder", when `folder`, where
+// TARGET puts what it writes (it need not exist yet), is or would be inside one of `caches`:
+// checked before anything is made, so a cache gains nothing, not even a folder.
+void RefuseCacheFolders(const std::string& target, const std::string& folder,
+                        const std::vector<std::string>& caches);
+
 // The folder TARGET for export, made when missing, ending with "/". A usage error (exit 2)
-// when TARGET is empty, is or would be inside the game's cache folder (checked before
-// anything is made: the cache gains nothing, not even a folder), is not a folder, or cannot
-// be made.
-std::string MakeExportFolder(const std::string& target, const GameInstall& game);
+// when TARGET is empty, is or would be inside one of `caches` (see RefuseCacheFolders), is not
+// a folder, or cannot be made.
+std::string MakeExportFolder(const std::string& target, const std::vector<std::string>& caches);
 
 }  // namespace varnhold

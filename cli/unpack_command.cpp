@@ -122,6 +122,9 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
 
 int RunUnpack(const std::vector<std::string>& files, const std::string& target,
               Overwrite overwrite) {
+    // No game's cache takes anything, not even a folder.
+    if (!target.empty())
+        RefuseCacheFolders(target, IncludeTrailingSlash(target), CacheFoldersOfEveryGame(nullptr));
     const std::string folder = MakeFolder(target, "the folder to unpack into");
 
     WorkerPool pool;

@@ -527,6 +527,84 @@ TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
     }
 }
 
+// The cache of every game found is kept out of, whichever game a command works on: unpack's
+// folder, export's TARGET in each form, and a content folder that leads there, reached
+// directly, through "..", through a link, or where a game's ini puts its cache (CachePath).
+TEST_F(Sharing, NothingIsWrittenIntoTheCacheOfAnyGameFound) {
+    MakeGame({{"DM-Deck.unr", "map"}});
+    const std::string drive = temp_ / "drive";
+    const std::string utCache =
+        test::MakeGameFolder(drive + "/Games/UT", {{"U1", "DM-Found.unr", "found"}});
+    const std::string ut2004 = drive + "/UT2004/";
+    test::MakeGameFolder(ut2004, {});
+    test::WriteGameIni(ut2004 + "System", "UT2004.ini", {"CachePath=../MyCache"});
+    std::filesystem::rename(ut2004 + "Cache", ut2004 + "MyCache");
+    const std::string prefix = temp_ / "prefix";
+    test::MakeWinePrefix(prefix, drive, R"("Folder"="C:\\Games\\UT")");
+    test::AddInstalledApp(prefix, "UT2004", R"("Folder"="C:\\UT2004")");
+    const std::string link = temp_ / "link-to-cache";
+    std::filesystem::create_directory_symlink(utCache, link);
+
+    // A .uz whose stored name is the index's, as a server could send it.
+    formats::MemoryByteReader original({reinterpret_cast<const uint8_t*>("[Cache]\r\n"), 9});
+    formats::MemoryByteWriter uz;
+    formats::MemorySpillStore spill;
+    ASSERT_TRUE(formats::EncodeUz(original, uz, spill,
+                                  {.name = "cache.ini", .refuseLargerThanInput = false})
+                    .ok());
+    const std::string hostile = temp_ / "Hostile.uz";
+    test::WriteFile(hostile, Text(uz.bytes()));
+
+    const std::string myCache = ut2004 + "MyCache";
+    const std::string climbing = drive + "/Games/UT/Maps/../Cache";
+    const std::string refused = " is inside the game's cache folder";
+    const std::vector<std::vector<std::string>> targets = {
+        {"unpack", hostile, "--to", utCache},
+        {"unpack", hostile, "--to", climbing},
+        {"unpack", hostile, "--to", link},
+        {"unpack", hostile, "--to", myCache},
+        {"unpack", hostile, "--to", utCache + "new"},
+        {"export", myCache, "--as", "uz2"},
+        {"export", link + "/new", "--as", "uz"},
+        {"export", climbing + "/share.zip", "--as", "zip"},
+        {"export", myCache},
+    };
+    const test::FolderSnapshot utBefore(utCache);
+    const test::FolderSnapshot ut2004Before(myCache);
+    for (const std::vector<std::string>& target : targets) {
+        SCOPED_TRACE(target[0] + " " + target[target[0] == "unpack" ? 3 : 1]);
+        test::ProgramRun run;
+        run.args = target;
+        if (target[0] == "export")
+            run.args.insert(run.args.end(), {"--game", Game(), "--all"});
+        run.args.insert(run.args.end(), {"--overwrite", "always"});
+        run.winePrefix = prefix;
+
+        const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, run);
+
+        EXPECT_EQ(result.status, 2) << result.out;
+        const std::string& named = target[target[0] == "unpack" ? 3 : 1];
+        EXPECT_EQ(result.err, "varnhold-cli: " + named + refused + "\n");
+        EXPECT_EQ(result.out, "");
+        test::ExpectUnchanged(utBefore, utCache);
+        test::ExpectUnchanged(ut2004Before, myCache);
+    }
+
+    // A content folder that leads into another game's cache takes nothing.
+    std::filesystem::remove_all(Game() + "/Maps");
+    std::filesystem::create_directory_symlink(myCache, Game() + "/Maps");
+    test::ProgramRun install;
+    install.args = {"install", "--game", Game(), "--all"};
+    install.winePrefix = prefix;
+
+    const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, install);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              Lines({"failed DM-Deck.unr: the destination is inside the cache folder"}));
+    test::ExpectUnchanged(ut2004Before, myCache);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Each game's redirect format
 
