@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,17 @@ std::vector<FileChange> FileChanges(const std::string& bytes, long long time) {
     };
 }
 
+// `bytes` written to `path` with the modification time `time`, then opened for reading.
+RandomAccessFile OpenFreshFile(const std::string& path, const std::string& bytes, long long time) {
+    test::WriteFile(path, bytes);
+    test::SetModificationTime(path, time);
+    std::string error;
+    std::optional<RandomAccessFile> file = RandomAccessFile::Open(path, error);
+    if (!file)
+        throw std::runtime_error("cannot open " + path + ": " + error);
+    return std::move(*file);
+}
+
 // Hands on what `inner` reads, running `meanwhile` once after the first read: another program
 // writing to the file in the middle of its reading.
 class ReaderThatChangesItsFile final : public ByteReader {
@@ -122,12 +134,8 @@ TEST(FileByteStream, AFileChangedWhileItIsReadFailsTheReadThatWouldEndIt) {
     rows.push_back({"left alone", [](const std::string&) {}});
     for (const FileChange& row : rows) {
         SCOPED_TRACE(row.what);
-        test::WriteFile(path, bytes);
-        test::SetModificationTime(path, time);
-        std::string error;
-        const std::optional<RandomAccessFile> file = RandomAccessFile::Open(path, error);
-        ASSERT_TRUE(file) << error;
-        FileByteReader stored(*file);
+        const RandomAccessFile file = OpenFreshFile(path, bytes, time);
+        FileByteReader stored(file);
         ReaderThatChangesItsFile reader(stored, [&] { row.change(path); });
 
         std::string read;
@@ -156,18 +164,14 @@ TEST(FileByteStream, AZipMemberOfAFileChangedWhileItIsAddedFailsTheArchive) {
     const long long time = 1262347384;
     for (const FileChange& row : FileChanges(bytes, time)) {
         SCOPED_TRACE(row.what);
-        test::WriteFile(path, bytes);
-        test::SetModificationTime(path, time);
-        std::string error;
-        const std::optional<RandomAccessFile> file = RandomAccessFile::Open(path, error);
-        ASSERT_TRUE(file) << error;
-        FileByteReader stored(*file);
+        const RandomAccessFile file = OpenFreshFile(path, bytes, time);
+        FileByteReader stored(file);
         // The change comes once the archive has taken the first piece.
         ReaderThatChangesItsFile reader(stored, [&] { row.change(path); });
         WholeFileWriter out(folder / "share.zip");
         ZipArchiveWriter archive(out);
 
-        EXPECT_FALSE(archive.Add("maps/DM-Deck.unr", time, file->Size(), reader));
+        EXPECT_FALSE(archive.Add("maps/DM-Deck.unr", time, file.Size(), reader));
 
         EXPECT_TRUE(stored.changed());
         EXPECT_FALSE(archive.failure().empty());
