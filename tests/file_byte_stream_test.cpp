@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -73,6 +73,16 @@ TEST(FileByteStream, AWriterRefusesPastItsLimitAndNothingIsPlaced) {
     }
 }
 
+// Writes `bytes` over the file at `path` in place while a reader holds it open, as another
+// program saving it would (which the test support's WriteFile, holding it alone, cannot do on
+// Windows).
+void SaveInPlace(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out)
+        throw std::runtime_error("cannot write " + path);
+}
+
 // What another program may do to a file between its opening and the end of its reading.
 struct FileChange {
     const char* what;
@@ -83,15 +93,15 @@ std::vector<FileChange> FileChanges(const std::string& bytes, long long time) {
     return {
         {"saved again, same bytes, new time",
          [=](const std::string& path) {
-             test::WriteFile(path, bytes);
+             SaveInPlace(path, bytes);
              test::SetModificationTime(path, time + 2);
          }},
         {"grown, time set back",
          [=](const std::string& path) {
-             test::WriteFile(path, bytes + "more");
+             SaveInPlace(path, bytes + "more");
              test::SetModificationTime(path, time);
          }},
-        {"cut short", [=](const std::string& path) { std::filesystem::resize_file(path, 100); }},
+        {"cut short", [=](const std::string& path) { SaveInPlace(path, bytes.substr(0, 100)); }},
     };
 }
 
