@@ -23,18 +23,6 @@ std::string FolderOf(const std::string& path) {
     return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-// The name a file takes in a folder: an existing entry's name when one matches without regard
-// to case (the exact name first), else the file's own; nullopt with the file's own name when
-// the listing holds nothing of that name.
-std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
-                                      const std::string& fileName) {
-    const std::optional<std::string> found = listing.FindNoCase(fileName);
-    if (!found || *found == fileName)
-        return found;
-    // Another spelling is listed; the exact one may stand beside it.
-    return NameOnDisk(folder, fileName).value_or(*found);
-}
-
 // The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
 // under the name the game ships it with ("Maps", as `routing` has it), neither of which needs
 // the base folder listed, or else in any other letter case the listing shows. nullopt when
@@ -72,8 +60,26 @@ bool IsPlainFileName(std::string_view name) {
     return true;
 }
 
+std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
+                                      const std::string& fileName) {
+    const std::optional<std::string> found = listing.FindNoCase(fileName);
+    if (!found || *found == fileName)
+        return found;
+    // Another spelling is listed; the exact one may stand beside it.
+    return NameOnDisk(folder, fileName).value_or(*found);
+}
+
 bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFolder) {
     return !cacheFolder.empty() && IsSameOrInsideFolder(folder, cacheFolder);
+}
+
+bool IsInsideAnyCacheFolder(const std::string& folder,
+                            const std::vector<std::string>& cacheFolders) {
+    for (const std::string& cacheFolder : cacheFolders) {
+        if (IsInsideCacheFolder(folder, cacheFolder))
+            return true;
+    }
+    return false;
 }
 
 namespace {
@@ -102,6 +108,10 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
     return CopyOrAsk(source, destination, confirm);
 }
 
+bool TransferRun::InsideACache(const std::string& folder, const std::string& cacheFolder) const {
+    return IsInsideCacheFolder(folder, cacheFolder) || IsInsideAnyCacheFolder(folder, otherCaches_);
+}
+
 TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder,
                                                    const std::string& bareName,
                                                    const std::string& cacheFolder,
@@ -116,7 +126,7 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
         return folder;
 
     // Checked before anything is made, so the cache does not even gain a folder.
-    if (IsInsideCacheFolder(baseFolder, cacheFolder)) {
+    if (InsideACache(baseFolder, cacheFolder)) {
         folder.failure = kInsideCache;
         return folder;
     }
@@ -144,7 +154,7 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
             return folder;
     }
     // A content folder that is (or links to) the cache folder or one inside it.
-    if (IsInsideCacheFolder(path, cacheFolder)) {
+    if (InsideACache(path, cacheFolder)) {
         folder.failure = kInsideCache;
         return folder;
     }

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "catalog/content_folder.h"
 #include "platform/files/file_system.h"
@@ -34,6 +36,13 @@ std::string ReplaceQuestion(std::string_view fileName);
 // and without "/", "\", ":" or control characters.
 bool IsPlainFileName(std::string_view name);
 
+// The name a file called `fileName` takes in `folder`, whose `listing` is at hand: that of an
+// existing entry matching it without regard to letter case (the exact name first), so that the
+// entry is the one asked about and replaced rather than joined by a second file beside it;
+// nullopt when the listing holds nothing of that name.
+std::optional<std::string> ListedName(const std::string& folder, const FolderListing& listing,
+                                      const std::string& fileName);
+
 // Copies a stored file to `destination`. When something already stands there, asks `confirm`
 // and replaces it only on Yes. A copy never leaves the destination damaged or half-written.
 // A symbolic link in the way is replaced as a link, never written through; a folder is not
@@ -48,8 +57,10 @@ TransferResult CopyCachedFile(const std::string& source, const std::string& dest
 // A file another program adds meanwhile under the same name is still never replaced unasked.
 class TransferRun {
 public:
-    // Files go where `routing`, the game's, sends them.
-    explicit TransferRun(const ContentRouting& routing) : routing_(routing) {}
+    // Files go where `routing`, the game's, sends them. Besides each file's own cache folder,
+    // nothing goes inside any of `otherCaches` (the other games' caches).
+    explicit TransferRun(const ContentRouting& routing, std::vector<std::string> otherCaches = {})
+        : routing_(routing), otherCaches_(std::move(otherCaches)) {}
 
     // Copies one cached file to baseFolder + its content folder + its file name. The content
     // folder and an existing destination file are found without regard to letter case; a
@@ -67,13 +78,20 @@ private:
     };
     ContentFolder& FolderFor(const std::string& baseFolder, const std::string& bareName,
                              const std::string& cacheFolder, bool createFolders);
+    // Whether copies into `folder` would land in `cacheFolder` or one of the other caches.
+    bool InsideACache(const std::string& folder, const std::string& cacheFolder) const;
 
     ContentRouting routing_;
+    std::vector<std::string> otherCaches_;
     std::map<std::string, ContentFolder> folders_;
 };
 
 // True when copies into `folder` (which need not exist yet) would land inside `cacheFolder`:
 // the folder itself, anything below it, or a link to either.
 bool IsInsideCacheFolder(const std::string& folder, const std::string& cacheFolder);
+
+// The same for any of `cacheFolders`.
+bool IsInsideAnyCacheFolder(const std::string& folder,
+                            const std::vector<std::string>& cacheFolders);
 
 }  // namespace varnhold

@@ -19,6 +19,7 @@
 #include "formats/files/zip_archive_writer.h"
 #include "formats/portable_file_name.h"
 #include "game/game_family.h"
+#include "platform/files/file_copy.h"
 #include "platform/files/file_system.h"
 #include "platform/files/random_access_file.h"
 #include "platform/files/whole_file_writer.h"
@@ -43,13 +44,18 @@ std::optional<RandomAccessFile> OpenStored(const CacheEntry& entry, std::string&
     return file;
 }
 
+// Why reading a stored file failed: it changed meanwhile, or it could not be read.
+std::string StoredReadFailure(const formats::FileByteReader& stored) {
+    return stored.changed() ? kStoredFileChanged : CannotRead("the stored file", stored.failure());
+}
+
 // Why a codec call failed, in the words of whichever side failed.
 std::string CodecFailure(const CodecResult& result, const formats::FileByteReader& stored,
                          const formats::WholeFileByteWriter& packed,
                          const formats::ScratchSpillStore* spill) {
     switch (result.fault) {
         case CodecFault::ReadFailed:
-            return CannotRead("the stored file", stored.failure());
+            return StoredReadFailure(stored);
         case CodecFault::WriteFailed:
             if (spill != nullptr && !spill->failure().empty())
                 return "cannot write the working file: " + spill->failure();
@@ -123,7 +129,7 @@ bool Report(const std::string& shown, TransferStatus status, const std::string& 
 // Each file packed on its own into TARGET/NAME and the format's extension.
 int PackEachFile(const GameInstall& game, const std::string& target,
                  const formats::ExportFormat& format, const TransferRequest& request) {
-    const std::string folder = MakeExportFolder(target, game);
+    const std::string folder = MakeExportFolder(target, CacheFoldersOfEveryGame(&game));
     const CacheCatalog catalog = ReadGameCatalog(game);
     bool anyFailed = false;
     const std::vector<const CacheEntry*> chosen = ChosenEntries(catalog, request, anyFailed);
@@ -131,17 +137,24 @@ int PackEachFile(const GameInstall& game, const std::string& target,
     WorkerPool pool;
     ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
+    FolderNames names(folder);
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);
         const std::string destination =
-            folder + std::string(entry.FileName) + std::string(format.extension);
+            names.PathFor(std::string(entry.FileName) + std::string(format.extension));
         progress.Show(i, shown);
         TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
             packed.status = TransferStatus::NoContentFolder;
-        else if (formats::IsPortableFileName(entry.FileName))
+        else if (!formats::IsPortableFileName(entry.FileName))
+            packed.reason = kNotPlain;
+        else if (destination.empty())
+            packed.reason = names.Problem();
+        else
             packed = PackOne(entry, destination, format, folder, pool, confirm);
+        if (packed.status == TransferStatus::Copied || packed.status == TransferStatus::Kept)
+            names.Placed(destination);
         progress.Clear();
         anyFailed = ReportFile("packed", shown, packed) || anyFailed;
     }
@@ -175,7 +188,13 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         if (added) {
             plan.files.emplace_back(entry, std::move(path));
         } else if (confirm(path)) {
-            plan.files[place->second] = {entry, std::move(path)};
+            // The earlier file leaves the archive: it too gets its line.
+            auto& [earlier, earlierPath] = plan.files[place->second];
+            std::cout << "replaced " << Printable(earlier->FileName) << ": " << shown
+                      << " takes its place in the archive\n";
+            std::cout.flush();
+            earlier = entry;
+            earlierPath = std::move(path);
         } else {
             Report(shown, TransferStatus::Kept);
         }
@@ -188,8 +207,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
     if (name.empty() || name == "." || name == "..")
         throw CommandError("the archive needs a file name: " + target, kExitUsage);
     const std::string folder = target.substr(0, target.size() - name.size());
-    if (IsInsideCacheFolder(folder.empty() ? "./" : folder, game.cacheFolder))
-        throw CommandError(target + " is inside the game's cache folder", kExitUsage);
+    RefuseCacheFolders(target, folder.empty() ? "./" : folder, CacheFoldersOfEveryGame(&game));
     if (!folder.empty() && !FolderExists(folder))
         throw CommandError("the folder of " + target + " does not exist", kExitUsage);
     if (FolderExists(target))
@@ -227,8 +245,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         if (stored) {
             formats::FileByteReader reader(*stored);
             if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), reader))
-                reason = reader.failure().empty() ? archive.failure()
-                                                  : CannotRead("the stored file", reader.failure());
+                reason = reader.failure().empty() ? archive.failure() : StoredReadFailure(reader);
         }
         progress.Clear();
         const TransferStatus status =

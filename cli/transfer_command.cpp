@@ -14,7 +14,7 @@ namespace varnhold {
 namespace {
 
 int Transfer(const GameInstall& game, const std::string& baseFolder, bool createFolders,
-             const TransferRequest& request) {
+             const std::vector<std::string>& caches, const TransferRequest& request) {
     const CacheCatalog catalog = ReadGameCatalog(game);
 
     bool anyFailed = false;
@@ -33,7 +33,7 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
     ProgressLine progress(chosen.size());
     const ConfirmReplace confirm = ReplaceAnswer(request.overwrite, progress);
 
-    TransferRun run(game.routing);
+    TransferRun run(game.routing, caches);
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);  // every report line is for a person
@@ -54,12 +54,13 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
 
 int RunInstall(const TransferRequest& request) {
     const GameInstall game = GameFor(request.game);
-    return Transfer(game, game.folder, false, request);
+    return Transfer(game, game.folder, false, CacheFoldersOfEveryGame(&game), request);
 }
 
 int RunExport(const std::string& target, const TransferRequest& request) {
     const GameInstall game = GameFor(request.game);
-    return Transfer(game, MakeExportFolder(target, game), true, request);
+    const std::vector<std::string> caches = CacheFoldersOfEveryGame(&game);
+    return Transfer(game, MakeExportFolder(target, caches), true, caches, request);
 }
 
 }  // namespace varnhold

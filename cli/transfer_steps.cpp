@@ -6,6 +6,7 @@
 
 #include "cli/name_match.h"
 #include "cli/printable.h"
+#include "game/game_folder.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
@@ -70,6 +71,21 @@ std::string CannotRead(std::string_view whose, std::string error) {
     return "cannot read " + std::string(whose) + ": " + error;
 }
 
+FolderNames::FolderNames(const std::string& folder) : folder_(folder), listing_(folder) {
+    if (!listing_.Problem().empty())
+        problem_ = "cannot list the folder " + FolderNameOf(folder) + ": " + listing_.Problem();
+}
+
+std::string FolderNames::PathFor(const std::string& name) const {
+    if (!problem_.empty())
+        return "";
+    return folder_ + ListedName(folder_, listing_, name).value_or(name);
+}
+
+void FolderNames::Placed(const std::string& path) {
+    listing_.Add(NamePart(path));
+}
+
 std::string MakeFolder(const std::string& target, std::string_view what) {
     // "" would turn into "/", the root folder.
     if (target.empty())
@@ -84,10 +100,24 @@ std::string MakeFolder(const std::string& target, std::string_view what) {
     return folder;
 }
 
-std::string MakeExportFolder(const std::string& target, const GameInstall& game) {
-    // Checked before TARGET is made: the cache gains nothing, not even a folder.
-    if (!target.empty() && IsInsideCacheFolder(IncludeTrailingSlash(target), game.cacheFolder))
+std::vector<std::string> CacheFoldersOfEveryGame(const GameInstall* game) {
+    std::vector<std::string> caches;
+    if (game != nullptr)
+        caches.push_back(game->cacheFolder);
+    for (const FoundGame& found : FindAllGameFolders().installs)
+        caches.push_back(DescribeGameFolder(found.folder, found.game).cacheFolder);
+    return caches;
+}
+
+void RefuseCacheFolders(const std::string& target, const std::string& folder,
+                        const std::vector<std::string>& caches) {
+    if (IsInsideAnyCacheFolder(folder, caches))
         throw CommandError(target + " is inside the game's cache folder", kExitUsage);
+}
+
+std::string MakeExportFolder(const std::string& target, const std::vector<std::string>& caches) {
+    if (!target.empty())
+        RefuseCacheFolders(target, IncludeTrailingSlash(target), caches);
     return MakeFolder(target, "the export folder");
 }
 

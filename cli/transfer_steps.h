@@ -36,14 +36,45 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
 // them ("cannot read the stored file: no such file or directory").
 std::string CannotRead(std::string_view whose, std::string error);
 
+// The files a command packs or unpacks into one folder, by their names there: a file whose name
+// stands in the folder in another letter case goes to that entry (see ListedName), which is
+// then the one asked about and replaced, as for a copy; the files the run places are counted in
+// as it places them, so that two of one name in different letter case meet too.
+class FolderNames {
+public:
+    // `folder` ends with the path separator; it is listed once, now.
+    explicit FolderNames(const std::string& folder);
+    // Where a file called `name` goes: the folder's entry of that name in any letter case, else
+    // the name itself. "" when the folder could not be listed: Problem() then tells why.
+    std::string PathFor(const std::string& name) const;
+    // Counts in the file just placed at `path`, a PathFor answer.
+    void Placed(const std::string& path);
+    // "cannot list the folder NAME: REASON" for a report line, or "" when it was listed.
+    const std::string& Problem() const { return problem_; }
+
+private:
+    std::string folder_;
+    FolderListing listing_;
+    std::string problem_;
+};
+
 // The folder `target`, made when missing, ending with "/"; a usage error (exit 2) when it is
 // empty, is not a folder, or cannot be made. `what` names it in the error ("the export folder").
 std::string MakeFolder(const std::string& target, std::string_view what);
 
+// The cache folders no command writes into: that of `game`, the one it works on (when there is
+// one), and that of every install found, as where --all lists them.
+std::vector<std::string> CacheFoldersOfEveryGame(const GameInstall* game);
+
+// A usage error (exit 2), "TARGET is inside the game's cache folder", when `folder`, where
+// TARGET puts what it writes (it need not exist yet), is or would be inside one of `caches`:
+// checked before anything is made, so a cache gains nothing, not even a folder.
+void RefuseCacheFolders(const std::string& target, const std::string& folder,
+                        const std::vector<std::string>& caches);
+
 // The folder TARGET for export, made when missing, ending with "/". A usage error (exit 2)
-// when TARGET is empty, is or would be inside the game's cache folder (checked before
-// anything is made: the cache gains nothing, not even a folder), is not a folder, or cannot
-// be made.
-std::string MakeExportFolder(const std::string& target, const GameInstall& game);
+// when TARGET is empty, is or would be inside one of `caches` (see RefuseCacheFolders), is not
+// a folder, or cannot be made.
+std::string MakeExportFolder(const std::string& target, const std::vector<std::string>& caches);
 
 }  // namespace varnhold

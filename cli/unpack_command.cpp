@@ -49,7 +49,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
            EqualsAsciiNoCase(text.substr(text.size() - end.size()), end);
 }
 
-Unpacked UnpackOne(const std::string& path, const std::string& folder, WorkerPool& pool,
+Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool& pool,
                    const ConfirmReplace& confirm) {
     const std::string fileName = NamePart(path);
     const bool uz2 = EndsWithNoCase(fileName, formats::kUz2Extension);
@@ -83,10 +83,12 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, WorkerPoo
     }
 
     Unpacked unpacked;
-    unpacked.destination = folder + name;
+    unpacked.destination = names.PathFor(name);
+    if (unpacked.destination.empty())
+        return Failed(names.Problem());
     bool replace = false;
     if (EntryExists(unpacked.destination)) {
-        if (!confirm(name))
+        if (!confirm(NamePart(unpacked.destination)))
             return {false, true, unpacked.destination, ""};
         replace = true;
     }
@@ -120,17 +122,23 @@ Unpacked UnpackOne(const std::string& path, const std::string& folder, WorkerPoo
 
 int RunUnpack(const std::vector<std::string>& files, const std::string& target,
               Overwrite overwrite) {
+    // No game's cache takes anything, not even a folder.
+    if (!target.empty())
+        RefuseCacheFolders(target, IncludeTrailingSlash(target), CacheFoldersOfEveryGame(nullptr));
     const std::string folder = MakeFolder(target, "the folder to unpack into");
 
     WorkerPool pool;
     ProgressLine progress(files.size());
     const ConfirmReplace confirm = ReplaceAnswer(overwrite, progress);
+    FolderNames names(folder);
     bool anyFailed = false;
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string shown = Printable(files[i]);
         progress.Show(i, shown);
-        const Unpacked unpacked = UnpackOne(files[i], folder, pool, confirm);
+        const Unpacked unpacked = UnpackOne(files[i], names, pool, confirm);
         progress.Clear();
+        if (unpacked.ok || unpacked.kept)
+            names.Placed(unpacked.destination);
         if (unpacked.ok) {
             std::cout << "unpacked " << shown << " -> " << Printable(unpacked.destination) << '\n';
         } else if (unpacked.kept) {

@@ -2,6 +2,7 @@
 // packed for a redirect server and unpacked again, zip archives read back by Python's zipfile,
 // damaged and hostile redirect files, and the whole-or-absent rule for every file written.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "tests/support/cache_snapshot.h"
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
+#include "tests/support/file_permissions.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/sample_bytes.h"
 #include "tests/support/temp_folder.h"
@@ -296,6 +298,64 @@ TEST_F(Sharing, AnExistingFileIsReplacedOnlyWhenAskedTo) {
     }
 }
 
+// A packed or unpacked file whose name stands in the folder in another letter case is that
+// file, as for a copy: the one asked about and replaced, never joined by a second beside it;
+// and so is one this very run wrote under another letter case.
+TEST_F(Sharing, AFileOfTheSameNameInAnotherLetterCaseIsTheOneAskedAboutAndReplaced) {
+    MakeGame({{"DM-Deck.unr", Sample(5000)}, {"dm-deck.UNR", Sample(6000, 2)}});
+    ASSERT_EQ(Export("uz2").status, 0);
+    const std::string packed = Out() + "/DM-Deck.unr.uz2";
+    struct Row {
+        std::vector<std::string> args;
+        std::string folder;
+        std::string existing;  // stands in the folder before the run
+        std::vector<std::string> kept;
+        std::vector<std::string> replaced;  // each line's start, followed by the existing file
+    };
+    const std::string redirect = temp_ / "redirect";
+    const std::string back = temp_ / "back";
+    const std::vector<Row> rows = {
+        {{"export", redirect, "--as", "uz2", "--game", Game(), "--all"},
+         redirect,
+         "dm-DECK.UNR.UZ2",
+         {"kept DM-Deck.unr", "kept dm-deck.UNR"},
+         {"packed DM-Deck.unr -> ", "packed dm-deck.UNR -> "}},
+        {{"export", redirect, "--as", "uz", "--game", Game(), "--all"},
+         redirect,
+         "dm-DECK.UNR.UZ",
+         {"kept DM-Deck.unr", "kept dm-deck.UNR"},
+         {"packed DM-Deck.unr -> ", "packed dm-deck.UNR -> "}},
+        {{"unpack", packed, packed, "--to", back},
+         back,
+         "dm-DECK.UNR",
+         {"kept " + packed, "kept " + packed},
+         {"unpacked " + packed + " -> ", "unpacked " + packed + " -> "}},
+    };
+    for (const Row& row : rows) {
+        for (const std::string overwrite : {"never", "always"}) {
+            SCOPED_TRACE(row.existing + " " + overwrite);
+            std::filesystem::remove_all(row.folder);
+            const std::string existing = row.folder + "/" + row.existing;
+            test::WriteFile(existing, "old");
+            std::vector<std::string> args = row.args;
+            args.insert(args.end(), {"--overwrite", overwrite});
+
+            const test::CliOutcome result = Cli(args);
+
+            EXPECT_EQ(result.status, 0) << result.out << result.err;
+            const bool replace = overwrite == "always";
+            std::vector<std::string> lines = replace ? row.replaced : row.kept;
+            if (replace) {
+                for (std::string& line : lines)
+                    line += existing;
+            }
+            EXPECT_EQ(result.out, Lines(lines));
+            EXPECT_EQ(test::ReadFile(existing) == "old", !replace);
+            EXPECT_EQ(test::ListFolder(row.folder), row.existing);
+        }
+    }
+}
+
 // The question goes to the terminal, the name in it escaped, and each answer is followed.
 TEST_F(Sharing, UnpackAsksOnTheTerminalBeforeReplacing) {
     const std::string packed = temp_ / "Odd\u202eName.u.uz2";
@@ -317,6 +377,67 @@ TEST_F(Sharing, UnpackAsksOnTheTerminalBeforeReplacing) {
     }
 }
 
+// A file written to after it was opened is neither version: packed or unpacked, it fails as a
+// copy does and the file in the way stays. It changes here while the question before replacing
+// waits for its answer, between the opening and the reading.
+TEST_F(Sharing, AFileThatChangesWhileItIsReadFailsAndLeavesTheOldOne) {
+    MakeGame({{"DM-Deck.unr", Sample(5000)}});
+    const std::string packed = Out() + "/DM-Deck.unr.uz2";
+    const std::string back = temp_ / "back";
+    struct Row {
+        std::vector<std::string> args;
+        std::string changing;  // the file read
+        std::string folder;    // where the old file stands
+        std::string name;
+        std::string line;
+        std::string listed;  // the old file's folder afterwards
+    };
+    const std::vector<Row> rows = {
+        {{"export", Out(), "--as", "uz2", "--game", Game(), "--all"},
+         Stored(0),
+         Out(),
+         "DM-Deck.unr.uz2",
+         "failed DM-Deck.unr: the stored file changed while it was copied",
+         "DM-Deck.unr.uz2"},
+        {{"export", Out(), "--as", "uz", "--game", Game(), "--all"},
+         Stored(0),
+         Out(),
+         "DM-Deck.unr.uz",
+         "failed DM-Deck.unr: the stored file changed while it was copied",
+         "DM-Deck.unr.uz DM-Deck.unr.uz2"},
+        {{"unpack", packed, "--to", back},
+         packed,
+         back,
+         "DM-Deck.unr",
+         "failed " + packed + ": cannot read it: the file changed while it was read",
+         "DM-Deck.unr"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.args[0] + " " + row.name);
+        std::filesystem::remove_all(Out());
+        ASSERT_EQ(Export("uz2").status, 0);
+        const std::string old = row.folder + "/" + row.name;
+        test::WriteFile(old, "old");
+        const long long time = 1262347384;
+        test::SetModificationTime(row.changing, time);
+        test::ProgramRun run;
+        run.args = row.args;
+        // Saved again in place with the same bytes, as a program writing it would.
+        const auto rewrite = [&](size_t) {
+            test::WriteFile(row.changing, test::ReadFile(row.changing));
+            test::SetModificationTime(row.changing, time + 2);
+        };
+
+        const test::CliOutcome result =
+            test::RunOnTerminal(VARNHOLD_CLI, run, {"y\n"}, std::nullopt, rewrite);
+
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_NE(result.out.find("\n" + row.line + "\n"), std::string::npos) << result.out;
+        EXPECT_TRUE(test::ReadFile(old) == "old") << "the old file was replaced";
+        EXPECT_EQ(test::ListFolder(row.folder), row.listed);
+    }
+}
+
 TEST_F(Sharing, AFileSizeLimitFailsTheFileAndLeavesTheOldOneWhole) {
     MakeGame({{"Big.unr", Sample(1 << 20)}, {"Small.unr", "small"}});
     test::MakeFolders(Out());
@@ -333,6 +454,62 @@ TEST_F(Sharing, AFileSizeLimitFailsTheFileAndLeavesTheOldOneWhole) {
     EXPECT_EQ(test::ReadFile(Out() + "/Big.unr.uz2"), "old big");
 }
 
+#ifndef _WIN32  // permission bits: Linux's
+// A refusal says whose it is: the folder's that cannot be written into or listed, named.
+TEST_F(Sharing, ARefusalNamesTheFolderRefused) {
+    {
+        const test::ScopedFilePermissions permissions;
+        if (!permissions.Unenforced().empty())
+            GTEST_SKIP() << permissions.Unenforced();
+    }
+    MakeGame({{"DM-Deck.unr", Sample(5000)}});
+    ASSERT_EQ(Export("uz2").status, 0);
+    const std::string packed = Out() + "/DM-Deck.unr.uz2";
+    const std::string refused = temp_ / "Refused";
+    const std::string archive = refused + "/share.zip";
+    struct Row {
+        mode_t mode;  // of the folder written into
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const std::string cannotWrite = "cannot write into Refused: permission denied";
+    const std::string cannotList = "cannot list the folder Refused: permission denied";
+    const std::vector<Row> rows = {
+        {0555,
+         {"export", refused, "--as", "uz2", "--game", Game(), "--all"},
+         "failed DM-Deck.unr: " + cannotWrite},
+        {0555,
+         {"export", refused, "--as", "uz", "--game", Game(), "--all"},
+         "failed DM-Deck.unr: " + cannotWrite},
+        {0555,
+         {"export", archive, "--as", "zip", "--game", Game(), "--all"},
+         "failed " + archive + ": " + cannotWrite},
+        {0555, {"unpack", packed, "--to", refused}, "failed " + packed + ": " + cannotWrite},
+        {0333,
+         {"export", refused, "--as", "uz2", "--game", Game(), "--all"},
+         "failed DM-Deck.unr: " + cannotList},
+        {0333, {"unpack", packed, "--to", refused}, "failed " + packed + ": " + cannotList},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        test::MakeFolders(refused);
+        ASSERT_EQ(::chmod(refused.c_str(), row.mode), 0);
+        test::ProgramRun run;
+        run.args = row.args;
+        run.obeyFilePermissions = true;
+
+        const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, run);
+
+        ASSERT_EQ(::chmod(refused.c_str(), 0755), 0);
+        if (result.status == 125)
+            GTEST_SKIP() << "varnhold-cli cannot be held to file permissions here";
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, Lines({row.line})) << result.err;
+        EXPECT_EQ(test::ListFolder(refused), "");
+    }
+}
+#endif
+
 TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
     MakeGame({{"DM-Deck.unr", "map"}});
     const test::FolderSnapshot cacheBefore(cache_);
@@ -348,6 +525,84 @@ TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
             << result.err;
         test::ExpectUnchanged(cacheBefore, cache_);
     }
+}
+
+// The cache of every game found is kept out of, whichever game a command works on: unpack's
+// folder, export's TARGET in each form, and a content folder that leads there, reached
+// directly, through "..", through a link, or where a game's ini puts its cache (CachePath).
+TEST_F(Sharing, NothingIsWrittenIntoTheCacheOfAnyGameFound) {
+    MakeGame({{"DM-Deck.unr", "map"}});
+    const std::string drive = temp_ / "drive";
+    const std::string utCache =
+        test::MakeGameFolder(drive + "/Games/UT", {{"U1", "DM-Found.unr", "found"}});
+    const std::string ut2004 = drive + "/UT2004/";
+    test::MakeGameFolder(ut2004, {});
+    test::WriteGameIni(ut2004 + "System", "UT2004.ini", {"CachePath=../MyCache"});
+    std::filesystem::rename(ut2004 + "Cache", ut2004 + "MyCache");
+    const std::string prefix = temp_ / "prefix";
+    test::MakeWinePrefix(prefix, drive, R"("Folder"="C:\\Games\\UT")");
+    test::AddInstalledApp(prefix, "UT2004", R"("Folder"="C:\\UT2004")");
+    const std::string link = temp_ / "link-to-cache";
+    std::filesystem::create_directory_symlink(utCache, link);
+
+    // A .uz whose stored name is the index's, as a server could send it.
+    formats::MemoryByteReader original({reinterpret_cast<const uint8_t*>("[Cache]\r\n"), 9});
+    formats::MemoryByteWriter uz;
+    formats::MemorySpillStore spill;
+    ASSERT_TRUE(formats::EncodeUz(original, uz, spill,
+                                  {.name = "cache.ini", .refuseLargerThanInput = false})
+                    .ok());
+    const std::string hostile = temp_ / "Hostile.uz";
+    test::WriteFile(hostile, Text(uz.bytes()));
+
+    const std::string myCache = ut2004 + "MyCache";
+    const std::string climbing = drive + "/Games/UT/Maps/../Cache";
+    const std::string refused = " is inside the game's cache folder";
+    const std::vector<std::vector<std::string>> targets = {
+        {"unpack", hostile, "--to", utCache},
+        {"unpack", hostile, "--to", climbing},
+        {"unpack", hostile, "--to", link},
+        {"unpack", hostile, "--to", myCache},
+        {"unpack", hostile, "--to", utCache + "new"},
+        {"export", myCache, "--as", "uz2"},
+        {"export", link + "/new", "--as", "uz"},
+        {"export", climbing + "/share.zip", "--as", "zip"},
+        {"export", myCache},
+    };
+    const test::FolderSnapshot utBefore(utCache);
+    const test::FolderSnapshot ut2004Before(myCache);
+    for (const std::vector<std::string>& target : targets) {
+        SCOPED_TRACE(target[0] + " " + target[target[0] == "unpack" ? 3 : 1]);
+        test::ProgramRun run;
+        run.args = target;
+        if (target[0] == "export")
+            run.args.insert(run.args.end(), {"--game", Game(), "--all"});
+        run.args.insert(run.args.end(), {"--overwrite", "always"});
+        run.winePrefix = prefix;
+
+        const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, run);
+
+        EXPECT_EQ(result.status, 2) << result.out;
+        const std::string& named = target[target[0] == "unpack" ? 3 : 1];
+        EXPECT_EQ(result.err, "varnhold-cli: " + named + refused + "\n");
+        EXPECT_EQ(result.out, "");
+        test::ExpectUnchanged(utBefore, utCache);
+        test::ExpectUnchanged(ut2004Before, myCache);
+    }
+
+    // A content folder that leads into another game's cache takes nothing.
+    std::filesystem::remove_all(Game() + "/Maps");
+    std::filesystem::create_directory_symlink(myCache, Game() + "/Maps");
+    test::ProgramRun install;
+    install.args = {"install", "--game", Game(), "--all"};
+    install.winePrefix = prefix;
+
+    const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, install);
+
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out,
+              Lines({"failed DM-Deck.unr: the destination is inside the cache folder"}));
+    test::ExpectUnchanged(ut2004Before, myCache);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -460,6 +715,61 @@ TEST_F(Sharing, AZipHoldsTheContentFoldersExportMakesWithNamesAndTimes) {
     test::ExpectUnchanged(cacheBefore, cache_);
 }
 
+// Each member's local date and time, and the time of its "UT" extra field in the central
+// directory as the 32 bits stored (none without one), as Python's zipfile reads them.
+std::string ReadZipTimes(const std::string& archive) {
+    const std::string script =
+        "import struct, sys, zipfile\n"
+        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+        "    ut, at = 'none', 0\n"
+        "    while at + 4 <= len(i.extra):\n"
+        "        tag, size = struct.unpack('<HH', i.extra[at:at + 4])\n"
+        "        if tag == 0x5455 and size >= 5 and i.extra[at + 4] & 1:\n"
+        "            ut = str(struct.unpack('<I', i.extra[at + 5:at + 9])[0])\n"
+        "        at += 4 + size\n"
+        "    print(i.filename, '%04d-%02d-%02d %02d:%02d:%02d' % i.date_time, ut)\n";
+    const test::CliOutcome read = test::RunProgram("/usr/bin/python3", {"-c", script, archive},
+                                                   "/nonexistent/varnhold-prefix");
+    EXPECT_EQ(read.status, 0) << read.err;
+    return read.out;
+}
+
+// The zip's own date holds 1980 to 2107: a time outside is kept as its first or last moment,
+// and the "UT" field holds the exact second wherever its 32 bits can, as zip tools write it
+// (past 2038 read unsigned, since the date is then past 2038 too).
+TEST_F(Sharing, AZipKeepsTimesBeyondItsDateRangeAtTheirEdgeAndExactInTheExtraField) {
+    struct Row {
+        const char* map;
+        long long time;
+        std::string date;  // the zip's own local date and time
+        std::string exact;
+    };
+    const std::vector<Row> rows = {
+        {"DM-Before1970.unr", -86400 * 365LL, "1980-01-01 00:00:00",
+         std::to_string(uint32_t(int32_t(-86400 * 365)))},
+        {"DM-Before1980.unr", 157766400, "1980-01-01 00:00:00", "157766400"},
+        {"DM-Past2038.unr", 4107542400, LocalTime(4107542400), "4107542400"},
+        {"DM-Past2106.unr", 4417977600, "2107-12-31 23:59:58", "none"},
+    };
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const Row& row : rows)
+        files.emplace_back(row.map, "map");
+    MakeGame(files);
+    std::string expected;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        test::SetModificationTime(Stored(i), rows[i].time);
+        expected +=
+            "maps/" + std::string(rows[i].map) + " " + rows[i].date + " " + rows[i].exact + "\n";
+    }
+    const std::string archive = temp_ / "share.zip";
+
+    const test::CliOutcome result =
+        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"});
+
+    EXPECT_EQ(result.status, 0) << result.out << result.err;
+    EXPECT_EQ(ReadZipTimes(archive), expected);
+}
+
 TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
     MakeGame({{"DM-Deck.unr", "map"}});
     const std::string archive = temp_ / "share.zip";
@@ -482,10 +792,11 @@ TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
     }
 }
 
-// Two cached files of one name (in any letter case) would be one path in the archive: the later
-// takes the earlier's place only as --overwrite says, as export into a folder would have it.
-TEST_F(Sharing, OfTwoFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
-    MakeGame({{"DM-Deck.unr", "first"}, {"dm-deck.UNR", "second"}});
+// Cached files of one name (in any letter case) would be one path in the archive: a later one
+// takes an earlier one's place only as --overwrite says, as export into a folder would have it,
+// and each gets a line saying what became of it.
+TEST_F(Sharing, OfFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
+    MakeGame({{"DM-Deck.unr", "first"}, {"dm-deck.UNR", "second"}, {"DM-DECK.unr", "third"}});
     for (const std::string overwrite : {"never", "always"}) {
         SCOPED_TRACE(overwrite);
         const std::string archive = temp_ / (overwrite + ".zip");
@@ -496,14 +807,16 @@ TEST_F(Sharing, OfTwoFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         const bool later = overwrite == "always";
         EXPECT_EQ(result.out,
-                  later ? Lines({"packed dm-deck.UNR -> maps/dm-deck.UNR", "wrote " + archive})
-                        : Lines({"kept dm-deck.UNR", "packed DM-Deck.unr -> maps/DM-Deck.unr",
-                                 "wrote " + archive}));
+                  later ? Lines({"replaced DM-Deck.unr: dm-deck.UNR takes its place in the archive",
+                                 "replaced dm-deck.UNR: DM-DECK.unr takes its place in the archive",
+                                 "packed DM-DECK.unr -> maps/DM-DECK.unr", "wrote " + archive})
+                        : Lines({"kept dm-deck.UNR", "kept DM-DECK.unr",
+                                 "packed DM-Deck.unr -> maps/DM-Deck.unr", "wrote " + archive}));
         test::TempFolder extracted;
         ReadZip(archive, extracted.Path());
-        EXPECT_EQ(test::ListFolder(extracted / "maps"), later ? "dm-deck.UNR" : "DM-Deck.unr");
-        EXPECT_EQ(test::ReadFile(extracted / (later ? "maps/dm-deck.UNR" : "maps/DM-Deck.unr")),
-                  later ? "second" : "first");
+        EXPECT_EQ(test::ListFolder(extracted / "maps"), later ? "DM-DECK.unr" : "DM-Deck.unr");
+        EXPECT_EQ(test::ReadFile(extracted / (later ? "maps/DM-DECK.unr" : "maps/DM-Deck.unr")),
+                  later ? "third" : "first");
     }
 }
 

@@ -2,22 +2,33 @@
 
 namespace varnhold::formats {
 
+std::optional<size_t> FileByteReader::Changed() {
+    changed_ = true;
+    failure_ = "the file changed while it was read";
+    return std::nullopt;
+}
+
 std::optional<size_t> FileByteReader::Read(std::span<uint8_t> out) {
     const uint64_t left = file_.Size() - offset_;
     const size_t wanted = left < out.size() ? static_cast<size_t>(left) : out.size();
-    if (wanted == 0)
-        return 0;
-    const long long got = file_.ReadAt(offset_, reinterpret_cast<char*>(out.data()), wanted);
-    if (got < 0) {
-        failure_ = "the file cannot be read";
-        return std::nullopt;
+    if (wanted > 0) {
+        const long long got = file_.ReadAt(offset_, reinterpret_cast<char*>(out.data()), wanted);
+        if (got < 0) {
+            failure_ = "the file cannot be read";
+            return std::nullopt;
+        }
+        // Cut short since it was opened: another program is changing it.
+        if (static_cast<size_t>(got) < wanted)
+            return Changed();
+        offset_ += wanted;
     }
-    // Cut short since it was opened: another program is changing it.
-    if (static_cast<size_t>(got) < wanted) {
-        failure_ = "the file changed while it was read";
-        return std::nullopt;
+    // The read that hands out the last bytes (fewer than asked, or none) ends the stream: the
+    // file must still be the one opened, as the plain copy checks after its last byte.
+    if (wanted < out.size() && !endChecked_) {
+        if (!file_.Unchanged())
+            return Changed();
+        endChecked_ = true;
     }
-    offset_ += wanted;
     return wanted;
 }
 

@@ -17,16 +17,25 @@
 
 namespace varnhold::formats {
 
-// Reads the file as it was when opened: its size then is its end.
+// Reads the file as it was when opened: its size then is its end. A file that another program
+// writes to meanwhile fails the read that would end the stream (it is cut short, or its size or
+// modification time is no longer what it was), so a codec never finishes on bytes of two
+// versions.
 class FileByteReader final : public ByteReader {
 public:
     explicit FileByteReader(const RandomAccessFile& file) : file_(file) {}
     std::optional<size_t> Read(std::span<uint8_t> out) override;
     const std::string& failure() const { return failure_; }
+    // Whether reading failed because the file changed while it was read.
+    bool changed() const { return changed_; }
 
 private:
+    std::optional<size_t> Changed();
+
     const RandomAccessFile& file_;
     uint64_t offset_ = 0;
+    bool endChecked_ = false;
+    bool changed_ = false;
     std::string failure_;
 };
 

@@ -54,14 +54,20 @@ int ZCALLBACK ArchiveError(voidpf opaque, voidpf) {
     return FileOf(opaque).ok() ? 0 : 1;
 }
 
-// The local date and time the zip's own fields hold; before 1980, which they cannot hold,
-// its first day.
+// The local date and time the zip's own fields hold; before 1980 and after 2107, which they
+// cannot hold, their first and their last moment.
 tm_zip LocalZipTime(int64_t modifiedAt) {
-    tm_zip zipTime{0, 0, 0, 1, 0, 1980};
+    const tm_zip first{0, 0, 0, 1, 0, 1980};
+    const tm_zip last{58, 59, 23, 31, 11, 2107};
     const std::time_t seconds = static_cast<std::time_t>(modifiedAt);
     const std::tm* local = std::localtime(&seconds);
-    if (local == nullptr || local->tm_year < 80)
-        return zipTime;
+    if (local == nullptr)  // beyond what the system's calendar holds, either way
+        return modifiedAt < 0 ? first : last;
+    if (local->tm_year < 80)
+        return first;
+    if (local->tm_year > 207)
+        return last;
+    tm_zip zipTime;
     zipTime.tm_sec = static_cast<uInt>(local->tm_sec);
     zipTime.tm_min = static_cast<uInt>(local->tm_min);
     zipTime.tm_hour = static_cast<uInt>(local->tm_hour);
@@ -72,11 +78,13 @@ tm_zip LocalZipTime(int64_t modifiedAt) {
 }
 
 // The "UT" extra field (0x5455) with the modification time alone: the same in the local and
-// the central header. Its time is 32 bits: a time it cannot hold is left to the local date.
+// the central header. Its time is 32 bits, as zip tools write it: a time before 1970 signed, one
+// past 2038 unsigned (unzip reads it so when the zip's own date is past 2038 too). A time those
+// bits cannot hold is left to the local date.
 std::vector<uint8_t> ExactTimeField(int64_t modifiedAt) {
-    if (modifiedAt < INT32_MIN || modifiedAt > INT32_MAX)
+    if (modifiedAt < INT32_MIN || modifiedAt > int64_t{UINT32_MAX})
         return {};
-    const auto time = static_cast<uint32_t>(static_cast<int32_t>(modifiedAt));
+    const auto time = static_cast<uint32_t>(modifiedAt);
     return {0x55,
             0x54,
             5,

@@ -3,8 +3,9 @@
 // A zip archive written through minizip into a whole-or-absent file (whole_file_writer.h):
 // each file deflated at zlib's default level, its name in UTF-8 with the zip's UTF-8 flag,
 // its modification time both as the zip's own local date (two-second steps, as every unzip
-// reads it) and as the exact UTC second in the "UT" extra field (which Info-ZIP's unzip
-// restores), and Zip64 fields for a file of 4 GiB or more. Readable by any unzip tool.
+// reads it; 1980 to 2107, a time outside at the nearer end) and as the exact UTC second in the
+// "UT" extra field where its 32 bits hold it (which Info-ZIP's unzip restores), and Zip64 fields
+// for a file of 4 GiB or more. Readable by any unzip tool.
 //
 // Once an Add or Finish has failed, the archive is not sound: the caller does not place the
 // file. A file that cannot be read to its end fails the whole archive (its entry is cut

@@ -27,6 +27,10 @@ struct CopyResult {
 // permission bits less the umask, as cp does. The source is opened read-only.
 CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace);
 
+// Why a copy (or anything else read from a stored file) failed when the stored file changed
+// while it was read.
+inline constexpr const char* kStoredFileChanged = "the stored file changed while it was copied";
+
 // Prefix of the named temporary files CopyFileSafely makes where the filesystem has no unnamed
 // ones, and for the moment before a replacing rename; a leading "." hides them from the game.
 inline constexpr const char* kTemporaryFilePrefix = ".varnhold-";

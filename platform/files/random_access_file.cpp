@@ -24,4 +24,9 @@ long long RandomAccessFile::ReadAt(uint64_t offset, char* out, size_t length) co
     return static_cast<long long>(done);
 }
 
+bool RandomAccessFile::Unchanged() const {
+    const std::optional<Stamp> now = StampNow();
+    return now && *now == opened_;
+}
+
 }  // namespace varnhold

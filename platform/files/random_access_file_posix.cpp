@@ -9,6 +9,15 @@
 
 namespace varnhold {
 
+namespace {
+
+RandomAccessFile::Stamp StampOf(const struct stat& st) {
+    return {static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec,
+            static_cast<uint32_t>(st.st_mtim.tv_nsec)};
+}
+
+}  // namespace
+
 std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string& path,
                                                               std::string& error) {
     // O_NONBLOCK: opening a named pipe with no writer would otherwise wait for ever.
@@ -23,7 +32,14 @@ std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string&
         ::close(fd);
         return std::nullopt;
     }
-    return RandomAccessFile(fd, static_cast<uint64_t>(st.st_size), st.st_mtim.tv_sec);
+    return RandomAccessFile(fd, StampOf(st));
+}
+
+std::optional<RandomAccessFile::Stamp> RandomAccessFile::StampNow() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        return std::nullopt;
+    return StampOf(st);
 }
 
 void RandomAccessFile::Close(int fd) {

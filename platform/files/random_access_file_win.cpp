@@ -10,6 +10,22 @@
 
 namespace varnhold {
 
+namespace {
+
+std::optional<RandomAccessFile::Stamp> StampOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    FILETIME written{};
+    if (::GetFileSizeEx(file, &size) == 0 || ::GetFileTime(file, nullptr, nullptr, &written) == 0)
+        return std::nullopt;
+    // FILETIME counts 100 ns steps from 1601; 11,644,473,600 seconds lie between that and 1970.
+    const uint64_t ticks = (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
+    return RandomAccessFile::Stamp{static_cast<uint64_t>(size.QuadPart),
+                                   static_cast<int64_t>(ticks / 10'000'000) - 11'644'473'600,
+                                   static_cast<uint32_t>(ticks % 10'000'000)};
+}
+
+}  // namespace
+
 // The handle is kept as a C runtime descriptor, which the class holds; reads go to the handle
 // beneath it, at an offset of their own, so they never move a shared file position.
 std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string& path,
@@ -32,10 +48,9 @@ std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string&
                     : "cannot be opened (error " + std::to_string(code) + ")";
         return std::nullopt;
     }
-    LARGE_INTEGER size{};
-    FILETIME written{};
-    if (::GetFileType(file) != FILE_TYPE_DISK || ::GetFileSizeEx(file, &size) == 0 ||
-        ::GetFileTime(file, nullptr, nullptr, &written) == 0) {
+    const std::optional<Stamp> stamp =
+        ::GetFileType(file) == FILE_TYPE_DISK ? StampOf(file) : std::nullopt;
+    if (!stamp) {
         error = "not a regular file";
         ::CloseHandle(file);
         return std::nullopt;
@@ -46,10 +61,11 @@ std::optional<RandomAccessFile> RandomAccessFile::OpenRegular(const std::string&
         ::CloseHandle(file);
         return std::nullopt;
     }
-    // FILETIME counts 100 ns steps from 1601; 11,644,473,600 seconds lie between that and 1970.
-    const uint64_t ticks = (uint64_t{written.dwHighDateTime} << 32) | written.dwLowDateTime;
-    const int64_t modifiedAt = static_cast<int64_t>(ticks / 10'000'000) - 11'644'473'600;
-    return RandomAccessFile(fd, static_cast<uint64_t>(size.QuadPart), modifiedAt);
+    return RandomAccessFile(fd, *stamp);
+}
+
+std::optional<RandomAccessFile::Stamp> RandomAccessFile::StampNow() const {
+    return StampOf(reinterpret_cast<HANDLE>(::_get_osfhandle(fd_)));
 }
 
 void RandomAccessFile::Close(int fd) {

@@ -558,7 +558,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(errno);
     if (sourceAfter.st_size != sourceStat.st_size ||
         !SameTime(sourceAfter.st_mtim, sourceStat.st_mtim))
-        return Failure(EAGAIN, "the stored file changed while it was copied");
+        return Failure(EAGAIN, kStoredFileChanged);
 
     const timespec times[2] = {sourceStat.st_atim, sourceStat.st_mtim};
     if (::futimens(target.Descriptor(), times) != 0)
@@ -578,6 +578,7 @@ struct WholeFileWriter::System {
     FileDescriptor folder;  // the destination's folder, open for as long as the target in it
     CopyTarget target;
     std::string name;
+    std::string folderPath;
 };
 
 WholeFileWriter::WholeFileWriter(const std::string& destination) {
@@ -595,14 +596,15 @@ WholeFileWriter::WholeFileWriter(const std::string& destination) {
         if (errno == ENOENT || errno == ENOTDIR)
             Fail(errno, "the folder does not exist");
         else
-            Fail(errno, DescribeFileError(errno));
+            Fail(InFolder(Failure(errno), folder));
         return;
     }
     system_ = std::make_unique<System>(folderDescriptor);
     system_->name = std::move(name);
+    system_->folderPath = folder;
     if (const int error = system_->target.Create(0666); error != 0) {
-        Fail(error,
-             error == EEXIST ? "no free name for a temporary file" : DescribeFileError(error));
+        Fail(error == EEXIST ? Failure(error, "no free name for a temporary file")
+                             : InFolder(Failure(error), folder));
     }
 }
 
@@ -619,8 +621,9 @@ bool WholeFileWriter::SeekHere(uint64_t offset) {
 }
 
 CopyResult WholeFileWriter::PlaceHere(bool replace) {
-    return replace ? system_->target.PlaceReplacing(system_->name)
-                   : system_->target.PlaceNew(system_->name);
+    return InFolder(replace ? system_->target.PlaceReplacing(system_->name)
+                            : system_->target.PlaceNew(system_->name),
+                    system_->folderPath);
 }
 
 void WholeFileWriter::Drop() {

@@ -284,18 +284,6 @@ bool HeldByAnotherProgram(const std::wstring& path) {
     return !deleting.IsOpen() && held(::GetLastError());
 }
 
-// The outcome of HiddenTemporaryFile::Place as the callers report it: a name taken when not
-// replacing is DestinationExists, a refusal at a file another program holds says so.
-CopyResult PlacementResult(DWORD error, const std::wstring& destination, bool replace) {
-    if (error == 0)
-        return {CopyOutcome::Copied, 0, ""};
-    if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-        return {CopyOutcome::DestinationExists, 0, ""};
-    if (error == ERROR_ACCESS_DENIED && HeldByAnotherProgram(destination))
-        error = ERROR_SHARING_VIOLATION;
-    return {CopyOutcome::Failed, ErrnoForWindowsError(error), DescribeWindowsError(error)};
-}
-
 // Writes all `size` bytes at the handle's position. Returns 0 or the error of the failure.
 DWORD WriteAll(HANDLE to, const void* bytes, size_t size) {
     const char* next = static_cast<const char*>(bytes);
@@ -335,16 +323,33 @@ CopyResult ReadFailure(DWORD error) {
     return Failure(error, "cannot read the stored file: " + DescribeWindowsError(error));
 }
 
-// A refusal at the destination itself, which another program holds, says so rather than
-// sending the player to the folder's permissions.
+// A refusal at the destination itself, which another program holds or which is read-only,
+// says so rather than sending the player to the folder's permissions.
 CopyResult WriteFailure(DWORD error, const std::string& folderPath,
                         const std::wstring& destination = {}) {
-    if (error == ERROR_ACCESS_DENIED && !destination.empty() && HeldByAnotherProgram(destination))
-        return Failure(ERROR_SHARING_VIOLATION);
+    if (error == ERROR_ACCESS_DENIED && !destination.empty()) {
+        if (HeldByAnotherProgram(destination))
+            return Failure(ERROR_SHARING_VIOLATION);
+        const DWORD attributes = ::GetFileAttributesW(destination.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+            (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+            return Failure(error, "the file in the way is read-only");
+    }
     if (error != ERROR_ACCESS_DENIED)
         return Failure(error);
     return Failure(error, "cannot write into " + FolderNameOf(folderPath) + ": " +
                               DescribeWindowsError(error));
+}
+
+// The outcome of HiddenTemporaryFile::Place as the callers report it: a name taken when not
+// replacing is DestinationExists; a refusal is told as WriteFailure tells it.
+CopyResult PlacementResult(DWORD error, const std::string& folderPath,
+                           const std::wstring& destination, bool replace) {
+    if (error == 0)
+        return {CopyOutcome::Copied, 0, ""};
+    if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
+        return {CopyOutcome::DestinationExists, 0, ""};
+    return WriteFailure(error, folderPath, destination);
 }
 
 // Folder and name of the destination; the name is empty when the path names a folder.
@@ -475,13 +480,9 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     basic.LastWriteTime.LowPart = sourceInfo.ftLastWriteTime.dwLowDateTime;
     basic.LastWriteTime.HighPart = static_cast<LONG>(sourceInfo.ftLastWriteTime.dwHighDateTime);
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
-    if (const DWORD error = out.Place(wideDestination, basic, replace); error != 0) {
-        if (!replace && (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS))
-            return {CopyOutcome::DestinationExists, 0, ""};
-        // A refusal at the last step is the folder's, or that of a program holding the file.
-        return WriteFailure(error, folderPath, wideDestination);
-    }
-    return {CopyOutcome::Copied, 0, ""};
+    // A refusal at the last step is the folder's, or that of a program holding the file.
+    return PlacementResult(out.Place(wideDestination, basic, replace), folderPath, wideDestination,
+                           replace);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -489,6 +490,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
 
 struct WholeFileWriter::System {
     HiddenTemporaryFile temporary;
+    std::string folder;
     std::wstring destination;
 };
 
@@ -508,12 +510,12 @@ WholeFileWriter::WholeFileWriter(const std::string& destination) {
         return;
     }
     system_ = std::make_unique<System>();
+    system_->folder = folder;
     system_->destination = FileApiPath(destination);
     if (const DWORD error = system_->temporary.Create(WideFromUtf8(folder), GENERIC_WRITE, 0);
         error != 0) {
-        Fail(ErrnoForWindowsError(error), error == ERROR_FILE_EXISTS
-                                              ? "no free name for a temporary file"
-                                              : DescribeWindowsError(error));
+        Fail(error == ERROR_FILE_EXISTS ? Failure(error, "no free name for a temporary file")
+                                        : WriteFailure(error, folder));
     }
 }
 
@@ -538,7 +540,7 @@ CopyResult WholeFileWriter::PlaceHere(bool replace) {
     FILE_BASIC_INFO basic{};
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     const DWORD error = system_->temporary.Place(system_->destination, basic, replace);
-    return PlacementResult(error, system_->destination, replace);
+    return PlacementResult(error, system_->folder, system_->destination, replace);
 }
 
 void WholeFileWriter::Drop() {

@@ -51,6 +51,7 @@ public:
 private:
     struct System;  // the system's handle on the unseen file
     bool Fail(int error, std::string reason);
+    bool Fail(const CopyResult& failure) { return Fail(failure.error, failure.reason); }
     // The system's parts: each reports its failure through Fail.
     bool WriteHere(const void* bytes, size_t size);
     bool SeekHere(uint64_t offset);

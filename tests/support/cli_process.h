@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,10 +45,13 @@ CliOutcome RunProgram(const std::string& program, const ProgramRun& run);
 // Runs `program` on a pseudo-terminal and answers each "[y/N]" question it asks with the next of
 // `answers` (an unexpected question fails the test and gets an empty line). Returns what the
 // terminal showed in `out`, without the carriage returns it adds. With `errorFile`, standard
-// error goes to that file instead of the terminal. run.input and run.outputFile are not used.
+// error goes to that file instead of the terminal. `beforeAnswer`, when given, runs while the
+// program waits on a question, before it is answered, with the question's number from 0: the
+// moment to change what the program works on. run.input and run.outputFile are not used.
 CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
                          const std::vector<std::string>& answers,
-                         const std::optional<std::string>& errorFile = std::nullopt);
+                         const std::optional<std::string>& errorFile = std::nullopt,
+                         const std::function<void(size_t)>& beforeAnswer = {});
 #endif
 
 // The same with `args`, HOME and WINEPREFIX set to `winePrefix`, and `input` on standard input.

@@ -169,7 +169,8 @@ CliOutcome RunProgram(const std::string& program, const ProgramRun& run) {
 
 CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
                          const std::vector<std::string>& answers,
-                         const std::optional<std::string>& errorFile) {
+                         const std::optional<std::string>& errorFile,
+                         const std::function<void(size_t)>& beforeAnswer) {
     std::vector<std::string> argv = {program};
     argv.insert(argv.end(), run.args.begin(), run.args.end());
     std::vector<std::string> env = ChildEnvironment(run.winePrefix, run.home);
@@ -224,6 +225,8 @@ CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
             const std::string answer = answered < answers.size() ? answers[answered] : "\n";
             if (answered >= answers.size())
                 ADD_FAILURE() << "an unexpected question";
+            if (beforeAnswer)
+                beforeAnswer(answered);
             EXPECT_EQ(::write(master, answer.data(), answer.size()),
                       static_cast<ssize_t>(answer.size()));
             ++answered;

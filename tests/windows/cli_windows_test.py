@@ -178,6 +178,21 @@ class CliUnderWine(unittest.TestCase):
             self.assertIn(b"failed ", result.stdout)
             self.assertEqual(os.listdir(back), [])
 
+    def test_a_packed_or_unpacked_file_replaces_one_in_another_case_under_its_name(self):
+        out = os.path.join(self.root, "redirect")
+        back = os.path.join(self.root, "back")
+        write(os.path.join(out, "dm-DECK.UNR.UZ2"), b"old")
+        write(os.path.join(back, "dm-DECK.UNR"), b"old")
+        result = wine(CLI, "export", windows_path(out), "--as", "uz2", "--overwrite", "always",
+                      "DM-Deck.unr")
+        self.assertIn(b"packed DM-Deck.unr -> " +
+                      windows_path(os.path.join(out, "dm-DECK.UNR.UZ2")).encode(), result.stdout)
+        self.assertEqual(os.listdir(out), ["dm-DECK.UNR.UZ2"])
+        packed = windows_path(os.path.join(out, "dm-DECK.UNR.UZ2"))
+        wine(CLI, "unpack", packed, "--to", windows_path(back), "--overwrite", "always")
+        self.assertEqual(os.listdir(back), ["dm-DECK.UNR"])
+        self.assertEqual(read(os.path.join(back, "dm-DECK.UNR")), b"deck")
+
     def test_game_option_takes_a_name_beyond_the_code_page(self):
         other = os.path.join(self.root, "\u0418\u0433\u0440\u0430")  # "Игра"
         shutil.copytree(self.game, other)
