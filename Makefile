@@ -12,7 +12,7 @@ PREFIX     ?= /usr/local
 # Building and running (make run, build, install, demo): compilers, Qt and the libraries, what
 # draws the install's icons, and a font for the window.
 BUILD_PACKAGES := build-essential cmake pkg-config qt6-base-dev libgl-dev libcli11-dev libicu-dev \
-                  zlib1g-dev libdivsufsort-dev libminizip-dev python3 librsvg2-bin fonts-dejavu-core
+                  zlib1g-dev libdivsufsort-dev libminizip-dev libsquish-dev libspng-dev python3 librsvg2-bin fonts-dejavu-core
 # The Windows build: MinGW-w64, zlib and GoogleTest's sources for it.
 MINGW_PACKAGES := g++-mingw-w64-x86-64-posix libz-mingw-w64-dev googletest
 # Testing (make test): GoogleTest, clang's fuzzer and sanitizers, what the Debian package is
