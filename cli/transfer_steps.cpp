@@ -8,6 +8,7 @@
 #include "cli/printable.h"
 #include "game/game_folder.h"
 #include "platform/files/file_system.h"
+#include "platform/files/whole_file_writer.h"
 
 namespace varnhold {
 
@@ -63,6 +64,32 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
     }
     std::cout.flush();
     return result.status == TransferStatus::Failed;
+}
+
+TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
+                              const ConfirmReplace& confirm) {
+    const auto outcome = [&destination](TransferStatus status, std::string reason = "") {
+        return TransferResult{status, std::move(reason), destination};
+    };
+    bool replace = false;
+    if (EntryExists(destination)) {
+        if (!confirm(NamePart(destination)))
+            return outcome(TransferStatus::Kept);
+        replace = true;
+    }
+    WholeFileWriter file(destination);
+    if (!file.ok() || !file.Write(bytes.data(), bytes.size()))
+        return outcome(TransferStatus::Failed, file.failure().reason);
+    const CopyResult placed = file.Place(replace);
+    switch (placed.outcome) {
+        case CopyOutcome::Copied:
+            return outcome(TransferStatus::Copied);
+        case CopyOutcome::DestinationExists:
+            return outcome(TransferStatus::Kept);
+        case CopyOutcome::Failed:
+            break;
+    }
+    return outcome(TransferStatus::Failed, placed.reason);
 }
 
 std::string CannotRead(std::string_view whose, std::string error) {

@@ -32,6 +32,12 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 // Printable; the destination and reason are made so here. True when the file failed.
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result);
 
+// `bytes` made in memory written as the file `destination`, whole or not at all (see
+// platform/files/whole_file_writer.h): Copied, Kept when something stands there and `confirm`
+// says no (or it appeared meanwhile), or Failed with the reason.
+TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
+                              const ConfirmReplace& confirm);
+
 // "cannot read WHOSE: ERROR", the error of a failed open in small letters as report lines have
 // them ("cannot read the stored file: no such file or directory").
 std::string CannotRead(std::string_view whose, std::string error);
