@@ -59,6 +59,8 @@ Picture FitPicture(const Picture& picture, uint32_t side) {
     Picture fitted;
     fitted.width = scaled(picture.width);
     fitted.height = scaled(picture.height);
+    if (fitted.width == picture.width && fitted.height == picture.height)
+        return picture;
 
     // Across first, into a picture as tall as the old one and as wide as the new one, then down.
     const Taps across = AreaTaps(picture.width, fitted.width);

@@ -23,8 +23,9 @@ inline constexpr size_t kContactSheetLimit = 64;
 
 // `picture` scaled so that its longer side is `side` and the other keeps the aspect (rounded,
 // at least 1). Each new pixel is the average of the area of the old ones it covers, weighted
-// by their alpha, so transparent pixels lend no colour to their neighbours. An empty picture
-// stays empty.
+// by their alpha, so transparent pixels lend no colour to their neighbours (and one wholly
+// transparent is black). A picture already of that size is kept as it is; an empty one (or one
+// whose pixels do not fill its size) gives an empty picture.
 Picture FitPicture(const Picture& picture, uint32_t side);
 
 // The sheet of `fitted` (pictures no larger than the layout's cell, from FitPicture), at most
