@@ -258,7 +258,8 @@ public:
 
     // Every name the objects use, so the name table holds them before it is written.
     void CollectNames() const {
-        indexOf_("None");
+        if (!package_.exports.empty())
+            indexOf_("None");
         for (const TestExport& object : package_.exports) {
             indexOf_(object.name);
             CollectNames(object.properties);
