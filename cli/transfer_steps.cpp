@@ -66,30 +66,36 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
     return result.status == TransferStatus::Failed;
 }
 
-TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
-                              const ConfirmReplace& confirm) {
-    const auto outcome = [&destination](TransferStatus status, std::string reason = "") {
-        return TransferResult{status, std::move(reason), destination};
-    };
-    bool replace = false;
-    if (EntryExists(destination)) {
-        if (!confirm(NamePart(destination)))
-            return outcome(TransferStatus::Kept);
-        replace = true;
-    }
-    WholeFileWriter file(destination);
-    if (!file.ok() || !file.Write(bytes.data(), bytes.size()))
-        return outcome(TransferStatus::Failed, file.failure().reason);
+std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm) {
+    if (!EntryExists(destination))
+        return false;
+    if (!confirm(NamePart(destination)))
+        return std::nullopt;
+    return true;
+}
+
+TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::string& destination) {
     const CopyResult placed = file.Place(replace);
     switch (placed.outcome) {
         case CopyOutcome::Copied:
-            return outcome(TransferStatus::Copied);
+            return {TransferStatus::Copied, "", destination};
         case CopyOutcome::DestinationExists:
-            return outcome(TransferStatus::Kept);
+            return {TransferStatus::Kept, "", destination};
         case CopyOutcome::Failed:
             break;
     }
-    return outcome(TransferStatus::Failed, placed.reason);
+    return {TransferStatus::Failed, placed.reason, destination};
+}
+
+TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
+                              const ConfirmReplace& confirm) {
+    const std::optional<bool> replace = MayReplace(destination, confirm);
+    if (!replace)
+        return {TransferStatus::Kept, "", destination};
+    WholeFileWriter file(destination);
+    if (!file.ok() || !file.Write(bytes.data(), bytes.size()))
+        return {TransferStatus::Failed, file.failure().reason, destination};
+    return PlaceWritten(file, *replace, destination);
 }
 
 std::string CannotRead(std::string_view whose, std::string error) {

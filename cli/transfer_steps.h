@@ -4,6 +4,7 @@
 // export --as): which cached files a request chooses, how the question before replacing a file
 // is answered, and the export folder made safely.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/progress_and_questions.h"
 #include "game/game_install.h"
+#include "platform/files/whole_file_writer.h"
 
 namespace varnhold {
 
@@ -32,9 +34,18 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 // Printable; the destination and reason are made so here. True when the file failed.
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result);
 
-// `bytes` made in memory written as the file `destination`, whole or not at all (see
-// platform/files/whole_file_writer.h): Copied, Kept when something stands there and `confirm`
-// says no (or it appeared meanwhile), or Failed with the reason.
+// Before a file is written to `destination`: false when nothing stands there, true when
+// something does and `confirm` says it may be replaced, nullopt when it is to be kept. Placing
+// the file checks again (see PlaceWritten).
+std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm);
+
+// `file`, written whole, given the name `destination` (replacing what stands there only with
+// `replace`): Copied, Kept when something stands there and is not to be replaced, or Failed
+// with the reason.
+TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::string& destination);
+
+// `bytes` made in memory written as the file `destination`, whole or not at all: asked about
+// with `confirm` as MayReplace does, then placed as PlaceWritten does.
 TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
                               const ConfirmReplace& confirm);
 
