@@ -456,6 +456,7 @@ WrittenPackage WritePackage(const TestPackage& package) {
         out += CompactIndex(static_cast<int64_t>(indexOf(object.name)));
         AddU32(out, object.flags | (object.hasStack ? kHasStack : 0));
         out += CompactIndex(static_cast<int64_t>(at.dataSize));
+        at.offsetAt = out.size();
         if (at.dataSize > 0)
             out += CompactIndex(static_cast<int64_t>(at.dataAt));
     }
