@@ -104,7 +104,7 @@ TEST(PackageContents, LaterMapGivesItsFactsAndWideText) {
 }
 
 TEST(PackageContents, WhatLevelInfoLeavesUnsetComesFromLevelSummary) {
-    for (const uint16_t version : {69, 128}) {
+    for (const uint16_t version : {61, 69, 128}) {
         SCOPED_TRACE(version);
         TestMap map;
         map.version = version;
