@@ -57,50 +57,46 @@ std::array<uint8_t, 4> ContentsPixel(const Picture& picture, uint32_t x, uint32_
     return {picture.rgba[i], picture.rgba[i + 1], picture.rgba[i + 2], picture.rgba[i + 3]};
 }
 
-TEST(PackageContents, FirstEngineMapGivesItsFacts) {
-    TestMap map;
-    map.title = "Deck Sixteen";
-    map.author = "Elliot Cannon";
-    map.players = "8-16 players";
-    map.gameType = "Botpack.DeathMatchPlus";
-    map.enterText = "Welcome aboard";
-    map.screenshot = TestTexture{.name = "Shot", .width = 16, .height = 8};
-    const PackageContents contents = ContentsOf(test::WriteMap(map));
-    ASSERT_TRUE(contents.map);
-    EXPECT_EQ(contents.map->title, "Deck Sixteen");
-    EXPECT_EQ(contents.map->author, "Elliot Cannon");
-    EXPECT_EQ(contents.map->players, "8-16 players");
-    EXPECT_EQ(contents.map->gameType, "Botpack.DeathMatchPlus");
-    EXPECT_EQ(contents.map->enterText, "Welcome aboard");
-    ASSERT_TRUE(contents.map->screenshot);
-    EXPECT_EQ(contents.map->screenshot->name, "Shot");
-    EXPECT_EQ(contents.map->screenshot->width, 16u);
-    EXPECT_EQ(contents.map->screenshot->height, 8u);
-    EXPECT_EQ(contents.map->screenshot->format, "P8");
-    EXPECT_TRUE(contents.map->screenshot->shown);
-    EXPECT_EQ(contents.textureCount, 1u);
+// A map's facts in one line, "-" for each one unset: title|author|players|game type|enter
+// text|screenshot (name WxH format).
+std::string FactsLine(const PackageContents& contents) {
+    if (!contents.map)
+        return "no map";
+    const MapFacts& map = *contents.map;
+    std::string line;
+    for (const auto& fact : {map.title, map.author, map.players, map.gameType, map.enterText})
+        line += fact.value_or("-") + "|";
+    if (!map.screenshot)
+        return line + "-";
+    const TextureFacts& shot = *map.screenshot;
+    return line + shot.name + " " + std::to_string(shot.width) + "x" + std::to_string(shot.height) +
+           " " + shot.format + (shot.shown ? "" : " (not shown)");
 }
 
-TEST(PackageContents, LaterMapGivesItsFactsAndWideText) {
-    TestMap map;
-    map.version = 128;
-    map.title = "Dëck ☃ 𝄞";  // UTF-16 in the file, a pair for the last
-    map.author = "Ann";
-    map.players = "4-10";
-    map.gameType = "XGame.xDeathMatch";
-    map.screenshot = TestTexture{.name = "Shot", .format = 3, .width = 512, .height = 256};
-    map.route = ScreenshotRoute::Sequence;
-    const PackageContents contents = ContentsOf(test::WriteMap(map));
-    ASSERT_TRUE(contents.map);
-    EXPECT_EQ(contents.map->title, "Dëck ☃ 𝄞");
-    EXPECT_EQ(contents.map->author, "Ann");
-    EXPECT_EQ(contents.map->players, "4-10");
-    EXPECT_EQ(contents.map->gameType, "XGame.xDeathMatch");
-    EXPECT_EQ(contents.map->enterText, std::nullopt);
-    ASSERT_TRUE(contents.map->screenshot);
-    EXPECT_EQ(contents.map->screenshot->format, "DXT1");
-    EXPECT_EQ(contents.map->screenshot->width, 512u);
-    EXPECT_EQ(contents.map->screenshot->height, 256u);
+TEST(PackageContents, MapsOfBothEnginesGiveTheirFacts) {
+    TestMap first;
+    first.title = "Deck Sixteen";
+    first.author = "Elliot Cannon";
+    first.players = "8-16 players";
+    first.gameType = "Botpack.DeathMatchPlus";  // a class reference in the file
+    first.enterText = "Welcome aboard";
+    first.screenshot = TestTexture{.name = "Shot", .width = 16, .height = 8};
+    PackageContents contents = ContentsOf(test::WriteMap(first));
+    EXPECT_EQ(FactsLine(contents),
+              "Deck Sixteen|Elliot Cannon|8-16 players|Botpack.DeathMatchPlus|Welcome aboard|"
+              "Shot 16x8 P8");
+    EXPECT_EQ(contents.textureCount, 1u);
+
+    TestMap later;
+    later.version = 128;
+    later.title = "Dëck ☃ 𝄞";  // UTF-16 in the file, a pair for the last
+    later.author = "Ann";
+    later.players = "4-10";  // IdealPlayerCountMin and Max
+    later.gameType = "XGame.xDeathMatch";
+    later.screenshot = TestTexture{.name = "Shot", .format = 3, .width = 512, .height = 256};
+    later.route = ScreenshotRoute::Sequence;
+    contents = ContentsOf(test::WriteMap(later));
+    EXPECT_EQ(FactsLine(contents), "Dëck ☃ 𝄞|Ann|4-10|XGame.xDeathMatch|-|Shot 512x256 DXT1");
 }
 
 TEST(PackageContents, WhatLevelInfoLeavesUnsetComesFromLevelSummary) {

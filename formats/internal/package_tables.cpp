@@ -85,12 +85,20 @@ void CheckReference(int32_t reference, const Table& imports, const Table& export
     }
 }
 
+// A cursor at a table's start, and room for its entries once the budget allows them.
+template <typename Entry>
+PackageCursor StartTable(const PackageBytes& bytes, const Table& table, ReadBudget& budget,
+                         std::vector<Entry>& entries) {
+    PackageCursor cursor(bytes, static_cast<uint64_t>(table.offset), bytes.Size(),
+                         std::string(table.name) + " table", budget);
+    cursor.Allow(static_cast<uint64_t>(table.count) * sizeof(Entry));
+    entries.reserve(static_cast<size_t>(table.count));
+    return cursor;
+}
+
 void ReadImports(const PackageBytes& bytes, const Table& imports, const Table& exports,
                  const NameTable& names, ReadBudget& budget, std::vector<PackageImport>& out) {
-    PackageCursor cursor(bytes, static_cast<uint64_t>(imports.offset), bytes.Size(), "import table",
-                         budget);
-    cursor.Allow(static_cast<uint64_t>(imports.count) * sizeof(PackageImport));
-    out.reserve(static_cast<size_t>(imports.count));
+    PackageCursor cursor = StartTable(bytes, imports, budget, out);
     for (int32_t i = 0; i < imports.count; ++i) {
         PackageImport& import = out.emplace_back();
         import.classPackage = cursor.Compact();
@@ -106,10 +114,7 @@ void ReadImports(const PackageBytes& bytes, const Table& imports, const Table& e
 
 void ReadExports(const PackageBytes& bytes, const Table& imports, const Table& exports,
                  const NameTable& names, ReadBudget& budget, std::vector<PackageExport>& out) {
-    PackageCursor cursor(bytes, static_cast<uint64_t>(exports.offset), bytes.Size(), "export table",
-                         budget);
-    cursor.Allow(static_cast<uint64_t>(exports.count) * sizeof(PackageExport));
-    out.reserve(static_cast<size_t>(exports.count));
+    PackageCursor cursor = StartTable(bytes, exports, budget, out);
     for (int32_t i = 0; i < exports.count; ++i) {
         PackageExport& entry = out.emplace_back();
         entry.classRef = cursor.Compact();
