@@ -47,13 +47,10 @@ Preview FromReading(PictureReading reading) {
 // The map's screenshot, exactly its largest mipmap.
 Preview ScreenshotOf(const formats::PackageContentsReader& reader) {
     PictureReading reading = reader.Screenshot();
-    if (reading.fault != PictureFault::NoPicture)
-        return FromReading(std::move(reading));
-    // The reader's words when they say more than that there is none, as a cycle of materials.
-    const std::string& problem = reading.problem;
-    if (problem.empty() || problem == "has no screenshot")
-        return Without(" has no screenshot");
-    return Without(problem.starts_with("has ") ? " " + problem : " has no screenshot: " + problem);
+    // The reader's words follow the file's name: "has no screenshot".
+    if (reading.fault == PictureFault::NoPicture)
+        return Without(" " + (reading.problem.empty() ? "has no screenshot" : reading.problem));
+    return FromReading(std::move(reading));
 }
 
 // The first textures, each fitted to its cell, in one sheet. A texture in a format not shown
@@ -61,26 +58,20 @@ Preview ScreenshotOf(const formats::PackageContentsReader& reader) {
 Preview ContactSheetOf(const formats::PackageContentsReader& reader,
                        const formats::PackageContents& contents) {
     std::vector<Picture> fitted;
-    std::string notShown;
     const formats::SheetLayout layout;
     for (const formats::TextureFacts& texture : contents.textures) {
         if (fitted.size() == formats::kContactSheetLimit)
             break;
-        if (!texture.shown) {
-            notShown = "this texture's format is not shown: " + texture.format;
+        if (!texture.shown)
             continue;
-        }
         const PictureReading reading = reader.Texture(texture.exportIndex);
         if (reading.fault == PictureFault::Package)
             return FromReading(reading);
-        if (reading.fault != PictureFault::None || !reading.picture) {
-            notShown = reading.problem;
-            continue;
-        }
-        fitted.push_back(formats::FitPicture(*reading.picture, layout.cell));
+        if (reading.fault == PictureFault::None && reading.picture)
+            fitted.push_back(formats::FitPicture(*reading.picture, layout.cell));
     }
     if (fitted.empty())
-        return Without(": none of its textures is shown: " + notShown);
+        return Without(": none of its textures is in a format shown");
     return {formats::ContactSheet(fitted, layout), ""};
 }
 

@@ -140,11 +140,12 @@ TEST(CliPreview, TellsWhyAFileHasNoPictureAndDoesTheOthers) {
                       cut,
                       {"R1", "Readme.txt", "read me"},
                       test::CachedPackage("Code.u", test::PackageNeeding("Code.u", {"Core"})),
+                      test::CachedTextures("Odd.utx", {test::PatternTexture("Odd", 99, 8, 8)}),
                       test::CachedMap("DM-Deck.unr", test::DeckMap())});
     const test::FolderSnapshot before(game.Cache());
 
     const test::CliOutcome result =
-        game.Preview({"DM-Bare", "DM-Cut.unr", "Readme.txt", "Code", "nothing*", "DM-Deck"});
+        game.Preview({"DM-Bare", "DM-Cut.unr", "Readme.txt", "Code", "Odd", "nothing*", "DM-Deck"});
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, JoinedLines({"previewed DM-Deck.unr -> " + game.Picture("DM-Deck.png")}));
@@ -158,6 +159,9 @@ TEST(CliPreview, TellsWhyAFileHasNoPictureAndDoesTheOthers) {
         << err;
     EXPECT_NE(err.find("varnhold-cli: Code.u has no picture: it is no map and holds no "
                        "textures\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("varnhold-cli: Odd.utx: none of its textures is in a format shown\n"),
               std::string::npos)
         << err;
     std::vector<std::string> written;
