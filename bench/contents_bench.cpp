@@ -1,6 +1,7 @@
 #include "bench/contents_bench.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
