@@ -21,7 +21,7 @@ namespace {
 
 // A map of about 4 MB shaped like a real one: many small actors and brushes, each with a
 // name of its own, a few textures and the screenshot.
-std::string BenchMap() {
+test::TestPackage BenchMap() {
     test::TestMap map;
     map.title = "Bench Arena";
     map.author = "Varnhold";
@@ -40,7 +40,7 @@ std::string BenchMap() {
         object.native = std::string(1400, static_cast<char>(i));
         package.exports.push_back(object);
     }
-    return test::WritePackage(package).bytes;
+    return package;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -63,10 +63,12 @@ const MapGame& BenchMapGame() {
     static std::once_flag made;
     std::call_once(made, [] {
         const std::string folder = RunFolder() + "/contents-game/";
-        const std::string key = "0123456789ABCDEF0123456789ABCDEF";
         std::filesystem::create_directories(folder + "Cache");
         std::filesystem::create_directories(folder + "previews");
-        const std::string bytes = BenchMap();
+        const test::TestPackage map = BenchMap();
+        const std::string bytes = test::WritePackage(map).bytes;
+        // Stored under its GUID, as the game stores it: check finds nothing wrong with it.
+        const std::string key = test::KeyOf(map.guid);
         WriteFile(folder + "Cache/cache.ini", "[Cache]\r\n" + key + "=DM-Bench.unr\r\n");
         WriteFile(folder + "Cache/" + key + ".uxx", bytes);
         game = {folder, folder + "Cache/" + key + ".uxx", folder + "previews", bytes.size()};

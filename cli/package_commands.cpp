@@ -81,14 +81,16 @@ std::string TextureSize(const formats::TextureFacts& texture) {
 
 // {"width", "height", "format"}, a texture package's textures with their "name" first.
 std::string TextureJson(const formats::TextureFacts& texture, bool named) {
-    return "{" + (named ? JsonField("name", texture.name) + ", " : std::string()) +
-           "\"width\": " + std::to_string(texture.width) +
-           ", \"height\": " + std::to_string(texture.height) + ", " +
-           JsonField("format", texture.format) + "}";
+    std::string json = "{";
+    if (named)
+        json += JsonField("name", texture.name) + ", ";
+    json += "\"width\": " + std::to_string(texture.width);
+    json += ", \"height\": " + std::to_string(texture.height) + ", ";
+    return json + JsonField("format", texture.format) + "}";
 }
 
 std::string OptionalJson(std::string_view key, const std::optional<std::string>& text) {
-    return text ? JsonField(key, *text) : "\"" + std::string(key) + "\": null";
+    return text ? JsonField(key, *text) : std::string("\"").append(key).append("\": null");
 }
 
 // The map's facts, then a texture package's textures, as members of info's JSON object; null

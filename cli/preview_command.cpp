@@ -49,7 +49,8 @@ Preview ScreenshotOf(const formats::PackageContentsReader& reader) {
     PictureReading reading = reader.Screenshot();
     // The reader's words follow the file's name: "has no screenshot".
     if (reading.fault == PictureFault::NoPicture)
-        return Without(" " + (reading.problem.empty() ? "has no screenshot" : reading.problem));
+        return Without(std::string(" ").append(reading.problem.empty() ? "has no screenshot"
+                                                                       : reading.problem));
     return FromReading(std::move(reading));
 }
 

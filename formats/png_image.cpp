@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <memory>
+#include <vector>
 
 namespace varnhold::formats {
 
@@ -15,6 +16,24 @@ struct ContextDeleter {
 
 std::string EncoderProblem(int error) {
     return std::string("the PNG encoder failed: ") + spng_strerror(error);
+}
+
+bool Opaque(const Picture& picture) {
+    for (size_t i = 3; i < picture.rgba.size(); i += 4) {
+        if (picture.rgba[i] != 255)
+            return false;
+    }
+    return true;
+}
+
+std::vector<uint8_t> WithoutAlpha(const Picture& picture) {
+    std::vector<uint8_t> rgb(picture.rgba.size() / 4 * 3);
+    for (size_t from = 0, to = 0; from < picture.rgba.size(); from += 4, to += 3) {
+        rgb[to] = picture.rgba[from];
+        rgb[to + 1] = picture.rgba[from + 1];
+        rgb[to + 2] = picture.rgba[from + 2];
+    }
+    return rgb;
 }
 
 }  // namespace
@@ -33,17 +52,26 @@ std::optional<std::string> EncodePng(const Picture& picture, std::string& proble
         problem = "the PNG encoder could not start";
         return std::nullopt;
     }
+    // A picture with no see-through pixel is written without its alpha: a quarter smaller,
+    // and the same pixels read back.
+    const std::vector<uint8_t> rgb =
+        Opaque(picture) ? WithoutAlpha(picture) : std::vector<uint8_t>();
+    const std::vector<uint8_t>& pixels = rgb.empty() ? picture.rgba : rgb;
     spng_ihdr header{};
     header.width = picture.width;
     header.height = picture.height;
     header.bit_depth = 8;
-    header.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+    header.color_type = rgb.empty() ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     int error = spng_set_option(context.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    // Two row filters tried rather than all five: nearly as small, in a fraction of the time.
+    if (error == 0)
+        error = spng_set_option(context.get(), SPNG_FILTER_CHOICE,
+                                SPNG_FILTER_CHOICE_SUB | SPNG_FILTER_CHOICE_UP);
     if (error == 0)
         error = spng_set_ihdr(context.get(), &header);
     if (error == 0) {
-        error = spng_encode_image(context.get(), picture.rgba.data(), picture.rgba.size(),
-                                  SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+        error = spng_encode_image(context.get(), pixels.data(), pixels.size(), SPNG_FMT_PNG,
+                                  SPNG_ENCODE_FINALIZE);
     }
     if (error != 0) {
         problem = EncoderProblem(error);

@@ -1,7 +1,8 @@
 #pragma once
 
 // A decoded picture (formats/package_contents.h) as the bytes of a PNG file: 8 bits a channel,
-// red, green, blue and alpha, rows top to bottom, written with libspng. Bytes out only: writing
+// red, green, blue and alpha (or without alpha when every pixel is opaque), rows top to bottom,
+// written with libspng. Bytes out only: writing
 // them to a file is the caller's.
 
 #include <optional>

@@ -2,6 +2,7 @@
 
 #include <squish.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -58,6 +59,23 @@ uint8_t Widen6(uint32_t v) {
 // The first engine's 7-bit light colours, widened the same way.
 uint8_t Widen7(uint8_t v) {
     return static_cast<uint8_t>((v << 1) | (v >> 6));
+}
+
+// The 4x4 blocks one by one, each cut to the picture at its edges. libsquish's whole-image
+// call is not used: Debian builds it with OpenMP, whose threads cost a short picture more
+// than they save.
+void DecodeBlocks(uint8_t* out, uint32_t width, uint32_t height, const uint8_t* in,
+                  uint32_t blockBytes, int flags) {
+    uint8_t block[16 * 4];
+    for (uint32_t by = 0; by < height; by += 4) {
+        for (uint32_t bx = 0; bx < width; bx += 4) {
+            squish::Decompress(block, in, flags);
+            in += blockBytes;
+            const uint32_t columns = std::min<uint32_t>(4, width - bx);
+            for (uint32_t y = 0; y < 4 && by + y < height; ++y)
+                std::memcpy(out + (size_t{by + y} * width + bx) * 4, block + y * 16, columns * 4);
+        }
+    }
 }
 
 void Put(uint8_t* out, uint8_t r, uint8_t g, uint8_t b, uint8_t a) {
@@ -137,8 +155,7 @@ std::optional<Picture> DecodeTexturePixels(uint8_t number, uint32_t width, uint3
             const int flags = format == TextureFormat::DXT1   ? squish::kDxt1
                               : format == TextureFormat::DXT3 ? squish::kDxt3
                                                               : squish::kDxt5;
-            squish::DecompressImage(out, static_cast<int>(width), static_cast<int>(height), in,
-                                    flags);
+            DecodeBlocks(out, width, height, in, BytesPerBlock(format), flags);
             break;
         }
         case TextureFormat::P8:

@@ -42,6 +42,22 @@ TEST(PngImage, ReadsBackAsTheSamePixels) {
     }
 }
 
+TEST(PngImage, AnOpaquePictureIsWrittenWithoutAlphaAndReadsBackTheSame) {
+    Picture picture = PngTestPicture(16, 9);
+    for (size_t i = 3; i < picture.rgba.size(); i += 4)
+        picture.rgba[i] = 255;
+    std::string problem;
+    const std::optional<std::string> png = EncodePng(picture, problem);
+    ASSERT_TRUE(png) << problem;
+    EXPECT_EQ((*png)[25], 2);  // the header's colour type: RGB, no alpha
+    const std::optional<Picture> back = test::ReadPng(*png);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->rgba, picture.rgba);
+    // One see-through pixel keeps the alpha channel.
+    picture.rgba[7] = 254;
+    EXPECT_EQ((*EncodePng(picture, problem))[25], 6);
+}
+
 TEST(PngImage, RefusesAPictureWhosePixelsDoNotMatchItsSize) {
     struct Case {
         Picture picture;
