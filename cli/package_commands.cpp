@@ -30,6 +30,15 @@ bool ReportUnmatched(const Selection& selection) {
     return !selection.unmatched.empty();
 }
 
+formats::ContentsReading ShownContents(const formats::PackageContentsReader& reader,
+                                       size_t textureLimit) {
+    formats::ContentsReading reading = reader.Contents(0);
+    const formats::PackageContents* contents = reading.contents ? &*reading.contents : nullptr;
+    if (contents != nullptr && contents->shown && !contents->map && contents->textureCount > 0)
+        reading = reader.Contents(textureLimit);
+    return reading;
+}
+
 namespace {
 
 CacheCatalog CatalogOf(const GameInstall& game) {
@@ -62,15 +71,19 @@ const char* KindWords(FileKind kind) {
 // How many of a texture package's textures info names; the count tells how many there are.
 constexpr size_t kInfoTextureLimit = 8;
 
-// What info tells of a package's objects: nullopt when they cannot be read (its header's lines
-// say what they can, and check tells of damage).
+// What info tells of a package's objects: nullopt when they cannot be read, or are not for its
+// package version (its header's lines say what they can, and check tells of damage).
 std::optional<formats::PackageContents> InfoContents(const CacheEntry& entry) {
     std::string error;
     const std::unique_ptr<formats::PackageContentsFile> file =
         formats::PackageContentsFile::Open(std::string(entry.StoredPath), error);
     if (!file)
         return std::nullopt;
-    return file->reader().Contents(kInfoTextureLimit).contents;
+    std::optional<formats::PackageContents> contents =
+        ShownContents(file->reader(), kInfoTextureLimit).contents;
+    if (contents && !contents->shown)
+        return std::nullopt;
+    return contents;
 }
 
 // "256x256 P8": a texture's size and format.

@@ -7,6 +7,7 @@
 #include "catalog/cache_catalog.h"
 #include "cli/commands.h"
 #include "cli/name_match.h"
+#include "formats/package_contents.h"
 #include "game/game_install.h"
 
 namespace varnhold {
@@ -16,6 +17,11 @@ namespace varnhold {
 Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::string>& patterns);
 // Says on standard error which NAMEs matched nothing; true when any did.
 bool ReportUnmatched(const Selection& selection);
+
+// What info and preview read of a package's objects: a map's facts alone (its textures are not
+// read then), or another package's first `textureLimit` textures.
+formats::ContentsReading ShownContents(const formats::PackageContentsReader& reader,
+                                       size_t textureLimit);
 
 // info, check and deps: what the cached packages' own headers say. Each returns the exit
 // status; output goes to standard output, messages to standard error.

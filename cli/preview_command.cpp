@@ -88,12 +88,15 @@ Preview PreviewOf(const CacheEntry& entry, const GameInstall& game) {
     const formats::PackageContentsReader& reader = file->reader();
     if (reader.fault() != formats::PackageFault::None)
         return Without(": " + reader.problem());
-    const formats::ContentsReading reading = reader.Contents(formats::kContactSheetLimit);
+    const formats::ContentsReading reading = ShownContents(reader, formats::kContactSheetLimit);
     if (!reading.contents)
         return Without(": " + reading.problem);
     const formats::PackageContents& contents = *reading.contents;
     Preview preview;
-    if (contents.map)
+    if (!contents.shown)
+        preview = Without(": the objects of package version " +
+                          std::to_string(reader.header()->version) + " are not shown");
+    else if (contents.map)
         preview = ScreenshotOf(reader);
     else if (contents.textureCount > 0)
         preview = ContactSheetOf(reader, contents);

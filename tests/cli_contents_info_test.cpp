@@ -89,19 +89,34 @@ TEST(CliPictureInfo, ShowsAMapsFactsAndATexturePackagesTextures) {
               (QJsonObject{{"name", "Wall5"}, {"width", 64}, {"height", 8}, {"format", "RGBA8"}}));
 }
 
-TEST(CliPictureInfo, APackageWithoutPicturesGainsNoLines) {
-    FactsGame game({test::CachedPackage("Code.u", test::PackageNeeding("Code.u", {"Core"}))});
+TEST(CliPictureInfo, APackageWithoutPicturesOrOfAVersionNotReadGainsNoLines) {
+    // A map of a version between the engines': its objects are not read, whatever it holds.
+    test::TestMap v100 = test::DeckMap();
+    v100.version = 100;
+    FactsGame game({test::CachedPackage("Code.u", test::PackageNeeding("Code.u", {"Core"})),
+                    test::CachedMap("DM-V100.unr", v100)});
 
-    const test::CliOutcome text = RunInfoCli({"info", "--game", game.Folder(), "Code.u"});
+    const test::CliOutcome text =
+        RunInfoCli({"info", "--game", game.Folder(), "Code.u", "DM-V100.unr"});
     EXPECT_EQ(text.status, 0) << text.err;
-    EXPECT_TRUE(text.out.ends_with("  imports: Core\n")) << text.out;
+    EXPECT_NE(text.out.find("  imports: Core\nDM-V100.unr\n"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("title"), std::string::npos) << text.out;
+    EXPECT_EQ(text.out.find("texture"), std::string::npos) << text.out;
 
-    const test::CliOutcome json = RunInfoCli({"info", "--json", "--game", game.Folder(), "Code.u"});
-    const QJsonObject code = test::ParseJson(json.out)["packages"].toArray()[0].toObject();
+    const test::CliOutcome json =
+        RunInfoCli({"info", "--json", "--game", game.Folder(), "Code.u", "DM-V100.unr"});
+    const QJsonArray packages = test::ParseJson(json.out)["packages"].toArray();
+    ASSERT_EQ(packages.size(), 2);
+    const QJsonObject code = packages[0].toObject();
     EXPECT_TRUE(code["title"].isNull());
     EXPECT_TRUE(code["screenshot"].isNull());
     EXPECT_EQ(code["textures"].toInt(-1), 0);
     EXPECT_EQ(code["texturelist"].toArray().size(), 0);
+    const QJsonObject v100Json = packages[1].toObject();
+    EXPECT_EQ(v100Json["version"].toInt(), 100);
+    for (const char* field :
+         {"title", "author", "players", "gametype", "screenshot", "textures", "texturelist"})
+        EXPECT_TRUE(v100Json[field].isNull()) << field;
 }
 
 }  // namespace

@@ -134,6 +134,9 @@ TEST(CliPreview, WritesAContactSheetOfATexturePackage) {
 TEST(CliPreview, TellsWhyAFileHasNoPictureAndDoesTheOthers) {
     test::TestMap bare;
     bare.title = "Bare";
+    // A version between the engines' whose objects are not read.
+    test::TestMap v100 = test::DeckMap();
+    v100.version = 100;
     test::CachedFile cut = test::CachedMap("DM-Cut.unr", test::DeckMap());
     cut.bytes.resize(cut.bytes.size() / 2);
     PictureGame game({test::CachedMap("DM-Bare.unr", bare),
@@ -141,11 +144,12 @@ TEST(CliPreview, TellsWhyAFileHasNoPictureAndDoesTheOthers) {
                       {"R1", "Readme.txt", "read me"},
                       test::CachedPackage("Code.u", test::PackageNeeding("Code.u", {"Core"})),
                       test::CachedTextures("Odd.utx", {test::PatternTexture("Odd", 99, 8, 8)}),
+                      test::CachedMap("DM-V100.unr", v100),
                       test::CachedMap("DM-Deck.unr", test::DeckMap())});
     const test::FolderSnapshot before(game.Cache());
 
-    const test::CliOutcome result =
-        game.Preview({"DM-Bare", "DM-Cut.unr", "Readme.txt", "Code", "Odd", "nothing*", "DM-Deck"});
+    const test::CliOutcome result = game.Preview(
+        {"DM-Bare", "DM-Cut.unr", "Readme.txt", "Code", "Odd", "DM-V100", "nothing*", "DM-Deck"});
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, JoinedLines({"previewed DM-Deck.unr -> " + game.Picture("DM-Deck.png")}));
@@ -162,6 +166,10 @@ TEST(CliPreview, TellsWhyAFileHasNoPictureAndDoesTheOthers) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("varnhold-cli: Odd.utx: none of its textures is in a format shown\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("varnhold-cli: DM-V100.unr: the objects of package version 100 are not "
+                       "shown\n"),
               std::string::npos)
         << err;
     std::vector<std::string> written;
