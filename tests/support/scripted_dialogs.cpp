@@ -55,6 +55,18 @@ std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& prom
     return folder;
 }
 
+std::optional<std::string> ScriptedDialogs::SelectSaveFile(const std::string& prompt,
+                                                           const std::string& suggestedName) {
+    savePrompts_.push_back(prompt + ": " + suggestedName);
+    if (saveFiles_.empty()) {
+        unscripted_.push_back(prompt);
+        return std::nullopt;
+    }
+    auto path = saveFiles_.front();
+    saveFiles_.pop_front();
+    return path;
+}
+
 std::unique_ptr<Progress> ScriptedDialogs::StartProgress(const std::string& /*title*/,
                                                          int /*total*/) {
     return std::make_unique<ScriptedProgress>(progressSteps_, cancelAfter_);
