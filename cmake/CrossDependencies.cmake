@@ -1,7 +1,7 @@
 # Dependencies of a cross build (Windows with MinGW) taken from the build machine's Debian
 # packages: CLI11 is headers only; GoogleTest is built from its sources for the target; zlib is
-# MinGW's own package (libz-mingw-w64-dev), linked statically; libdivsufsort and minizip are
-# built from their Debian source packages.
+# MinGW's own package (libz-mingw-w64-dev), linked statically; libdivsufsort, minizip,
+# libsquish and libspng are built from their Debian source packages.
 
 # Only CLI11's own folder, never the host's /usr/include as a whole.
 set(VARNHOLD_CLI11_INCLUDE ${CMAKE_BINARY_DIR}/cross-include)
@@ -16,6 +16,8 @@ set(ZLIB_USE_STATIC_LIBS ON)
 enable_language(C)
 include(${CMAKE_CURRENT_LIST_DIR}/DivsufsortFromSource.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/MinizipFromSource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SquishFromSource.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/SpngFromSource.cmake)
 
 if(VARNHOLD_TESTS)
     set(VARNHOLD_GTEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest's sources (Debian: googletest)")

@@ -47,15 +47,15 @@ struct TextureFacts {
 struct MapFacts {
     std::optional<std::string> title;
     std::optional<std::string> author;
-    std::optional<std::string> players;    // IdealPlayerCount, or "Min-Max" in the later games
-    std::optional<std::string> gameType;   // a string, or a class's "Package.Class"
-    std::optional<std::string> enterText;  // LevelEnterText
+    std::optional<std::string> players;      // IdealPlayerCount, or "Min-Max" in the later games
+    std::optional<std::string> gameType;     // a string, or a class's "Package.Class"
+    std::optional<std::string> enterText;    // LevelEnterText
     std::optional<TextureFacts> screenshot;  // the texture the Screenshot property leads to
 };
 
 struct PackageContents {
-    std::optional<MapFacts> map;  // set when the package holds a LevelInfo or a LevelSummary
-    size_t textureCount = 0;      // every texture the package exports
+    std::optional<MapFacts> map;         // set when the package holds a LevelInfo or a LevelSummary
+    size_t textureCount = 0;             // every texture the package exports
     std::vector<TextureFacts> textures;  // the first ones in export order, up to the limit
 };
 

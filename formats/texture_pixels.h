@@ -17,17 +17,17 @@ namespace varnhold::formats {
 
 // The engine's texture formats, by their number in the Format property.
 enum class TextureFormat : uint8_t {
-    P8 = 0,      // 8-bit indices into the texture's Palette
-    RGBA7 = 1,   // the first engine's 7-bit colours, 4 bytes a pixel (B, G, R, A)
-    RGB16 = 2,   // 16 bits a pixel, 5-6-5
+    P8 = 0,     // 8-bit indices into the texture's Palette
+    RGBA7 = 1,  // the first engine's 7-bit colours, 4 bytes a pixel (B, G, R, A)
+    RGB16 = 2,  // 16 bits a pixel, 5-6-5
     DXT1 = 3,
-    RGB8 = 4,    // 3 bytes a pixel (B, G, R)
-    RGBA8 = 5,   // 4 bytes a pixel (B, G, R, A): the engine's colour in memory
+    RGB8 = 4,   // 3 bytes a pixel (B, G, R)
+    RGBA8 = 5,  // 4 bytes a pixel (B, G, R, A): the engine's colour in memory
     NoData = 6,
     DXT3 = 7,
     DXT5 = 8,
-    L8 = 9,      // 8-bit grey
-    G16 = 10,    // 16-bit grey
+    L8 = 9,    // 8-bit grey
+    G16 = 10,  // 16-bit grey
     RRRGGGBBB = 11,
 };
 

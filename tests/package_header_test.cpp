@@ -390,18 +390,21 @@ TEST(PackageFile, OnlyRegularFilesAreRead) {
         std::string path;
         std::string problem;
     };
-    std::vector<Case> cases = {
-        {temp / "folder.uxx", "cannot be read: not a regular file"},
-        {temp / "missing.uxx", "cannot be read: No such file or directory"},
-    };
-#ifdef _WIN32
-    cases.push_back({"NUL", "cannot be read: not a regular file"});
-#else
+#ifndef _WIN32
     const std::string fifo = temp / "pipe.uxx";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    cases.push_back({fifo, "cannot be read: not a regular file"});  // no writer: must not wait
-    cases.push_back({"/dev/zero", "cannot be read: not a regular file"});
 #endif
+    // One list, not pushed to: MinGW's GCC 12 warns falsely of bounds on a pushed case.
+    const std::vector<Case> cases = {
+        {temp / "folder.uxx", "cannot be read: not a regular file"},
+        {temp / "missing.uxx", "cannot be read: No such file or directory"},
+#ifdef _WIN32
+        {"NUL", "cannot be read: not a regular file"},
+#else
+        {fifo, "cannot be read: not a regular file"},  // no writer: must not wait
+        {"/dev/zero", "cannot be read: not a regular file"},
+#endif
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const PackageReading reading = ReadPackageFile(c.path);

@@ -3,7 +3,7 @@
 # a short readme that says where the source is, Varnhold's licence (the GNU GPL, version 3 or
 # later), and the notices of what the programs carry of others' code: Qt (linked statically,
 # which its LGPL allows in a program whose whole source its users get), CLI11, libdivsufsort,
-# zlib and MinGW-w64's runtime. Checks first that each program needs no DLL beyond Windows' own.
+# minizip, libsquish, libspng, zlib and MinGW-w64's runtime. Checks first that each program needs no DLL beyond Windows' own.
 #
 #   tools/package-windows.sh BUILD_DIR QT_PREFIX
 #
@@ -45,6 +45,9 @@ rm -f "$stage/varnhold/licenses/Qt/source"
 # Debian's own account of each library the programs are built from, as the build machine has it.
 cp /usr/share/doc/libcli11-dev/copyright "$stage/varnhold/licenses/CLI11.txt"
 cp /usr/share/doc/libdivsufsort-dev/copyright "$stage/varnhold/licenses/libdivsufsort.txt"
+cp /usr/share/doc/libminizip-dev/copyright "$stage/varnhold/licenses/minizip.txt"
+cp /usr/share/doc/libsquish-dev/copyright "$stage/varnhold/licenses/libsquish.txt"
+cp /usr/share/doc/libspng-dev/copyright "$stage/varnhold/licenses/libspng.txt"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/varnhold/licenses/zlib.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/varnhold/licenses/MinGW-w64.txt"
 cat > "$stage/varnhold/README.txt" <<'TEXT'
@@ -70,7 +73,7 @@ programs again, with a Qt of your own too (see "For contributors" in its README)
 
 Both programs carry Qt (linked in, under the GNU LGPL version 3; the source this build used is
 Debian's @QT_SOURCE@ source package, and Qt's own is at https://download.qt.io/),
-CLI11, libdivsufsort, zlib and the MinGW-w64 runtime: their notices and licences are in the
+CLI11, libdivsufsort, minizip, libsquish, libspng, zlib and the MinGW-w64 runtime: their notices and licences are in the
 licenses folder.
 TEXT
 sed -i "s/@VERSION@/$version/; s/@QT_SOURCE@/$qt_source/" "$stage/varnhold/README.txt"
