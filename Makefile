@@ -128,7 +128,7 @@ demo: build
 
 # libFuzzer (clang) with AddressSanitizer and UBSan on the index, registry and package readers.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS := profile_file wine_registry package_header uz2_reader uz_reader
+FUZZ_TARGETS := profile_file wine_registry package_header package_contents uz2_reader uz_reader
 fuzz: deps-test
 	$(call CONFIGURE,$(FUZZ_BUILD),RelWithDebInfo,-DCMAKE_CXX_COMPILER=clang++ -DVARNHOLD_FUZZ=ON)
 	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addsuffix _fuzz,$(FUZZ_TARGETS))

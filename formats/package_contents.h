@@ -57,6 +57,9 @@ struct PackageContents {
     std::optional<MapFacts> map;         // set when the package holds a LevelInfo or a LevelSummary
     size_t textureCount = 0;             // every texture the package exports
     std::vector<TextureFacts> textures;  // the first ones in export order, up to the limit
+    // False for a package version whose objects are not read: then no map and no textures
+    // are given, whatever the package holds.
+    bool shown = true;
 };
 
 struct ContentsReading {

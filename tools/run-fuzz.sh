@@ -20,6 +20,10 @@ for target in "$@"; do
       # Packages written by the test package writer, both header forms and a few damaged.
       "$build/bin/package_seeds" "$build/seeds/package_header"
       seeds=("$build/seeds/package_header") ;;
+    package_contents)
+      # Maps of both engines and texture packages from the test package writer.
+      "$build/bin/package_seeds" --contents "$build/seeds/package_contents"
+      seeds=("$build/seeds/package_contents") ;;
     uz2_reader|uz_reader)
       # Small files the codecs pack themselves (both .uz tags), and a few cut short.
       "$build/bin/codec_seeds" "$build/seeds"

@@ -25,6 +25,11 @@ const std::string& ConformanceIndexFolder() {
     return folder;
 }
 
+const std::string& ConformancePackagesFolder() {
+    static const std::string folder = ConformanceFolder("/packages");
+    return folder;
+}
+
 const std::string& ConformanceRegistryFolder() {
     static const std::string folder = ConformanceFolder("/wine-registry");
     return folder;

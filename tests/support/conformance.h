@@ -7,6 +7,8 @@ namespace varnhold::test {
 
 // The conformance set's index files, read in place beside the checkout.
 const std::string& ConformanceIndexFolder();
+// The conformance set's real packages and their pictures.
+const std::string& ConformancePackagesFolder();
 // The conformance set's Wine registry files.
 const std::string& ConformanceRegistryFolder();
 // The names of its NAME.ini / NAME.json pairs, sorted.

@@ -456,6 +456,7 @@ WrittenPackage WritePackage(const TestPackage& package) {
         out += CompactIndex(static_cast<int64_t>(indexOf(object.name)));
         AddU32(out, object.flags | (object.hasStack ? kHasStack : 0));
         out += CompactIndex(static_cast<int64_t>(at.dataSize));
+        at.offsetAt = out.size();
         if (at.dataSize > 0)
             out += CompactIndex(static_cast<int64_t>(at.dataAt));
     }
@@ -475,10 +476,18 @@ namespace varnhold::test {
 
 namespace {
 
-TestProperty Property(std::string name, uint8_t type) {
+// A property whose value is bytes as given, or a text the writer encodes.
+TestProperty Valued(std::string name, uint8_t type, std::string value) {
     TestProperty property;
     property.name = std::move(name);
     property.type = type;
+    property.value = std::move(value);
+    return property;
+}
+
+TestProperty Texted(std::string name, uint8_t type, std::string text) {
+    TestProperty property = Valued(std::move(name), type, "");
+    property.text = std::move(text);
     return property;
 }
 
@@ -495,69 +504,53 @@ uint32_t Half(uint32_t side) {
 }  // namespace
 
 TestProperty ByteProperty(std::string name, uint8_t value) {
-    TestProperty property = Property(std::move(name), 1);
-    property.value = std::string(1, static_cast<char>(value));
-    return property;
+    return Valued(std::move(name), 1, std::string(1, static_cast<char>(value)));
 }
 
 TestProperty IntProperty(std::string name, int32_t value, int32_t arrayIndex) {
-    TestProperty property = Property(std::move(name), 2);
-    property.value = U32Bytes(static_cast<uint32_t>(value));
+    TestProperty property = Valued(std::move(name), 2, U32Bytes(static_cast<uint32_t>(value)));
     property.arrayIndex = arrayIndex;
     return property;
 }
 
 TestProperty BoolProperty(std::string name, bool value) {
-    TestProperty property = Property(std::move(name), 3);
+    TestProperty property = Valued(std::move(name), 3, "");
     property.boolValue = value;
     return property;
 }
 
 TestProperty FloatProperty(std::string name, float value) {
-    TestProperty property = Property(std::move(name), 4);
-    property.value = FloatBytes(value);
-    return property;
+    return Valued(std::move(name), 4, FloatBytes(value));
 }
 
 TestProperty NameProperty(std::string name, std::string value) {
-    TestProperty property = Property(std::move(name), 6);
-    property.text = std::move(value);
-    return property;
+    return Texted(std::move(name), 6, std::move(value));
 }
 
 TestProperty StrProperty(std::string name, std::string value) {
-    TestProperty property = Property(std::move(name), 13);
-    property.text = std::move(value);
-    return property;
+    return Texted(std::move(name), 13, std::move(value));
 }
 
 TestProperty FixedStringProperty(std::string name, std::string value) {
-    TestProperty property = Property(std::move(name), 7);
-    property.text = std::move(value);
-    return property;
+    return Texted(std::move(name), 7, std::move(value));
 }
 
 TestProperty ObjectProperty(std::string name, std::string object) {
-    TestProperty property = Property(std::move(name), 5);
-    property.text = std::move(object);
-    return property;
+    return Texted(std::move(name), 5, std::move(object));
 }
 
 TestProperty ClassProperty(std::string name, std::string object) {
-    TestProperty property = Property(std::move(name), 8);
-    property.text = std::move(object);
-    return property;
+    return Texted(std::move(name), 8, std::move(object));
 }
 
 TestProperty StructProperty(std::string name, std::string structName, std::string value) {
-    TestProperty property = Property(std::move(name), 10);
+    TestProperty property = Valued(std::move(name), 10, std::move(value));
     property.structName = std::move(structName);
-    property.value = std::move(value);
     return property;
 }
 
 TestProperty ArrayProperty(std::string name, std::string bytes) {
-    TestProperty property = Property(std::move(name), 9);
+    TestProperty property = Valued(std::move(name), 9, "");
     property.arrayBytes = std::move(bytes);
     return property;
 }

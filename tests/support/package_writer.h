@@ -25,16 +25,16 @@ struct ExtraImport {
 // 4 float, 5 object, 6 name, 7 the first engine's fixed string, 8 class, 9 array, 10 struct,
 // 13 string. Made by the functions below; its fields may be changed to damage it.
 struct TestProperty {
-    std::string name;
+    std::string name{};
     uint8_t type = 0;
     int32_t arrayIndex = 0;  // written when not 0 (and for a bool, never)
     bool boolValue = false;
-    std::string structName;                // type 10
-    std::string value;                     // the value's bytes as given (byte, int, float, struct)
-    std::string text;                      // a string (UTF-8), a name's text, an object's name
-    std::optional<int32_t> reference;      // an object reference as written, in place of `text`
-    std::string arrayBytes;                // an array: its count and its elements' bytes
-    std::optional<uint32_t> declaredSize;  // the size the tag says, in place of the real one
+    std::string structName{};            // type 10
+    std::string value{};                 // the value's bytes as given (byte, int, float, struct)
+    std::string text{};                  // a string (UTF-8), a name's text, an object's name
+    std::optional<int32_t> reference{};  // an object reference as written, in place of `text`
+    std::string arrayBytes{};            // an array: its count and its elements' bytes
+    std::optional<uint32_t> declaredSize{};  // the size the tag says, in place of the real one
 };
 
 TestProperty ByteProperty(std::string name, uint8_t value);
@@ -60,22 +60,22 @@ TestProperty SequenceItemsProperty(int32_t reference);
 struct TestMip {
     uint32_t width = 0;
     uint32_t height = 0;
-    std::string data;
+    std::string data{};
 };
 
 // An exported object: its class (an import of `classPackage`, added when missing; "" for a
 // class itself), its tagged properties up to "None" and the bytes after them.
 struct TestExport {
-    std::string className;
+    std::string className{};
     std::string classPackage = "Engine";
-    std::string name;
+    std::string name{};
     int32_t outer = 0;
     uint32_t flags = 0x00070004;  // loaded for client, server and editor; public
     bool hasStack = false;        // sets the flag and writes a state frame before the properties
-    std::vector<TestProperty> properties;
-    std::string native;               // after the properties
-    std::vector<TestMip> mips;        // after `native`: a texture's mipmaps
-    std::optional<std::string> data;  // the object's bytes in place of all of the above
+    std::vector<TestProperty> properties{};
+    std::string native{};               // after the properties
+    std::vector<TestMip> mips{};        // after `native`: a texture's mipmaps
+    std::optional<std::string> data{};  // the object's bytes in place of all of the above
 };
 
 // What a test package holds, written from the public description of the format on its own (it
@@ -93,16 +93,17 @@ struct TestPackage {
     std::vector<std::string> names;  // further names, after those the imports use
     // Objects: their data after the tables, the export table after them at the end. Each
     // class an export names is imported with its package, after `needs` and `extra`.
-    std::vector<TestExport> exports;
+    std::vector<TestExport> exports{};
 };
 
 // Where an export lies in the written bytes.
 struct WrittenExport {
-    size_t entryAt = 0;  // its entry in the export table
-    size_t dataAt = 0;   // its object data
+    size_t entryAt = 0;   // its entry in the export table
+    size_t offsetAt = 0;  // the entry's data offset (a compact index)
+    size_t dataAt = 0;    // its object data
     size_t dataSize = 0;
-    size_t propertiesEnd = 0;       // after its "None"
-    std::vector<size_t> mipDataAt;  // each mipmap's bytes
+    size_t propertiesEnd = 0;         // after its "None"
+    std::vector<size_t> mipDataAt{};  // each mipmap's bytes
 };
 
 // The bytes, and where the header's fields and the tables lie, for tests that damage them.
@@ -116,8 +117,8 @@ struct WrittenPackage {
     size_t headerEnd = 0;         // after the generations, or after the heritage offset
     size_t nameTableAt = 0, importTableAt = 0, heritageTableAt = 0;
     size_t exportTableAt = 0;
-    std::vector<std::string> nameTable;  // the names in table order
-    std::vector<WrittenExport> exports;  // in table order
+    std::vector<std::string> nameTable;    // the names in table order
+    std::vector<WrittenExport> exports{};  // in table order
 };
 
 WrittenPackage WritePackage(const TestPackage& package);
@@ -147,8 +148,8 @@ struct TestTexture {
     uint8_t format = 0;
     uint32_t width = 8;
     uint32_t height = 8;
-    std::optional<std::string> pixels;                           // the largest mipmap's bytes
-    std::optional<std::vector<std::array<uint8_t, 4>>> palette;  // R, G, B, A each
+    std::optional<std::string> pixels{};                           // the largest mipmap's bytes
+    std::optional<std::vector<std::array<uint8_t, 4>>> palette{};  // R, G, B, A each
     bool masked = false;
     int smallerMips = 1;  // mipmaps after the largest, each half the size
 };
@@ -173,36 +174,36 @@ enum class ScreenshotRoute {
 
 // The facts a LevelInfo or a LevelSummary sets; each unset one is not written.
 struct TestMapFacts {
-    std::optional<std::string> title;
-    std::optional<std::string> author;
+    std::optional<std::string> title{};
+    std::optional<std::string> author{};
     // The first engine: a string; the later games: "Min-Max" written as IdealPlayerCountMin
     // and IdealPlayerCountMax.
-    std::optional<std::string> players;
+    std::optional<std::string> players{};
     // The first engine: "Package.Class", a class reference (both imported); the later games: a
     // string.
-    std::optional<std::string> gameType;
-    std::optional<std::string> enterText;
+    std::optional<std::string> gameType{};
+    std::optional<std::string> enterText{};
 };
 
 // A map: LevelInfo0 (with a state frame, as the game writes it), a LevelSummary when `summary`
 // sets anything or `withSummary`, and the screenshot's texture with its palette or materials.
 struct TestMap {
-    std::optional<std::string> title;
-    std::optional<std::string> author;
-    std::optional<std::string> players;
-    std::optional<std::string> gameType;
-    std::optional<std::string> enterText;
-    std::optional<TestTexture> screenshot;
-    TestMapFacts summary;
+    std::optional<std::string> title{};
+    std::optional<std::string> author{};
+    std::optional<std::string> players{};
+    std::optional<std::string> gameType{};
+    std::optional<std::string> enterText{};
+    std::optional<TestTexture> screenshot{};
+    TestMapFacts summary{};
     bool withSummary = false;
     uint16_t version = 69;
     ScreenshotRoute route = ScreenshotRoute::Texture;  // the later games only
-    std::vector<TestTexture> textures;                 // further textures in the map
+    std::vector<TestTexture> textures{};               // further textures in the map
 };
 
 // A texture package: its textures in order, each P8 one with its own palette.
 struct TestTexturePackage {
-    std::vector<TestTexture> textures;
+    std::vector<TestTexture> textures{};
     uint16_t version = 69;
 };
 
