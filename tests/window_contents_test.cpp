@@ -131,6 +131,11 @@ private slots:
         Fixture f;
         QTRY_VERIFY(f.form.FileList->StatesKnown());
         const QString before = f.Tip("DM-Shot.unr");
+        // What the tip shows the moment the read is in, the list's own handling done.
+        QString shownOnceRead;
+        const auto* model = qobject_cast<TFileListModel*>(f.form.FileList->model());
+        QObject::connect(model, &TFileListModel::contentsRead, &f.form,
+                         [&] { shownOnceRead = QToolTip::isVisible() ? QToolTip::text() : ""; });
         f.RestOn("DM-Shot.unr");
         QTRY_VERIFY(f.Tip("DM-Shot.unr").contains("Title: "));
         const QString tip = f.Tip("DM-Shot.unr");
@@ -144,8 +149,9 @@ private slots:
         QVERIFY(tip.indexOf("Players: ") < tip.indexOf("The game deletes this cached file on "));
         const QImage picture = TipPicture(tip);
         QCOMPARE(picture.size(), QSize(256, 128));  // scaled to 256 wide
-        // The mouse still rests there: the tip shows again, with the picture.
-        QTRY_VERIFY(QToolTip::isVisible() && QToolTip::text().contains("Title: Shot"));
+        // The mouse still rests there: the tip showed again at once, with the picture.
+        QVERIFY(shownOnceRead.contains("Title: Shot"));
+        QVERIFY(shownOnceRead.contains("<img"));
     }
 
     void aTexturePackagesTipShowsAStripOfItsTextures() {
