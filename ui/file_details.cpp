@@ -2,11 +2,14 @@
 
 #include <QBuffer>
 #include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QLabel>
 #include <QMetaObject>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextTable>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <optional>
@@ -22,19 +25,34 @@ namespace varnhold {
 
 namespace {
 
-// The picture is shown whole up to this size; a larger one scrolls.
+// The picture is shown whole up to this size; a larger one scrolls. The facts take at most
+// kFactsHeight and scroll beyond, so the window fits on a small screen.
 constexpr int kShownWidth = 640;
-constexpr int kShownHeight = 480;
+constexpr int kShownHeight = 400;
+constexpr int kLeastWidth = 420;
+constexpr int kFactsHeight = 300;
 
 QString Shown(std::string_view text) {
     return QString::fromStdString(PrintableText(text));
 }
 
-QLabel* PlainLabel(const QString& text, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);  // names from the files are shown as they are
-    label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    return label;
+// The facts as a table of two columns, inserted as plain text: names from the files are shown
+// as they are, and a long path breaks anywhere rather than widening the window.
+void FillFacts(QTextEdit& view, const std::vector<DetailsLine>& lines) {
+    QTextDocument* document = view.document();
+    document->clear();
+    QTextCursor cursor(document);
+    QTextTableFormat format;
+    format.setBorder(0);
+    format.setCellPadding(1);
+    format.setCellSpacing(0);
+    format.setWidth(QTextLength(QTextLength::PercentageLength, 100));
+    QTextTable* table = cursor.insertTable(static_cast<int>(lines.size()), 2, format);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const int row = static_cast<int>(i);
+        table->cellAt(row, 0).firstCursorPosition().insertText(lines[i].label + ":");
+        table->cellAt(row, 1).firstCursorPosition().insertText(lines[i].value);
+    }
 }
 
 // The folder a path names a file in, with its last separator.
@@ -53,7 +71,7 @@ TFileDetails::TFileDetails(const GameInstall& game, const std::string& fileName,
       fileName_(fileName),
       storedPath_(storedPath),
       dialogs_(std::move(dialogs)),
-      facts_(new QFormLayout) {
+      facts_(new QTextEdit(this)) {
     setObjectName("FileDetails");
     setWindowTitle(Shown(fileName));
 
@@ -64,8 +82,14 @@ TFileDetails::TFileDetails(const GameInstall& game, const std::string& fileName,
     PictureArea->setWidgetResizable(true);
     PictureArea->setAlignment(Qt::AlignCenter);
 
-    facts_->addRow(tr("Name:"), PlainLabel(Shown(fileName), this));
+    facts_->setObjectName("Facts");
+    facts_->setReadOnly(true);
+    facts_->setFrameShape(QFrame::NoFrame);
+    facts_->viewport()->setAutoFillBackground(false);  // on the window's face, as labels are
+    facts_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    facts_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     lines_.push_back({"Name", Shown(fileName)});
+    FillFacts(*facts_, lines_);
 
     SavePictureBtn = new QPushButton(tr("Save &Picture..."), this);
     SavePictureBtn->setObjectName("SavePictureBtn");
@@ -78,7 +102,7 @@ TFileDetails::TFileDetails(const GameInstall& game, const std::string& fileName,
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(PictureArea, 1);
-    layout->addLayout(facts_);
+    layout->addWidget(facts_);
     layout->addWidget(buttons);
 
     // One read, off the window's thread; what it finds comes back through the event queue, and
@@ -107,10 +131,8 @@ TFileDetails::~TFileDetails() {
 }
 
 void TFileDetails::Show(DetailsContents contents) {
-    for (const DetailsLine& line : contents.lines) {
-        facts_->addRow(line.label + ":", PlainLabel(line.value, this));
-        lines_.push_back(line);
-    }
+    lines_.insert(lines_.end(), contents.lines.begin(), contents.lines.end());
+    FillFacts(*facts_, lines_);
     if (!contents.picture.isNull()) {
         picture_ = std::move(contents.picture);
         PictureCache::Shared().Put(PictureKey(), {{}, picture_, {}});
@@ -126,7 +148,14 @@ void TFileDetails::Show(DetailsContents contents) {
                                     std::min(picture_.height(), kShownHeight) + frame);
     }
     SavePictureBtn->setEnabled(!picture_.isNull());
+    // As wide as the picture (within bounds), the facts as tall as they need up to their bound.
+    const int width = std::max(kLeastWidth, PictureArea->minimumWidth());
+    facts_->document()->setTextWidth(width);
+    facts_->setFixedHeight(
+        std::min(kFactsHeight, static_cast<int>(facts_->document()->size().height()) + 4));
     adjustSize();
+    resize(width + layout()->contentsMargins().left() + layout()->contentsMargins().right(),
+           height());
     ready_ = true;
     emit ready();
 }

@@ -17,10 +17,10 @@
 #include "platform/dialogs/dialogs.h"
 #include "ui/file_contents.h"
 
-class QFormLayout;
 class QLabel;
 class QPushButton;
 class QScrollArea;
+class QTextEdit;
 
 namespace varnhold {
 
@@ -60,7 +60,7 @@ private:
     std::string fileName_;
     std::string storedPath_;
     std::shared_ptr<Dialogs> dialogs_;
-    QFormLayout* facts_;
+    QTextEdit* facts_;
     std::vector<DetailsLine> lines_;
     QImage picture_;
     bool ready_ = false;
