@@ -28,11 +28,6 @@ constexpr int kSheetSide = 128;
 constexpr int kSheetColumns = 8;
 constexpr int kCellGap = 2;
 
-// Text from the files (names, titles): what could turn a line around shown escaped.
-QString Shown(const std::string& text) {
-    return QString::fromStdString(PrintableText(text));
-}
-
 QImage FitWithin(const QImage& image, int side) {
     if (image.width() <= side && image.height() <= side)
         return image;
@@ -77,19 +72,7 @@ QImage Sheet(const std::vector<QImage>& images, int columns, int side) {
 }
 
 QString OrNone(const std::optional<std::string>& text) {
-    return text ? Shown(*text) : QStringLiteral("none");
-}
-
-const char* SourceWords(PackageSource source) {
-    switch (source) {
-        case PackageSource::Installed:
-            return "installed";
-        case PackageSource::Cached:
-            return "cached";
-        case PackageSource::Missing:
-            break;
-    }
-    return "missing";
+    return text ? ShownText(*text) : QStringLiteral("none");
 }
 
 // The packages the cached file needs, one a line, and where each is; as deps finds them.
@@ -105,14 +88,18 @@ QString NeedsOf(const GameInstall& game, const std::string& fileName,
     const PackageNeeds result = FindPackageNeeds(
         catalog, {&*entry}, InstalledPackages(game.folder, game.routing), game.routing);
     if (!result.unread.empty())
-        return "not known: " + Shown(result.unread.front().problem);
+        return "not known: " + ShownText(result.unread.front().problem);
     QStringList lines;
     for (const PackageNeed& need : result.needs)
-        lines << Shown(need.package) + ": " + SourceWords(need.found);
+        lines << ShownText(need.package) + ": " + PackageSourceText(need.found);
     return lines.isEmpty() ? QStringLiteral("none") : lines.join('\n');
 }
 
 }  // namespace
+
+QString ShownText(std::string_view text) {
+    return QString::fromStdString(PrintableText(text));
+}
 
 QImage ImageOf(const formats::Picture& picture) {
     const int width = static_cast<int>(picture.width);
@@ -191,10 +178,10 @@ DetailsContents ReadFileDetails(const GameInstall& game, const std::string& file
         add("Players", OrNone(map.players));
         add("Game type", OrNone(map.gameType));
         if (map.enterText)
-            add("Enter text", Shown(*map.enterText));
+            add("Enter text", ShownText(*map.enterText));
         add("Screenshot", map.screenshot ? QString::number(map.screenshot->width) + "x" +
                                                QString::number(map.screenshot->height) + " " +
-                                               Shown(map.screenshot->format)
+                                               ShownText(map.screenshot->format)
                                          : QStringLiteral("none"));
         if (withPicture && map.screenshot) {
             const formats::PictureReading screenshot = reader->Screenshot();
@@ -212,14 +199,14 @@ DetailsContents ReadFileDetails(const GameInstall& game, const std::string& file
 
     if (const auto opened = RandomAccessFile::Open(storedPath, error))
         add("Size", QString::number(opened->Size()) + " bytes");
-    add("Stored file", Shown(storedPath));
+    add("Stored file", ShownText(storedPath));
     if (reader && reader->header()) {
         const formats::PackageHeader& header = *reader->header();
         add("GUID", QString::fromStdString(formats::GuidText(header.guid)));
         add("Version", QString::number(header.version) + " (licensee " +
                            QString::number(header.licensee) + ")");
     } else if (package) {
-        add("Problem", Shown(file ? file->reader().problem() : "cannot be read: " + error));
+        add("Problem", ShownText(file ? file->reader().problem() : "cannot be read: " + error));
     } else {
         add("Kind", FileKindOf(fileName, game.routing) == FileKind::Text
                         ? QStringLiteral("text (not a package)")

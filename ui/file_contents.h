@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QString>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "game/game_install.h"
@@ -25,6 +26,10 @@ namespace varnhold {
 inline constexpr int kTipPictureWidth = 256;
 inline constexpr int kTipStripTextures = 8;
 inline constexpr int kTipStripSide = 64;
+
+// Text from the files (names, titles, paths) for a line: what could turn it around or split it
+// shown escaped, as the list shows names.
+QString ShownText(std::string_view text);
 
 // A decoded picture as an image of the same size.
 QImage ImageOf(const formats::Picture& picture);

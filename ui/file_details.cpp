@@ -19,7 +19,6 @@
 #include "catalog/transfer.h"
 #include "platform/files/file_system.h"
 #include "platform/files/whole_file_writer.h"
-#include "platform/text/printable_text.h"
 
 namespace varnhold {
 
@@ -31,10 +30,6 @@ constexpr int kShownWidth = 640;
 constexpr int kShownHeight = 400;
 constexpr int kLeastWidth = 420;
 constexpr int kFactsHeight = 300;
-
-QString Shown(std::string_view text) {
-    return QString::fromStdString(PrintableText(text));
-}
 
 // The facts as a table of two columns, inserted as plain text: names from the files are shown
 // as they are, and a long path breaks anywhere rather than widening the window.
@@ -73,7 +68,7 @@ TFileDetails::TFileDetails(const GameInstall& game, const std::string& fileName,
       dialogs_(std::move(dialogs)),
       facts_(new QTextEdit(this)) {
     setObjectName("FileDetails");
-    setWindowTitle(Shown(fileName));
+    setWindowTitle(ShownText(fileName));
 
     Picture = new QLabel(tr("Reading the file..."), this);
     Picture->setAlignment(Qt::AlignCenter);
@@ -88,7 +83,7 @@ TFileDetails::TFileDetails(const GameInstall& game, const std::string& fileName,
     facts_->viewport()->setAutoFillBackground(false);  // on the window's face, as labels are
     facts_->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     facts_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    lines_.push_back({"Name", Shown(fileName)});
+    lines_.push_back({"Name", ShownText(fileName)});
     FillFacts(*facts_, lines_);
 
     SavePictureBtn = new QPushButton(tr("Save &Picture..."), this);

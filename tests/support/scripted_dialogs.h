@@ -36,6 +36,10 @@ public:
     std::unique_ptr<Progress> StartProgress(const std::string& title, int total) override;
 
 private:
+    // The next answer of `script`, or nullopt with `prompt` noted as unscripted.
+    std::optional<std::string> NextScripted(std::deque<std::optional<std::string>>& script,
+                                            const std::string& prompt);
+
     std::deque<DialogButton> answers_;
     std::deque<std::optional<std::string>> folders_;
     std::deque<std::optional<std::string>> saveFiles_;
