@@ -142,7 +142,8 @@ bench: deps-bench
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 	caches=$$(mktemp -d "$${TMPDIR:-/tmp}/varnhold-bench-XXXXXX") && trap 'rm -rf "$$caches"' EXIT && \
 	    VARNHOLD_BENCH_CACHES=$$caches $(BENCH_BUILD)/bin/varnhold_catalog_bench && \
-	    VARNHOLD_BENCH_CACHES=$$caches QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bin/varnhold_window_bench
+	    VARNHOLD_BENCH_CACHES=$$caches QT_QPA_PLATFORM=offscreen $(BENCH_BUILD)/bin/varnhold_window_bench && \
+	    VARNHOLD_BENCH_CACHES=$$caches $(BENCH_BUILD)/bin/varnhold_contents_bench
 	bench/compare-cp.sh $(BENCH_BUILD)/bin/varnhold-cli
 	bench/compare-install.sh $(BENCH_BUILD)/bin/varnhold-cli
 	$(BENCH_BUILD)/bin/varnhold_codec_bench

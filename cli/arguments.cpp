@@ -98,7 +98,7 @@ CLI::App* AddReadingCommand(CLI::App& app, const char* name, const char* summary
     return command;
 }
 
-// The packages info and deps tell of, at least one.
+// The packages info, deps and preview tell of, at least one.
 void AddPackageNames(CLI::App& command, Arguments& arguments) {
     Unguard(command.add_option("NAME", arguments.request.names,
                                "Cached file or package names; case does not matter; wildcards"))
@@ -201,11 +201,24 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
     // What the packages' own headers say.
     CLI::App* info = AddReadingCommand(
         app, "info",
-        "Show each cached package's version, GUID, generations and the packages it needs",
+        "Show each cached package's version, GUID, generations and the packages it needs, and a "
+        "map's title, author, players and screenshot or a texture package's textures",
         "Write JSON: {\"packages\": [{name, stored, purge, overdue, kind, version, licensee, guid, "
-        "generations, imports, problem}]}",
+        "generations, imports, title, author, players, gametype, screenshot, textures, "
+        "texturelist, problem}]}",
         arguments);
     AddPackageNames(*info, arguments);
+
+    CLI::App* preview = app.add_subcommand(
+        "preview",
+        "Write a PNG of each cached package into a folder (made when missing): a map's "
+        "screenshot, or a contact sheet of another package's first textures");
+    AddGameOption(*preview, arguments);
+    AddPackageNames(*preview, arguments);
+    Unguard(preview->add_option("--to", arguments.pictureFolder, "Folder to write the PNGs into"))
+        ->type_name("FOLDER")
+        ->required();
+    AddOverwriteOption(*preview, arguments.request.overwrite);
 
     CLI::App* check = AddReadingCommand(
         app, "check",
@@ -249,6 +262,8 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         arguments.command = Command::Deps;
     if (unpack->parsed())
         arguments.command = Command::Unpack;
+    if (preview->parsed())
+        arguments.command = Command::Preview;
     return arguments;
 }
 

@@ -9,7 +9,7 @@
 
 namespace varnhold {
 
-enum class Command { Where, List, Install, Export, Info, Check, Deps, Unpack };
+enum class Command { Where, List, Install, Export, Info, Check, Deps, Unpack, Preview };
 
 struct Arguments {
     Command command = Command::Where;
@@ -20,6 +20,7 @@ struct Arguments {
     const formats::ExportFormat* packAs = nullptr;  // export --as
     std::vector<std::string> files;                 // unpack FILE...
     std::string unpackFolder;                       // unpack --to
+    std::string pictureFolder;                      // preview --to
     TransferRequest request;                        // --game for list too
 };
 

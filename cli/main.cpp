@@ -32,6 +32,9 @@ int Run(const varnhold::Arguments& arguments) {
                                      arguments.json);
         case varnhold::Command::Check:
             return varnhold::RunCheck(arguments.request.game, arguments.json);
+        case varnhold::Command::Preview:
+            return varnhold::RunPreview(arguments.request.game, arguments.request.names,
+                                        arguments.pictureFolder, arguments.request.overwrite);
         case varnhold::Command::Deps:
             return varnhold::RunDeps(arguments.request.game, arguments.request.names,
                                      arguments.json);

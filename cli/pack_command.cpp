@@ -83,12 +83,9 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
     if (!stored)
         return outcome(TransferStatus::Failed, reason);
     // An early answer, so a file is not packed only to be thrown away; placing it checks again.
-    bool replace = false;
-    if (EntryExists(destination)) {
-        if (!confirm(NamePart(destination)))
-            return outcome(TransferStatus::Kept);
-        replace = true;
-    }
+    const std::optional<bool> replace = MayReplace(destination, confirm);
+    if (!replace)
+        return outcome(TransferStatus::Kept);
     WholeFileWriter file(destination);
     if (!file.ok())
         return outcome(TransferStatus::Failed, file.failure().reason);
@@ -109,16 +106,7 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
     if (!result.ok())
         return outcome(TransferStatus::Failed,
                        CodecFailure(result, reader, writer, spill ? &*spill : nullptr));
-    const CopyResult placed = file.Place(replace);
-    switch (placed.outcome) {
-        case CopyOutcome::Copied:
-            return outcome(TransferStatus::Copied);
-        case CopyOutcome::DestinationExists:
-            return outcome(TransferStatus::Kept);
-        case CopyOutcome::Failed:
-            break;
-    }
-    return outcome(TransferStatus::Failed, placed.reason);
+    return PlaceWritten(file, *replace, destination);
 }
 
 // A report line for a file that has no destination of its own to show.

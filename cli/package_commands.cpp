@@ -12,6 +12,7 @@
 #include "cli/json_writer.h"
 #include "cli/name_match.h"
 #include "cli/printable.h"
+#include "formats/files/package_contents_file.h"
 #include "formats/files/package_file.h"
 #include "game/cache_folder.h"
 #include "game/purge_day.h"
@@ -19,15 +20,6 @@
 
 namespace varnhold {
 
-namespace {
-
-CacheCatalog CatalogOf(const GameInstall& game) {
-    // The same cache the other commands read: a native install keeps it in the player's home.
-    return ReadGameCatalog(game);
-}
-
-// A NAME given to info or deps is a cached file's name or its package's name ("CTF-Face.unr"
-// or "CTF-Face"), with the wildcards and case rules of install.
 Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::string>& patterns) {
     return SelectEntries(catalog, patterns, NameKinds::FileOrPackageName);
 }
@@ -36,6 +28,13 @@ bool ReportUnmatched(const Selection& selection) {
     for (const std::string& pattern : selection.unmatched)
         std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern) << '\n';
     return !selection.unmatched.empty();
+}
+
+namespace {
+
+CacheCatalog CatalogOf(const GameInstall& game) {
+    // The same cache the other commands read: a native install keeps it in the player's home.
+    return ReadGameCatalog(game);
 }
 
 std::string JsonOrNull(const std::string& text, bool isNull) {
@@ -60,16 +59,96 @@ const char* KindWords(FileKind kind) {
     return kind == FileKind::Text ? "text" : "other file";
 }
 
+// How many of a texture package's textures info names; the count tells how many there are.
+constexpr size_t kInfoTextureLimit = 8;
+
+// What info tells of a package's objects: nullopt when they cannot be read (its header's lines
+// say what they can, and check tells of damage).
+std::optional<formats::PackageContents> InfoContents(const CacheEntry& entry) {
+    std::string error;
+    const std::unique_ptr<formats::PackageContentsFile> file =
+        formats::PackageContentsFile::Open(std::string(entry.StoredPath), error);
+    if (!file)
+        return std::nullopt;
+    return file->reader().Contents(kInfoTextureLimit).contents;
+}
+
+// "256x256 P8": a texture's size and format.
+std::string TextureSize(const formats::TextureFacts& texture) {
+    return std::to_string(texture.width) + "x" + std::to_string(texture.height) + " " +
+           texture.format;
+}
+
+// {"width", "height", "format"}, a texture package's textures with their "name" first.
+std::string TextureJson(const formats::TextureFacts& texture, bool named) {
+    return "{" + (named ? JsonField("name", texture.name) + ", " : std::string()) +
+           "\"width\": " + std::to_string(texture.width) +
+           ", \"height\": " + std::to_string(texture.height) + ", " +
+           JsonField("format", texture.format) + "}";
+}
+
+std::string OptionalJson(std::string_view key, const std::optional<std::string>& text) {
+    return text ? JsonField(key, *text) : "\"" + std::string(key) + "\": null";
+}
+
+// The map's facts, then a texture package's textures, as members of info's JSON object; null
+// where the package is no map, is a map, or its objects cannot be read.
+std::string ContentsJson(const std::optional<formats::PackageContents>& contents) {
+    const formats::MapFacts* map = contents && contents->map ? &*contents->map : nullptr;
+    const formats::MapFacts none;
+    const formats::MapFacts& facts = map != nullptr ? *map : none;
+    std::string json =
+        OptionalJson("title", facts.title) + ", " + OptionalJson("author", facts.author) + ", " +
+        OptionalJson("players", facts.players) + ", " + OptionalJson("gametype", facts.gameType) +
+        ", \"screenshot\": " + (facts.screenshot ? TextureJson(*facts.screenshot, false) : "null");
+    if (!contents || map != nullptr)
+        return json + ", \"textures\": null, \"texturelist\": null";
+    json += ", \"textures\": " + std::to_string(contents->textureCount) + ", \"texturelist\": [";
+    for (size_t i = 0; i < contents->textures.size(); ++i)
+        json += (i == 0 ? "" : ", ") + TextureJson(contents->textures[i], true);
+    return json + "]";
+}
+
+// A map's facts ("none" for one it does not set; --json tells that from the text "none"), or a
+// texture package's textures; nothing for another package.
+void WriteContentsText(const std::optional<formats::PackageContents>& contents) {
+    if (!contents)
+        return;
+    if (contents->map) {
+        const formats::MapFacts& map = *contents->map;
+        const auto line = [](const char* label, const std::optional<std::string>& text) {
+            std::cout << "  " << label << ": " << (text ? Printable(*text) : "none") << '\n';
+        };
+        line("title", map.title);
+        line("author", map.author);
+        line("players", map.players);
+        line("game type", map.gameType);
+        std::cout << "  screenshot: "
+                  << (map.screenshot ? Printable(TextureSize(*map.screenshot)) : "none") << '\n';
+        return;
+    }
+    if (contents->textureCount == 0)
+        return;
+    std::cout << "  textures: " << contents->textureCount << '\n';
+    for (const formats::TextureFacts& texture : contents->textures) {
+        std::cout << "  texture: " << Printable(texture.name) << ' '
+                  << Printable(TextureSize(texture)) << '\n';
+    }
+}
+
 // `reading` is of a package's kind; for another kind it is not read and is empty.
 void WriteInfoJson(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
+                   const std::optional<formats::PackageContents>& contents,
                    std::optional<int32_t> purgeDay, int32_t today, bool first) {
     std::cout << (first ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName) << ", "
               << JsonField("stored", entry.StoredPath) << ", " << PurgeJson(purgeDay, today)
               << ", \"kind\": \"" << KindText(kind) << '"';
     if (!reading.header) {
         std::cout << ", \"version\": null, \"licensee\": null, \"guid\": null, "
-                     "\"generations\": null, \"imports\": null, \"problem\": "
-                  << JsonOrNull(reading.problem, kind != FileKind::Package) << "}";
+                     "\"generations\": null, \"imports\": null, "
+                  << ContentsJson(std::nullopt)
+                  << ", \"problem\": " << JsonOrNull(reading.problem, kind != FileKind::Package)
+                  << "}";
         return;
     }
     const formats::PackageHeader& header = *reading.header;
@@ -83,10 +162,11 @@ void WriteInfoJson(const CacheEntry& entry, FileKind kind, const formats::Packag
     std::cout << "], \"imports\": [";
     for (size_t i = 0; i < header.imports.size(); ++i)
         std::cout << (i == 0 ? "" : ", ") << JsonString(header.imports[i]);
-    std::cout << "], \"problem\": null}";
+    std::cout << "], " << ContentsJson(contents) << ", \"problem\": null}";
 }
 
 void WriteInfoText(const CacheEntry& entry, FileKind kind, const formats::PackageReading& reading,
+                   const std::optional<formats::PackageContents>& contents,
                    std::optional<int32_t> purgeDay, int32_t today) {
     std::cout << Printable(entry.FileName) << "\n  stored: " << Printable(entry.StoredPath) << '\n';
     if (purgeDay) {
@@ -116,6 +196,7 @@ void WriteInfoText(const CacheEntry& entry, FileKind kind, const formats::Packag
     for (size_t i = 0; i < header.imports.size(); ++i)
         std::cout << (i == 0 ? " " : ", ") << Printable(header.imports[i]);
     std::cout << '\n';
+    WriteContentsText(contents);
 }
 
 const char* SourceText(PackageSource source) {
@@ -196,10 +277,12 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
         const std::optional<int32_t> purgeDay =
             states.Of(entry.FileName, std::string(entry.StoredPath)).purgeDay;
         anyFailed = anyFailed || (kind == FileKind::Package && !reading.header);
+        const std::optional<formats::PackageContents> contents =
+            reading.header ? InfoContents(entry) : std::nullopt;
         if (json)
-            WriteInfoJson(entry, kind, reading, purgeDay, today, i == 0);
+            WriteInfoJson(entry, kind, reading, contents, purgeDay, today, i == 0);
         else
-            WriteInfoText(entry, kind, reading, purgeDay, today);
+            WriteInfoText(entry, kind, reading, contents, purgeDay, today);
     }
     if (json)
         std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";

@@ -5,9 +5,17 @@
 #include <vector>
 
 #include "catalog/cache_catalog.h"
+#include "cli/commands.h"
+#include "cli/name_match.h"
 #include "game/game_install.h"
 
 namespace varnhold {
+
+// A NAME given to info, deps or preview is a cached file's name or its package's name
+// ("CTF-Face.unr" or "CTF-Face"), with the wildcards and case rules of install.
+Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::string>& patterns);
+// Says on standard error which NAMEs matched nothing; true when any did.
+bool ReportUnmatched(const Selection& selection);
 
 // info, check and deps: what the cached packages' own headers say. Each returns the exit
 // status; output goes to standard output, messages to standard error.
@@ -16,6 +24,12 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
 int RunCheck(const std::optional<std::string>& game, bool json);
 int RunDeps(const std::optional<std::string>& game, const std::vector<std::string>& names,
             bool json);
+
+// preview: for each cached file `names` match, a PNG file in `folder` (made when missing; never
+// inside a game's cache) named after it with ".png" for its extension: a map's screenshot, or a
+// contact sheet of another package's textures. Why a file has none goes to standard error.
+int RunPreview(const std::optional<std::string>& game, const std::vector<std::string>& names,
+               const std::string& folder, Overwrite overwrite);
 
 // What install --with-deps adds to the files it was asked for.
 struct DependencyPlan {

@@ -8,6 +8,7 @@
 #include "cli/printable.h"
 #include "game/game_folder.h"
 #include "platform/files/file_system.h"
+#include "platform/files/whole_file_writer.h"
 
 namespace varnhold {
 
@@ -63,6 +64,38 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
     }
     std::cout.flush();
     return result.status == TransferStatus::Failed;
+}
+
+std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm) {
+    if (!EntryExists(destination))
+        return false;
+    if (!confirm(NamePart(destination)))
+        return std::nullopt;
+    return true;
+}
+
+TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::string& destination) {
+    const CopyResult placed = file.Place(replace);
+    switch (placed.outcome) {
+        case CopyOutcome::Copied:
+            return {TransferStatus::Copied, "", destination};
+        case CopyOutcome::DestinationExists:
+            return {TransferStatus::Kept, "", destination};
+        case CopyOutcome::Failed:
+            break;
+    }
+    return {TransferStatus::Failed, placed.reason, destination};
+}
+
+TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
+                              const ConfirmReplace& confirm) {
+    const std::optional<bool> replace = MayReplace(destination, confirm);
+    if (!replace)
+        return {TransferStatus::Kept, "", destination};
+    WholeFileWriter file(destination);
+    if (!file.ok() || !file.Write(bytes.data(), bytes.size()))
+        return {TransferStatus::Failed, file.failure().reason, destination};
+    return PlaceWritten(file, *replace, destination);
 }
 
 std::string CannotRead(std::string_view whose, std::string error) {

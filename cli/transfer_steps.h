@@ -4,6 +4,7 @@
 // export --as): which cached files a request chooses, how the question before replacing a file
 // is answered, and the export folder made safely.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "cli/commands.h"
 #include "cli/progress_and_questions.h"
 #include "game/game_install.h"
+#include "platform/files/whole_file_writer.h"
 
 namespace varnhold {
 
@@ -31,6 +33,21 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 // "skipped NAME: no content folder takes it" or "failed NAME: REASON". `shown` is the name made
 // Printable; the destination and reason are made so here. True when the file failed.
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result);
+
+// Before a file is written to `destination`: false when nothing stands there, true when
+// something does and `confirm` says it may be replaced, nullopt when it is to be kept. Placing
+// the file checks again (see PlaceWritten).
+std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm);
+
+// `file`, written whole, given the name `destination` (replacing what stands there only with
+// `replace`): Copied, Kept when something stands there and is not to be replaced, or Failed
+// with the reason.
+TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::string& destination);
+
+// `bytes` made in memory written as the file `destination`, whole or not at all: asked about
+// with `confirm` as MayReplace does, then placed as PlaceWritten does.
+TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
+                              const ConfirmReplace& confirm);
 
 // "cannot read WHOSE: ERROR", the error of a failed open in small letters as report lines have
 // them ("cannot read the stored file: no such file or directory").

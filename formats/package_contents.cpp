@@ -24,7 +24,7 @@ bool VersionShown(uint16_t version) {
 constexpr int kMaterialSteps = 16;
 constexpr int kOuterDepth = 8;
 // Objects are read through a small buffer: their properties are a few hundred bytes.
-constexpr size_t kObjectChunk = 4096;
+constexpr size_t kObjectChunk = 1024;
 
 struct ObjectReading {
     std::vector<TaggedProperty> properties;
@@ -345,7 +345,7 @@ PictureReading PackageContentsReader::Screenshot() const {
     try {
         Question question(bytes_, tables_->tables, tables_->budget);
         std::optional<size_t> screenshot;
-        const std::optional<MapFacts> map = question.Map(screenshot);
+        question.Map(screenshot);
         if (!screenshot)
             return PictureFailure(PictureFault::NoPicture, "has no screenshot");
         return question.Picture(*screenshot);

@@ -176,6 +176,7 @@ TEST(CliDocumentation, TheManualTellsEveryCommandThatExitsOne) {
         {"check", "--game", game.Folder()},
         {"info", "--game", game.Folder(), "Plain.uax"},  // a match that is not a package
         {"deps", "--game", game.Folder(), "DM-Deck"},
+        {"preview", "--game", game.Folder(), "--to", game.Folder() + "/shots", "Plain.uax"},
     };
     for (const auto& args : runs) {
         SCOPED_TRACE(args[0]);

@@ -374,7 +374,9 @@ TEST(PackageContents, FileIsReadInPlaceAndToldWhenChanged) {
     ASSERT_EQ(reading.fault, PackageFault::None) << reading.problem;
     EXPECT_EQ(reading.contents->map->title, "On disk");
     EXPECT_TRUE(file->Unchanged());
-    test::WriteFile(folder / "DM-Disk.unr", "shorter now");
+    // Another program's write, as its modification time tells (the file stays open: Windows
+    // takes no new contents for an open file).
+    test::SetModificationTime(folder / "DM-Disk.unr", 86400);
     EXPECT_FALSE(file->Unchanged());
 
     EXPECT_FALSE(PackageContentsFile::Open(folder / "DM-None.unr", error));

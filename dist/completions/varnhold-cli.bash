@@ -27,7 +27,7 @@ _varnhold_cli() {
     local cur prev words cword
     _init_completion -s || return
 
-    local commands="where list install export unpack info check deps"
+    local commands="where list install export unpack info preview check deps"
     local command="" game="" positionals=0 i word
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
@@ -69,6 +69,7 @@ _varnhold_cli() {
         export) options="--game --overwrite --all --as --help" ;;
         unpack) options="--to --overwrite --help" ;;
         info | deps) options="--game --json --help" ;;
+        preview) options="--game --to --overwrite --help" ;;
         *) return ;;
     esac
 
@@ -81,7 +82,7 @@ _varnhold_cli() {
     elif [[ $command == unpack ]]; then
         _filedir '@(uz|uz2)'
     elif [[ $command == install || $command == export || $command == info ||
-        $command == deps ]]; then
+        $command == deps || $command == preview ]]; then
         _varnhold_cli_cached_names "$game" "$cur"
     fi
 }

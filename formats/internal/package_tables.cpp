@@ -206,7 +206,16 @@ void PackageCursor::Take(char* out, size_t length) {
     Allow(length);
     budget_.left -= length;
     while (length > 0) {
-        if (at_ < bufferAt_ || at_ >= bufferAt_ + buffer_.size())
+        const bool buffered = at_ >= bufferAt_ && at_ < bufferAt_ + buffer_.size();
+        if (!buffered && length >= chunk_) {
+            // A long run (a mipmap's pixels) goes straight to its place.
+            const size_t n = Read(out, length);
+            out += n;
+            length -= n;
+            at_ += n;
+            continue;
+        }
+        if (!buffered)
             Fill();
         const size_t from = static_cast<size_t>(at_ - bufferAt_);
         const size_t n = std::min(length, buffer_.size() - from);
@@ -242,18 +251,21 @@ void PackageCursor::Fill() {
     const uint64_t end = std::min(end_, bytes_.Size());
     if (at_ >= end)
         StopCutShort(part_);
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(chunk_, end - at_));
-    buffer_.resize(want);
-    const long long got = bytes_.ReadAt(at_, buffer_.data(), want);
+    buffer_.resize(static_cast<size_t>(std::min<uint64_t>(chunk_, end - at_)));
+    bufferAt_ = at_;
+    buffer_.resize(Read(buffer_.data(), buffer_.size()));
+}
+
+size_t PackageCursor::Read(char* out, size_t length) {
+    const long long got = bytes_.ReadAt(at_, out, length);
     if (got < 0) {
         buffer_.clear();
         throw PackageStop{PackageFault::Unreadable,
                           "cannot be read: " + std::string(std::strerror(errno))};
     }
-    buffer_.resize(static_cast<size_t>(got));
-    bufferAt_ = at_;
     if (got == 0)
         StopCutShort(part_);  // the file shrank since its size was taken
+    return static_cast<size_t>(got);
 }
 
 // Offsets fit in 32 bits: the names are read within kPackageTableLimit, and decoding makes a

@@ -63,6 +63,8 @@ private:
     // Stops a read past the end: damage within an object, a cut short file at its end.
     [[noreturn]] void Past() const;
     void Fill();
+    // One read at the cursor: at least a byte, or a stop.
+    size_t Read(char* out, size_t length);
 
     const PackageBytes& bytes_;
     std::string part_;
