@@ -9,6 +9,18 @@
 
 namespace varnhold {
 
+const char* PackageSourceText(PackageSource source) {
+    switch (source) {
+        case PackageSource::Installed:
+            return "installed";
+        case PackageSource::Cached:
+            return "cached";
+        case PackageSource::Missing:
+            break;
+    }
+    return "missing";
+}
+
 PackageNeeds FindPackageNeeds(const CacheCatalog& catalog,
                               const std::vector<const CacheEntry*>& roots,
                               const InstalledPackages& installed, const ContentRouting& routing) {

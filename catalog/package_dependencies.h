@@ -13,6 +13,8 @@ namespace varnhold {
 // game's own only when its Install destination holds that very package (InstallState::Same):
 // another version or a damaged file there is not it.
 enum class PackageSource { Installed, Cached, Missing };
+// "installed", "cached", "missing": a need's place as deps and the details window say it.
+const char* PackageSourceText(PackageSource source);
 
 struct PackageNeed {
     std::string package;  // as the package needing it names it

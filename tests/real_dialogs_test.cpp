@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QFileSystemModel>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -208,6 +209,40 @@ private slots:
         });
         QVERIFY(!dialogs.SelectFolder("Please select an export directory").has_value());
         QCOMPARE(chosenAtOpen, QString());
+        QVERIFY(NoSettingsKept());
+    }
+
+    // The file to save is a folder of the same tree and a name in the field below it, offered
+    // as suggested; a name that leads into another folder is not taken, and nothing is kept.
+    void theSaveFilePicker() {
+        test::TempFolder root;
+        test::MakeFolders(root / "pictures");
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QString offered;
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            offered = picker->findChild<QLineEdit*>()->text();
+            Choose(picker, root / "pictures");
+        });
+        QCOMPARE(dialogs.SelectSaveFile("Save Picture", "DM-Deck.png").value_or(""),
+                 root / "pictures/DM-Deck.png");
+        QCOMPARE(offered, QString("DM-Deck.png"));
+
+        bool okForAName = false;
+        bool okForAPath = true;
+        WhenModalOpens<FolderPicker>([&](FolderPicker* picker) {
+            auto* tree = picker->findChild<QTreeView*>();
+            auto* folders = qobject_cast<QFileSystemModel*>(tree->model());
+            tree->setCurrentIndex(folders->index(QString::fromStdString(root / "pictures")));
+            QPushButton* ok = picker->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+            okForAName = ok->isEnabled();
+            picker->findChild<QLineEdit*>()->setText("../elsewhere.png");
+            okForAPath = ok->isEnabled();
+            picker->reject();
+        });
+        QVERIFY(!dialogs.SelectSaveFile("Save Picture", "DM-Deck.png").has_value());
+        QVERIFY(okForAName);
+        QVERIFY(!okForAPath);
         QVERIFY(NoSettingsKept());
     }
 

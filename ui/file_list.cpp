@@ -1,6 +1,7 @@
 #include "ui/file_list.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -120,6 +121,7 @@ TFileList::TFileList(QWidget* parent) : QTreeView(parent), model_(new TFileListM
     setItemDelegate(new ItemTextDelegate(this));
     connect(model_, &QAbstractItemModel::modelReset, this, &TFileList::ForgetMarks);
     connect(model_, &TFileListModel::statesKnown, this, &TFileList::statesKnown);
+    connect(model_, &TFileListModel::contentsRead, this, &TFileList::ContentsRead);
     ShowSelection(false);  // until the list has the focus
 }
 
@@ -258,6 +260,9 @@ void TFileList::mousePressEvent(QMouseEvent* event) {
 
 void TFileList::mouseDoubleClickEvent(QMouseEvent* event) {
     mousePressEvent(event);
+    const int row = ItemAt(event->position().toPoint());
+    if (event->button() == Qt::LeftButton && row >= 0)
+        emit detailsAsked(row);
 }
 
 // Dragging selects nothing, and releasing has no selection work to do.
@@ -357,12 +362,19 @@ QString TFileList::TipAt(const QPoint& viewportPos) const {
     const bool cut = ItemRect(row).right() >= viewport()->width();
     const QString name = cut ? IndexOf(row).data().toString() : QString();
     const QString state = IndexOf(row).data(Qt::ToolTipRole).toString();
-    if (state.isEmpty() && !Qt::mightBeRichText(name))
+    const QStringList facts = IndexOf(row).data(TFileListModel::kFactsRole).toStringList();
+    const QString picture = IndexOf(row).data(TFileListModel::kPictureRole).toString();
+    if (state.isEmpty() && facts.isEmpty() && picture.isEmpty() && !Qt::mightBeRichText(name))
         return name;  // the name alone, as it is
-    // The name and the state in words, as plain text whatever the name holds.
+    // The picture, then the name, the facts and the state in words, as plain text whatever the
+    // name and the facts hold.
     QStringList lines;
+    if (!picture.isEmpty())
+        lines << "<img src=\"" + picture.toHtmlEscaped() + "\">";
     if (!name.isEmpty())
         lines << TipLine(name);
+    for (const QString& fact : facts)
+        lines << TipLine(fact);
     for (const QString& line : state.split('\n', Qt::SkipEmptyParts))
         lines << TipLine(line);
     return "<p style='white-space:pre'>" + lines.join("<br>") + "</p>";
@@ -404,16 +416,35 @@ bool TFileList::viewportEvent(QEvent* event) {
     }
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
-        const QString tip = TipAt(help->pos());
-        if (tip.isEmpty()) {
-            QToolTip::hideText();
+        tipRow_ = ItemAt(help->pos());
+        // What the file holds is read meanwhile; the tip fills in when it is (ContentsRead).
+        model_->ReadContents(tipRow_);
+        if (TipAt(help->pos()).isEmpty())
             event->ignore();
-        } else {
-            QToolTip::showText(help->globalPos(), tip, viewport(), ItemRect(ItemAt(help->pos())));
-        }
+        ShowTip(tipRow_, help->pos(), help->globalPos());
         return true;
     }
+    if (event->type() == QEvent::Leave)
+        tipRow_ = -1;
     return QTreeView::viewportEvent(event);
+}
+
+void TFileList::ShowTip(int row, const QPoint& viewportPos, const QPoint& globalPos) {
+    const QString tip = TipAt(viewportPos);
+    if (tip.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(globalPos, tip, viewport(), ItemRect(row));
+}
+
+// The tip of the item the mouse still rests on is shown again with what its file holds.
+void TFileList::ContentsRead(int row) {
+    if (row < 0 || row != tipRow_)
+        return;
+    const QPoint global = QCursor::pos();
+    const QPoint at = viewport()->mapFromGlobal(global);
+    if (ItemAt(at) == row)
+        ShowTip(row, at, global);
 }
 
 // Only the item's own marks: the selected state and the focus, drawn by the delegate around

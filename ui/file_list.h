@@ -28,7 +28,9 @@ namespace varnhold {
 //   on it; letters typed in quick succession spell one search.
 // Replacing the items lets go of the anchor and the focus with the selection. The selection is
 // drawn only while the list has the focus, as a highlight behind the item's text; an item too
-// wide for the list shows its whole text in a tip.
+// wide for the list shows its whole text in a tip. Resting the mouse on an item has what its
+// file holds read (TFileListModel::ReadContents) and shown in the tip once it is; a double
+// click on an item asks for its details (detailsAsked).
 class TFileList : public QTreeView {
     Q_OBJECT
 public:
@@ -53,8 +55,9 @@ public:
     void Append(const QString& text, const UTDataRec& data);
     void Clear();
 
-    // The tip shown at a point of the viewport: the item's whole text when it does not fit, and
-    // its state in words (a rich text that shows what the name holds as plain text).
+    // The tip shown at a point of the viewport: the item's picture, its whole text when it
+    // does not fit, the facts its file holds and its state in words (a rich text that shows
+    // what the name and the facts hold as plain text).
     QString TipAt(const QPoint& viewportPos) const;
 
     // Works out the items' states as files of `game`, off the window's thread, once the list
@@ -69,6 +72,8 @@ public:
 
 signals:
     void statesKnown();
+    // An item was double-clicked: its details are wanted.
+    void detailsAsked(int row);
 
 public:
     void keyboardSearch(const QString& search) override;
@@ -94,6 +99,8 @@ private:
     int AnchorRow(int clickedRow);
     void ForgetMarks();
     void StartPendingStates();
+    void ShowTip(int row, const QPoint& viewportPos, const QPoint& globalPos);
+    void ContentsRead(int row);
 
     // The latest the states are started when the list is not drawn first (hidden, say).
     static constexpr int kStatesLatestStart = 500;
@@ -107,6 +114,7 @@ private:
     QElapsedTimer typedAt_;
     bool drawn_ = false;                        // the list has been drawn once
     std::unique_ptr<GameInstall> pendingGame_;  // states to work out once it is
+    int tipRow_ = -1;  // the item the mouse rested on last, while it is still over the list
 };
 
 }  // namespace varnhold

@@ -1,11 +1,14 @@
 #include "ui/file_list_model.h"
 
+#include <QMetaObject>
 #include <algorithm>
 #include <utility>
 
+#include "catalog/package_files.h"
 #include "game/purge_day.h"
 #include "platform/text/printable_text.h"
 #include "platform/time/calendar_day.h"
+#include "ui/file_contents.h"
 
 namespace varnhold {
 
@@ -32,11 +35,22 @@ QString Utf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+// A read of a file's contents waits while later ones are asked for, as the mouse moves over
+// the list; it is dropped unless it is one of the last this many asked for.
+constexpr uint64_t kReadsKept = 2;
+
 }  // namespace
 
-TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {}
+TFileListModel::TFileListModel(QObject* parent) : QAbstractListModel(parent) {
+    // One file at a time: the row the mouse rests on is read soon, and the window's thread and
+    // the states' threads keep their cores.
+    contentsReads_.setMaxThreadCount(1);
+}
 
 TFileListModel::~TFileListModel() {
+    // The reads hand their results to this model: none may be left running.
+    contentsReads_.clear();
+    contentsReads_.waitForDone();
     StopStates();
 }
 
@@ -55,6 +69,12 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return static_cast<int>(EmblemOf(index.row()));
     if (role == Qt::ToolTipRole)
         return StateText(index.row());
+    if (role == kFactsRole || role == kPictureRole) {
+        const ShownContents* kept = PictureCache::Shared().Find(ContentsKey(index.row()));
+        if (role == kFactsRole)
+            return kept != nullptr ? kept->facts : QStringList();
+        return kept != nullptr ? kept->pictureUrl : QString();
+    }
     return {};
 }
 
@@ -98,6 +118,7 @@ void TFileListModel::Take(FileListItems items) {
     StopStates();  // the scan reads the items it is handed
     beginResetModel();
     items_ = std::move(items);
+    ++itemsGeneration_;  // a read under way may have been of another item of that row
     states_.Reset(items_.size());
     unknown_ = items_.size();
     endResetModel();
@@ -178,15 +199,68 @@ void TFileListModel::Deliver(uint64_t generation, std::vector<StateScan::Result>
         emit statesKnown();
 }
 
+// By the stored file's path, byte for byte, whatever its encoding.
+QString TFileListModel::ContentsKey(int row) const {
+    const std::string path = Data(row).CachePath;
+    return "tip:" + QString::fromLatin1(path.data(), static_cast<qsizetype>(path.size()));
+}
+
+void TFileListModel::ReadContents(int row) {
+    if (row < 0 || row >= rowCount())
+        return;
+    // Only packages hold anything to show; other files are not opened.
+    if (FileKindOf(FileName(row), game_ ? game_->routing : ContentRouting()) != FileKind::Package)
+        return;
+    const QString key = ContentsKey(row);
+    if (reading_.contains(key) || PictureCache::Shared().Find(key) != nullptr)
+        return;
+    reading_.insert(key);
+    const uint64_t read = ++*lastRead_;
+    contentsReads_.start([this, read, last = lastRead_, generation = itemsGeneration_, row, key,
+                          path = Data(row).CachePath] {
+        std::optional<ShownContents> contents;
+        if (read + kReadsKept > last->load()) {
+            try {
+                contents = ReadTipContents(path);
+            } catch (...) {
+                contents = ShownContents();  // out of memory: nothing to show
+            }
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, generation, row, key, contents = std::move(contents)]() mutable {
+                TakeContents(generation, row, key, std::move(contents));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void TFileListModel::TakeContents(uint64_t generation, int row, const QString& key,
+                                  std::optional<ShownContents> contents) {
+    reading_.remove(key);
+    if (!contents)
+        return;  // dropped: asked for again when the mouse comes back
+    PictureCache::Shared().Put(key, std::move(*contents));
+    if (generation != itemsGeneration_ || row >= rowCount() || ContentsKey(row) != key)
+        return;
+    emit dataChanged(index(row), index(row), {kFactsRole, kPictureRole});
+    emit contentsRead(row);
+}
+
 QString TFileListModel::StateText(int row) const {
     if (row < 0 || !states_.Known(static_cast<size_t>(row)) || !game_)
         return {};
-    const CachedFileState state = states_.Get(static_cast<size_t>(row));
-    const std::string_view name = FileName(row);
-    const QString folder = Utf8(game_->routing.ShippedFolderFor(name));
+    return StateSentences(*game_, FileName(row), Data(row).CachePath,
+                          states_.Get(static_cast<size_t>(row)))
+        .join('\n');
+}
+
+QStringList StateSentences(const GameInstall& game, std::string_view name,
+                           const std::string& storedPath, const CachedFileState& state) {
+    const QString folder = Utf8(game.routing.ShippedFolderFor(name));
     QStringList lines;
     if (state.damaged) {
-        const std::string problem = CachedFileStates(*game_).ProblemOf(name, Data(row).CachePath);
+        const std::string problem = CachedFileStates(game).ProblemOf(name, storedPath);
         lines << "Damaged: " + Utf8(problem.empty() ? "the stored file cannot be read" : problem);
     }
     if (state.installed == InstallState::Same)
@@ -204,7 +278,7 @@ QString TFileListModel::StateText(int row) const {
             lines << "The game deletes this cached file on " + day +
                          " unless you play on a server that uses it";
     }
-    return lines.join('\n');
+    return lines;
 }
 
 }  // namespace varnhold

@@ -20,6 +20,7 @@
 #include "platform/files/file_system.h"
 #include "platform/text/printable_text.h"
 #include "ui/app_icon.h"
+#include "ui/file_details.h"
 #include "ui/file_list_read.h"
 
 namespace varnhold {
@@ -99,6 +100,7 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     connect(Button1, &QPushButton::clicked, this, &TForm1::Button1Click);
     connect(InstallBtn, &QPushButton::clicked, this, &TForm1::InstallBtnClick);
     connect(ExportBtn, &QPushButton::clicked, this, &TForm1::ExportBtnClick);
+    connect(FileList, &TFileList::detailsAsked, this, &TForm1::ShowDetails);
 }
 
 TForm1::~TForm1() {
@@ -240,6 +242,15 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
     FileList->RefreshStates(touched);
     if (!failures.empty())
         ShowFailures(*dialogs_, "Some files could not be copied:", failures);
+}
+
+void TForm1::ShowDetails(int row) {
+    if (row < 0 || row >= FileList->Count())
+        return;
+    auto* details = new TFileDetails(game_, std::string(FileList->FileName(row)),
+                                     FileList->Data(row).CachePath, dialogs_, this);
+    details->setAttribute(Qt::WA_DeleteOnClose);
+    details->show();
 }
 
 void TForm1::Button1Click() {

@@ -46,6 +46,8 @@ public:
     void LoadCacheIndex(const std::string& indexPath);
     // Copies the selected items to baseFolder + content folder + file name.
     void TransferSelection(const std::string& baseFolder, bool createFolders);
+    // Opens the details window of the item at `row`, beside the main window.
+    void ShowDetails(int row);
 
 public slots:
     void Button1Click();

@@ -29,8 +29,9 @@ public:
     virtual bool Step(const std::string& text, int index) = 0;
 };
 
-// Everything the window asks the user through: message boxes, the folder picker and the
-// progress dialog. The real one shows Qt's dialogs; tests script the answers.
+// Everything the window asks the user through: message boxes, the folder picker, the file
+// picker for saving and the progress dialog. The real one shows Qt's dialogs; tests script the
+// answers.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
@@ -38,6 +39,10 @@ public:
     virtual DialogButton ShowMessage(const MessageRequest& request) = 0;
     // A modal folder picker titled with `prompt`; nullopt when cancelled.
     virtual std::optional<std::string> SelectFolder(const std::string& prompt) = 0;
+    // A modal picker of a file to write, titled with `prompt`, offering `suggestedName`; the
+    // chosen path, or nullopt when cancelled. It does not ask about a file already there.
+    virtual std::optional<std::string> SelectSaveFile(const std::string& prompt,
+                                                      const std::string& suggestedName) = 0;
     virtual std::unique_ptr<Progress> StartProgress(const std::string& title, int total) = 0;
 };
 

@@ -154,6 +154,17 @@ std::optional<std::string> QtDialogs::SelectFolder(const std::string& prompt) {
     return QDir::toNativeSeparators(picker.ChosenFolder()).toStdString();
 }
 
+// The folder picker with a file name: Qt's file dialog would keep its last folder and history
+// in a settings file, and Varnhold keeps none.
+std::optional<std::string> QtDialogs::SelectSaveFile(const std::string& prompt,
+                                                     const std::string& suggestedName) {
+    FolderPicker picker(parent_, QString::fromStdString(prompt),
+                        QString::fromStdString(suggestedName));
+    if (picker.exec() != QDialog::Accepted || picker.ChosenFile().isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(picker.ChosenFile()).toStdString();
+}
+
 std::unique_ptr<Progress> QtDialogs::StartProgress(const std::string& title, int total) {
     return std::make_unique<QtProgress>(*this, title, total);
 }

@@ -5,13 +5,14 @@
 #include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
 namespace varnhold {
 
-FolderPicker::FolderPicker(QWidget* parent, const QString& prompt)
+FolderPicker::FolderPicker(QWidget* parent, const QString& prompt, const QString& fileName)
     : QDialog(parent),
       folders_(new QFileSystemModel(this)),
       tree_(new QTreeView(this)),
@@ -39,18 +40,37 @@ FolderPicker::FolderPicker(QWidget* parent, const QString& prompt)
         tree_->expand(folder);
     }
 
-    QPushButton* ok = buttons_->button(QDialogButtonBox::Ok);
-    ok->setEnabled(false);
+    buttons_->button(QDialogButtonBox::Ok)->setEnabled(false);
     connect(tree_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this, ok] { ok->setEnabled(!ChosenFolder().isEmpty()); });
+            &FolderPicker::UpdateOk);
     connect(buttons_, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons_, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(tree_);
+    if (!fileName.isNull()) {
+        name_ = new QLineEdit(fileName, this);
+        connect(name_, &QLineEdit::textChanged, this, &FolderPicker::UpdateOk);
+        layout->addWidget(name_);
+    }
     layout->addWidget(buttons_);
     resize(360, 420);
+}
+
+void FolderPicker::UpdateOk() {
+    buttons_->button(QDialogButtonBox::Ok)
+        ->setEnabled(name_ != nullptr ? !ChosenFile().isEmpty() : !ChosenFolder().isEmpty());
+}
+
+QString FolderPicker::ChosenFile() const {
+    const QString folder = ChosenFolder();
+    const QString name = name_ != nullptr ? name_->text() : QString();
+    // A plain name only: nothing that leads into another folder.
+    if (folder.isEmpty() || name.isEmpty() || name == "." || name == ".." || name.contains('/') ||
+        name.contains('\\'))
+        return QString();
+    return folder.endsWith('/') ? folder + name : folder + "/" + name;
 }
 
 QString FolderPicker::ChosenFolder() const {

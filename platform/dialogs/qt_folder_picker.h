@@ -5,6 +5,7 @@
 
 class QDialogButtonBox;
 class QFileSystemModel;
+class QLineEdit;
 class QTreeView;
 
 namespace varnhold {
@@ -13,16 +14,24 @@ namespace varnhold {
 // the file system's folders, with OK and Cancel. It opens on the same tree every time with no
 // folder chosen, takes only folders, and keeps nothing afterwards: no settings, no history,
 // no last folder (the desktop's file dialog writes all three to a settings file of its own).
+// Given a file name, it picks a file to write instead: the folder in the tree and the name in
+// a field below it, which opens with that name.
 class FolderPicker : public QDialog {
     Q_OBJECT
 public:
-    FolderPicker(QWidget* parent, const QString& prompt);
+    FolderPicker(QWidget* parent, const QString& prompt, const QString& fileName = QString());
     // The chosen folder's path; empty while none is chosen.
     QString ChosenFolder() const;
+    // With a file name: the chosen folder's path and the name in the field; empty while no
+    // folder is chosen or the field holds no plain file name.
+    QString ChosenFile() const;
 
 private:
+    void UpdateOk();
+
     QFileSystemModel* folders_;
     QTreeView* tree_;
+    QLineEdit* name_ = nullptr;  // with a file name only
     QDialogButtonBox* buttons_;
 };
 

@@ -44,15 +44,26 @@ DialogButton ScriptedDialogs::ShowMessage(const MessageRequest& request) {
     return answer;
 }
 
-std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& prompt) {
-    folderPrompts_.push_back(prompt);
-    if (folders_.empty()) {
+std::optional<std::string> ScriptedDialogs::NextScripted(
+    std::deque<std::optional<std::string>>& script, const std::string& prompt) {
+    if (script.empty()) {
         unscripted_.push_back(prompt);
         return std::nullopt;
     }
-    auto folder = folders_.front();
-    folders_.pop_front();
-    return folder;
+    auto answer = script.front();
+    script.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedDialogs::SelectFolder(const std::string& prompt) {
+    folderPrompts_.push_back(prompt);
+    return NextScripted(folders_, prompt);
+}
+
+std::optional<std::string> ScriptedDialogs::SelectSaveFile(const std::string& prompt,
+                                                           const std::string& suggestedName) {
+    savePrompts_.push_back(prompt + ": " + suggestedName);
+    return NextScripted(saveFiles_, prompt);
 }
 
 std::unique_ptr<Progress> ScriptedDialogs::StartProgress(const std::string& /*title*/,
