@@ -19,6 +19,7 @@
 #include "bench/bench_setup.h"
 #include "bench/ratio_report.h"
 #include "bench/states_bench.h"
+#include "bench/tip_bench.h"
 #include "bench/window_bench.h"
 #include "bench/window_memory.h"
 #include "bench/window_visible.h"
@@ -38,6 +39,9 @@ constexpr int kVisiblePairs = 7;
 // its first 4 KiB; and no more memory than this per entry for them.
 constexpr double kStatesRatio = 2.0;
 constexpr double kStateBytesPerEntry = 8.0;
+// The window's thread held no longer resting on maps (their pictures read for the tips) than
+// this many times resting on text files.
+constexpr double kTipStallRatio = 2.0;
 
 std::string Size(uint64_t bytes) {
     std::ostringstream text;
@@ -113,6 +117,7 @@ int main(int argc, char** argv) {
 
     RegisterSized("WindowFill", WindowFill, {10000, 100000});
     RegisterSized("StatesKnown", StatesKnown, {100000});
+    benchmark::RegisterBenchmark("TipSweep", TipSweep)->UseManualTime()->Iterations(5);
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -130,6 +135,8 @@ int main(int argc, char** argv) {
                counter("StatesKnown/100000", "x_floor"), kStatesRatio);
     PrintRatio(std::cout, "bytes the states keep per entry",
                counter("StatesKnown/100000", "state_bytes_per_entry"), kStateBytesPerEntry);
+    PrintRatio(std::cout, "longest stall resting on 50 maps / on 50 text files",
+               counter("TipSweep", "x_text"), kTipStallRatio);
     const GeneratedCache& large = BenchCache(kMemoryEntries);
     PrintTimeToVisible(std::cout, MeasureTimeToVisible("/proc/self/exe", large, kVisiblePairs));
     PrintMemory(std::cout, MeasureWindowMemory("/proc/self/exe", large), FileSize(large.indexPath));
