@@ -9,7 +9,7 @@
 // Every count, offset, size, index and reference is checked before use. One question (the
 // contents, one screenshot, one texture) reads at most kContentsReadLimit bytes of the file,
 // seeking to the objects it needs, and decodes at most kPictureSideLimit pixels a side.
-// Reading packages from the platform's files is formats/files/package_file.h.
+// Reading packages from the platform's files is formats/files/package_contents_file.h.
 
 #include <cstddef>
 #include <cstdint>
