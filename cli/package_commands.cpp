@@ -214,18 +214,6 @@ void WriteInfoText(const CacheEntry& entry, FileKind kind, const formats::Packag
     WriteContentsText(contents);
 }
 
-const char* SourceText(PackageSource source) {
-    switch (source) {
-        case PackageSource::Installed:
-            return "installed";
-        case PackageSource::Cached:
-            return "cached";
-        case PackageSource::Missing:
-            break;
-    }
-    return "missing";
-}
-
 // Says on standard error what keeps the needs of `result` from being known or met, and
 // returns true when anything does: a package whose header cannot be read, an installed one
 // among them. Missing packages are told by the caller's own lines.
@@ -259,14 +247,14 @@ void WriteNeedJson(const PackageNeed& need, bool first, std::string_view indent)
     else if (need.found == PackageSource::Cached)
         file = JsonField("file", need.entry->StoredPath);
     std::cout << (first ? "\n" : ",\n") << indent << "{" << JsonField("package", need.package)
-              << ", \"found\": \"" << SourceText(need.found) << "\", " << file
+              << ", \"found\": \"" << PackageSourceText(need.found) << "\", " << file
               << ", \"problem\": " << JsonOrNull(need.problem, need.problem.empty()) << "}";
 }
 
 // One need in deps' text: tab-separated, every name escaped, as in every line of text.
 void WriteNeedText(const PackageNeed& need, std::string_view indent) {
     const bool missing = need.found == PackageSource::Missing;
-    std::cout << indent << Printable(need.package) << '\t' << SourceText(need.found) << '\t'
+    std::cout << indent << Printable(need.package) << '\t' << PackageSourceText(need.found) << '\t'
               << (missing ? "-" : Printable(need.file)) << '\n';
 }
 
