@@ -1,8 +1,8 @@
 # Sources of a library Debian packages for the build machine only, for a cross build: its
 # Debian source package, fetched with apt-get into the build folder, once. Fetching needs
 # Debian's source lists: the system's own when they are on, else a copy of the system's lists
-# with deb-src in the build folder, read by apt-get with its state kept there too (nothing of
-# the system is changed, no root needed).
+# with deb-src in the build folder (one for all the packages it fetches), read by apt-get with
+# its state kept there too (nothing of the system is changed, no root needed).
 #
 # varnhold_fetch_debian_source(PACKAGE INTO FILE RESULT): PACKAGE's sources unpacked below
 # INTO (as INTO/PACKAGE-VERSION), unless they are there already, holding FILE (a path inside
@@ -17,7 +17,9 @@ function(varnhold_fetch_debian_source package into file result)
                         RESULT_VARIABLE failed OUTPUT_QUIET ERROR_QUIET)
         if(failed)
             # Debian's source lists are off on a fresh machine: a private copy with them on.
-            set(apt ${into}/apt)
+            # One copy for every package fetched into this build folder: its lists are
+            # brought up to date once.
+            set(apt ${CMAKE_BINARY_DIR}/debian-source-apt)
             file(MAKE_DIRECTORY ${apt}/sources.list.d ${apt}/lists/partial ${apt}/cache/archives/partial)
             file(GLOB lists /etc/apt/sources.list.d/*.sources)
             foreach(list ${lists})
@@ -43,8 +45,12 @@ function(varnhold_fetch_debian_source package into file result)
                 # As root apt-get hands downloads to a user who cannot write into the build folder.
                 list(APPEND options -o APT::Sandbox::User=root)
             endif()
-            execute_process(COMMAND apt-get ${options} update -qq RESULT_VARIABLE failed
-                            OUTPUT_QUIET ERROR_VARIABLE errors)
+            file(GLOB fetched ${apt}/lists/*Sources*)
+            set(failed 0)
+            if(NOT fetched)
+                execute_process(COMMAND apt-get ${options} update -qq RESULT_VARIABLE failed
+                                OUTPUT_QUIET ERROR_VARIABLE errors)
+            endif()
             if(NOT failed)
                 execute_process(COMMAND apt-get ${options} source -qq ${package}
                                 WORKING_DIRECTORY ${into} RESULT_VARIABLE failed OUTPUT_QUIET
