@@ -30,15 +30,6 @@ bool ReportUnmatched(const Selection& selection) {
     return !selection.unmatched.empty();
 }
 
-formats::ContentsReading ShownContents(const formats::PackageContentsReader& reader,
-                                       size_t textureLimit) {
-    formats::ContentsReading reading = reader.Contents(0);
-    const formats::PackageContents* contents = reading.contents ? &*reading.contents : nullptr;
-    if (contents != nullptr && contents->shown && !contents->map && contents->textureCount > 0)
-        reading = reader.Contents(textureLimit);
-    return reading;
-}
-
 namespace {
 
 CacheCatalog CatalogOf(const GameInstall& game) {
@@ -80,7 +71,7 @@ std::optional<formats::PackageContents> InfoContents(const CacheEntry& entry) {
     if (!file)
         return std::nullopt;
     std::optional<formats::PackageContents> contents =
-        ShownContents(file->reader(), kInfoTextureLimit).contents;
+        file->reader().Summary(kInfoTextureLimit).contents;
     if (contents && !contents->shown)
         return std::nullopt;
     return contents;

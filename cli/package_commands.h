@@ -18,11 +18,6 @@ Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::str
 // Says on standard error which NAMEs matched nothing; true when any did.
 bool ReportUnmatched(const Selection& selection);
 
-// What info and preview read of a package's objects: a map's facts alone (its textures are not
-// read then), or another package's first `textureLimit` textures.
-formats::ContentsReading ShownContents(const formats::PackageContentsReader& reader,
-                                       size_t textureLimit);
-
 // info, check and deps: what the cached packages' own headers say. Each returns the exit
 // status; output goes to standard output, messages to standard error.
 int RunInfo(const std::optional<std::string>& game, const std::vector<std::string>& names,

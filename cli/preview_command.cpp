@@ -88,7 +88,7 @@ Preview PreviewOf(const CacheEntry& entry, const GameInstall& game) {
     const formats::PackageContentsReader& reader = file->reader();
     if (reader.fault() != formats::PackageFault::None)
         return Without(": " + reader.problem());
-    const formats::ContentsReading reading = ShownContents(reader, formats::kContactSheetLimit);
+    const formats::ContentsReading reading = reader.Summary(formats::kContactSheetLimit);
     if (!reading.contents)
         return Without(": " + reading.problem);
     const formats::PackageContents& contents = *reading.contents;

@@ -334,6 +334,14 @@ ContentsReading PackageContentsReader::Contents(size_t textureLimit) const {
     }
 }
 
+ContentsReading PackageContentsReader::Summary(size_t textureLimit) const {
+    ContentsReading reading = Contents(0);
+    const PackageContents* contents = reading.contents ? &*reading.contents : nullptr;
+    if (contents != nullptr && contents->shown && !contents->map && contents->textureCount > 0)
+        reading = Contents(textureLimit);
+    return reading;
+}
+
 PictureReading PackageContentsReader::Screenshot() const {
     if (!tables_) {
         PictureReading reading = PictureFailure(PictureFault::Package, problem_);

@@ -107,6 +107,9 @@ public:
     const PackageHeader* header() const;
 
     ContentsReading Contents(size_t textureLimit = kTextureListLimit) const;
+    // What is shown of a package: a map's facts alone (its textures are counted, not read), or
+    // another package's first `textureLimit` textures.
+    ContentsReading Summary(size_t textureLimit) const;
     // The map's screenshot at its full size: the largest mipmap of the texture its Screenshot
     // property leads to.
     PictureReading Screenshot() const;

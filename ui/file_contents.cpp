@@ -124,7 +124,7 @@ ShownContents ReadTipContents(const std::string& storedPath) {
     if (!file)
         return {};
     const formats::PackageContentsReader& reader = file->reader();
-    const formats::ContentsReading reading = reader.Contents(kTipStripTextures * 2);
+    const formats::ContentsReading reading = reader.Summary(kTipStripTextures * 2);
     if (!reading.contents)
         return {};
     ShownContents shown;
@@ -169,7 +169,7 @@ DetailsContents ReadFileDetails(const GameInstall& game, const std::string& file
     const formats::PackageContentsReader* reader =
         file && file->reader().fault() == formats::PackageFault::None ? &file->reader() : nullptr;
     const formats::ContentsReading contents =
-        reader ? reader->Contents() : formats::ContentsReading();
+        reader ? reader->Summary(formats::kTextureListLimit) : formats::ContentsReading();
 
     if (contents.contents && contents.contents->map) {
         const formats::MapFacts& map = *contents.contents->map;
