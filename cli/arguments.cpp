@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "cli/did_you_mean.h"
 #include "cli/printable.h"
 #include "formats/export_formats.h"
 #include "game/purge_day.h"
 #include "platform/files/file_system.h"
 #include "platform/terminal/licence_notice.h"
+#include "platform/text/text_case.h"
 
 namespace varnhold {
 
@@ -40,17 +42,71 @@ std::vector<std::string> GuardedArguments(int argc, const char* const* argv) {
     return args;
 }
 
-// CLI11's own ExistingDirectory with the platform's folder test, which takes every name on
-// Windows too (CLI11 goes through the ANSI code page there).
-const CLI::Validator ExistingFolder(
+// A usage error in plain words, printed as it is: CLI11 puts the option's name and a colon
+// before what a check returns, which suits its own terse words but not a sentence.
+[[noreturn]] void RefuseValue(const std::string& message) {
+    throw CLI::ParseError(message, CLI::ExitCodes::ValidationError);
+}
+
+// The folder above `folder`, or "" when it has none.
+std::string ParentFolder(std::string folder) {
+    while (folder.size() > 1 && kPathSeparators.find(folder.back()) != std::string::npos)
+        folder.pop_back();
+    const std::string name = NamePart(folder);
+    return name.empty() || name.size() == folder.size()
+               ? ""
+               : folder.substr(0, folder.size() - name.size());
+}
+
+// --game takes an existing folder, found with the platform's folder test, which takes every
+// name on Windows too (CLI11's own goes through the ANSI code page there). A game's System or
+// Cache folder is a likely slip: the game folder is the one above it.
+const CLI::Validator GameFolder(
     [](const std::string& path) {
-        if (FolderExists(path))
-            return std::string();
-        return (FileExists(path) ? "Directory is actually a file: "
-                                 : "Directory does not exist: ") +
-               path;
+        const std::string wanted = "--game takes the game's folder";
+        if (!FolderExists(path)) {
+            RefuseValue(wanted + ": " + path +
+                        (FileExists(path) ? " is a file" : " does not exist"));
+        }
+        const std::string folder = IncludeTrailingSlash(path);
+        const std::string parent = ParentFolder(path);
+        if (!FolderExists(folder + "System") && !parent.empty() &&
+            FolderExists(IncludeTrailingSlash(parent) + "System")) {
+            const bool system =
+                EqualsNoCase(NamePart(folder.substr(0, folder.size() - 1)), "System");
+            if (system || FileExists(folder + "cache.ini")) {
+                RefuseValue(wanted + ", not its " + (system ? "System" : "Cache") +
+                            " folder: give " + parent);
+            }
+        }
+        return std::string();
     },
     "DIR");
+
+// One of `choices` (as CLI11's IsMember, whose words `shown` are in --help), else a usage error
+// that says which are taken: "--overwrite takes ask, always or never, not maybe".
+CLI::Validator OneOf(std::string option, std::vector<std::string> choices,
+                     const std::string& words) {
+    std::string shown;
+    for (const std::string& choice : choices)
+        shown += (shown.empty() ? "{" : ",") + choice;
+    return CLI::Validator(
+        [option = std::move(option), choices = std::move(choices),
+         words](const std::string& value) {
+            if (std::find(choices.begin(), choices.end(), value) == choices.end())
+                RefuseValue(option + " takes " + words + ", not " + value);
+            return std::string();
+        },
+        shown + "}");
+}
+
+// "a, b or c".
+std::string ChoiceWords(const std::vector<std::string>& choices) {
+    std::string words;
+    for (size_t i = 0; i < choices.size(); ++i)
+        words += (i == 0 ? "" : i + 1 == choices.size() ? " or " : ", ") + choices[i];
+    return words;
+}
 
 CLI::Option* Unguard(CLI::Option* option) {
     return option->transform([](const std::string& value) { return Unguarded(value); });
@@ -61,7 +117,7 @@ void AddGameOption(CLI::App& command, Arguments& arguments) {
                 "--game", arguments.request.game,
                 "Game folder to use (default: the one the window finds: the Wine prefix's, "
                 "else a native install's)"))
-        ->check(ExistingFolder);
+        ->check(GameFolder);
 }
 
 void AddOverwriteOption(CLI::App& command, Overwrite& overwrite) {
@@ -74,7 +130,7 @@ void AddOverwriteOption(CLI::App& command, Overwrite& overwrite) {
                 },
                 "When a file is already there: ask (acts as never without a terminal), never, "
                 "always. Default: ask"))
-        ->check(CLI::IsMember({"ask", "never", "always"}));
+        ->check(OneOf("--overwrite", {"ask", "never", "always"}, "ask, always or never"));
 }
 
 void AddTransferOptions(CLI::App& command, Arguments& arguments) {
@@ -87,6 +143,9 @@ void AddTransferOptions(CLI::App& command, Arguments& arguments) {
         "File names; case does not matter; wildcards such as 'DM-*.unr'. A cached file's own "
         "name is taken as it is, '[' and all; elsewhere '\\' before *, ? or [ keeps it literal"));
     all->excludes(names);
+    command.add_flag("--damaged", request.damaged,
+                     "Copy a file whose stored file is damaged too (not a package, cut short, or "
+                     "not stored under its own GUID); without it such a file is skipped");
 }
 
 // A command that reads the game's cache: --game, and --json saying what it writes then.
@@ -103,6 +162,25 @@ void AddPackageNames(CLI::App& command, Arguments& arguments) {
     Unguard(command.add_option("NAME", arguments.request.names,
                                "Cached file or package names; case does not matter; wildcards"))
         ->required();
+}
+
+// The command is the first argument that is no option (the program itself takes no option
+// with a value). One that is no command is refused before CLI11 reads on, with the commands
+// nearest to it: CLI11 would only say that a subcommand is required.
+void RefuseUnknownCommand(const CLI::App& app, const std::vector<std::string>& lastFirst) {
+    for (auto arg = lastFirst.rbegin(); arg != lastFirst.rend(); ++arg) {
+        if (arg->starts_with("-"))
+            continue;
+        const std::string word = Unguarded(*arg);
+        Suggestions suggestions(word);
+        for (const CLI::App* command : app.get_subcommands([](const CLI::App*) { return true; })) {
+            if (command->get_name() == word)
+                return;
+            suggestions.Offer(command->get_name());
+        }
+        throw CLI::ParseError("unknown command " + word + DidYouMean(suggestions.Closest()),
+                              CLI::ExitCodes::ExtrasError);
+    }
 }
 
 // The command a parse error belongs to, for the hint after the message.
@@ -139,12 +217,13 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
                         "folder ('-' when no cache index was found), a tab, the game's name");
     where
         ->add_flag("--json", arguments.json,
-                   "With --all, write JSON: {\"installs\": [{game, folder, cache}]}")
+                   "With --all, write JSON: {\"installs\": [{game, gameFolder, folder, cache}]}")
         ->needs(every);
 
     CLI::App* list = AddReadingCommand(app, "list", "List the cached files in index order",
-                                       "Write JSON: {\"game\", \"name\", \"entries\": [{name, "
-                                       "folder, stored, installed, purge, overdue}]}",
+                                       "Write JSON: {\"game\", \"gameFolder\", \"name\", "
+                                       "\"entries\": [{name, folder, stored, installed, "
+                                       "damaged, purge, overdue}]}",
                                        arguments);
     // DAYS may be left out; CLI11 then hands over no value, or an empty one.
     std::vector<std::string> atRisk;
@@ -155,7 +234,17 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
                              ") or has due already, and does not have installed")
             ->expected(0, 1)
             ->type_name("DAYS")
-            ->check(CLI::Range(0, kMaxPurgeCacheDays) | CLI::IsMember({""}));
+            ->check(CLI::Validator(
+                [](const std::string& days) {
+                    const bool digits = !days.empty() && days.size() <= 5 &&
+                                        days.find_first_not_of("0123456789") == std::string::npos;
+                    if (!days.empty() && (!digits || std::stoi(days) > kMaxPurgeCacheDays)) {
+                        RefuseValue("--at-risk takes a number of days from 0 to " +
+                                    std::to_string(kMaxPurgeCacheDays) + ", not " + days);
+                    }
+                    return std::string();
+                },
+                "INT in [0 - " + std::to_string(kMaxPurgeCacheDays) + "]"));
 
     CLI::App* install =
         app.add_subcommand("install", "Copy cached files into the game's content folders");
@@ -183,7 +272,7 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
             },
             formatsHelp)
         ->type_name("FORMAT")
-        ->check(CLI::IsMember(formatNames));
+        ->check(OneOf("--as", formatNames, ChoiceWords(formatNames)));
 
     CLI::App* unpack = app.add_subcommand(
         "unpack",
@@ -224,21 +313,31 @@ std::optional<Arguments> ParseArguments(int argc, const char* const* argv, int& 
         app, "check",
         "Check every cached file of a package's kind: a package, whole, and stored under its own "
         "GUID",
-        "Write JSON: {\"game\", \"entries\": [{name, stored, kind, problem}]}", arguments);
+        "Write JSON: {\"game\", \"gameFolder\", \"entries\": [{name, stored, kind, problem}]}",
+        arguments);
 
     CLI::App* deps = AddReadingCommand(
         app, "deps", "List the packages a cached package needs, and where each is found",
-        "Write JSON: {\"name\", \"needs\": [{package, found, file, problem}]}; "
-        "{\"packages\": [{name, needs}]} for several NAMEs or matches",
+        "Write JSON: {\"packages\": [{name, pattern, needs: [{package, found, file, problem}]}]}",
         arguments);
     AddPackageNames(*deps, arguments);
 
     try {
         std::vector<std::string> args = GuardedArguments(argc, argv);
+        RefuseUnknownCommand(app, args);
         app.parse(args);
         if ((install->parsed() || exportCommand->parsed()) && !arguments.request.all &&
             arguments.request.names.empty()) {
             throw CLI::ValidationError("give --all or at least one NAME");
+        }
+        // `export 'DM-*' --all` would make a folder named DM-*: a NAME given first, most likely.
+        if (exportCommand->parsed() && !EntryExists(arguments.target) &&
+            arguments.target.find_first_of("*?[") != std::string::npos) {
+            const bool archive =
+                arguments.packAs && arguments.packAs->layout == formats::ExportLayout::OneArchive;
+            RefuseValue(std::string("TARGET comes first: the ") +
+                        (archive ? "archive to write" : "folder to export into") + ", not " +
+                        arguments.target);
         }
     } catch (const CLI::ParseError& error) {
         // Help goes to standard output with status 0; every other parse error is a usage error.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <iostream>
+#include <map>
 
 #include "catalog/cache_catalog.h"
 #include "catalog/cached_file_state.h"
@@ -21,6 +22,9 @@ namespace varnhold {
 namespace {
 
 constexpr const char* kNoGameFolder = "no game folder found";
+// For the commands that take --game, which is the way out.
+constexpr const char* kNameTheGameFolder =
+    "no game folder found: name it with --game FOLDER, the game's folder that holds System";
 
 // The same lookup as the window's start-up; a lookup error becomes a usage-class failure.
 std::optional<FoundGame> LookUpGame() {
@@ -38,7 +42,7 @@ GameInstall GameFor(const std::optional<std::string>& given) {
         return DescribeGameFolder(IncludeTrailingSlash(*given));
     const std::optional<FoundGame> found = LookUpGame();
     if (!found)
-        throw CommandError(kNoGameFolder, kExitUsage);
+        throw CommandError(kNameTheGameFolder, kExitUsage);
     return DescribeGameFolder(found->folder, found->game);
 }
 
@@ -71,7 +75,7 @@ int PrintEveryInstall(bool json) {
             DescribeGameFolder(found.installs[i].folder, found.installs[i].game);
         const bool indexed = FileExists(CacheIndexOf(game.cacheFolder));
         if (json) {
-            std::cout << (i == 0 ? "\n" : ",\n") << "  {" << JsonField("game", game.name) << ", "
+            std::cout << (i == 0 ? "\n" : ",\n") << "  {" << GameJson(game) << ", "
                       << JsonField("folder", game.folder) << ", "
                       << (indexed ? JsonField("cache", game.cacheFolder) : "\"cache\": null")
                       << "}";
@@ -100,6 +104,10 @@ int RunWhere(bool everyInstall, bool json) {
     return kExitSuccess;
 }
 
+std::string GameJson(const GameInstall& game) {
+    return JsonField("game", game.name) + ", " + JsonField("gameFolder", game.folder);
+}
+
 std::string PurgeJson(std::optional<int32_t> purgeDay, int32_t today) {
     if (!purgeDay)
         return "\"purge\": null, \"overdue\": false";
@@ -107,9 +115,38 @@ std::string PurgeJson(std::optional<int32_t> purgeDay, int32_t today) {
            ", \"overdue\": " + (PurgeIsOverdue(*purgeDay, today) ? "true" : "false");
 }
 
+namespace {
+
+// The content folders as list shows them: as they are spelled on disk in the game folder, else
+// as the game ships them ("Maps"). Each is looked up once, when first asked for.
+class ShownFolders {
+public:
+    explicit ShownFolders(const GameInstall& game) : game_(game) {}
+    // The folder Install puts `fileName` in, without the separator; "" when none takes it.
+    std::string_view Of(std::string_view fileName) const {
+        const std::string_view shipped = game_.routing.ShippedFolderFor(fileName);
+        if (shipped.empty())
+            return shipped;
+        auto found = shown_.find(shipped);
+        if (found == shown_.end()) {
+            found =
+                shown_
+                    .emplace(std::string(shipped),
+                             FindEntryNoCase(game_.folder, shipped).value_or(std::string(shipped)))
+                    .first;
+        }
+        return found->second;
+    }
+
+private:
+    const GameInstall& game_;
+    mutable std::map<std::string, std::string, std::less<>> shown_;
+};
+
+}  // namespace
+
 int RunList(const std::optional<std::string>& given, bool json, std::optional<int> atRiskDays) {
     const GameInstall game = GameFor(given);
-    const std::string& gameFolder = game.folder;
     const std::string& cacheFolder = game.cacheFolder;
     const std::string indexPath = CacheIndexOf(cacheFolder);
     // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
@@ -124,21 +161,32 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
         states.emplace(game);
     CachedFileState state;
     const int32_t today = LocalToday();
+    const ShownFolders folders(game);
     std::function<void(const CacheEntry&)> write;
     // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
     // standard output empty.
     const auto openJson = [&] {
         if (count++ == 0)
-            std::cout << "{" << JsonField("game", gameFolder) << ", "
-                      << JsonField("name", game.name) << ", \"entries\": [";
+            std::cout << "{" << GameJson(game) << ", " << JsonField("name", game.name)
+                      << ", \"entries\": [";
     };
     if (json) {
         write = [&](const CacheEntry& entry) {
             openJson();
+            const std::string_view folder = folders.Of(entry.FileName);
+            // The words only for a damaged file: reading them reads its header once more.
+            const std::string problem =
+                state.damaged ? states->ProblemOf(entry.FileName, std::string(entry.StoredPath))
+                              : "";
             std::cout << (count == 1 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName)
-                      << ", " << JsonField("folder", ContentFolderFor(game.routing, entry.FileName))
+                      << ", "
+                      << JsonField("folder",
+                                   folder.empty() ? "" : std::string(folder) + kPathSeparator)
                       << ", " << JsonField("stored", entry.StoredPath)
                       << ", \"installed\": " << JsonString(InstallStateText(state.installed))
+                      << ", \"damaged\": "
+                      << (state.damaged ? JsonString(problem.empty() ? "unreadable" : problem)
+                                        : "null")
                       << ", " << PurgeJson(state.purgeDay, today) << "}";
         };
     } else {
@@ -146,7 +194,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
         // too, so that each line holds its three columns and nothing else. --json is the form
         // that gives them exactly.
         write = [&](const CacheEntry& entry) {
-            const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
+            const std::string_view folder = folders.Of(entry.FileName);
             line.assign(Printable(entry.FileName));
             line.append(1, '\t');
             if (folder.empty())

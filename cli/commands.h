@@ -36,6 +36,7 @@ struct TransferRequest {
     bool all = false;
     std::vector<std::string> names;  // shell-style patterns
     bool withDeps = false;           // install --with-deps
+    bool damaged = false;            // --damaged: copy a file whose stored file is damaged too
 };
 
 // Each returns the exit status; output goes to standard output, messages to standard error.
@@ -50,6 +51,10 @@ int RunExport(const std::string& target, const TransferRequest& request);
 // The game to work on: the one in `given` when set, else the one the window finds at start,
 // with its folder ending in "/". Throws CommandError when there is none or the lookup fails.
 GameInstall GameFor(const std::optional<std::string>& given);
+
+// The game as every --json names it: "game" its name ("Unreal Tournament"), "gameFolder" its
+// folder, ending with the path separator.
+std::string GameJson(const GameInstall& game);
 
 // A cached file's purge day as --json gives it: "purge": "YYYY-MM-DD" (null when the game never
 // deletes the file), then "overdue": true when that day is past on `today`, so the game deletes

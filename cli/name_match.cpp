@@ -1,9 +1,11 @@
 #include "cli/name_match.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 
 #include "catalog/package_files.h"
+#include "cli/did_you_mean.h"
 #include "platform/text/text_case.h"
 #include "platform/text/utf8.h"
 
@@ -178,24 +180,35 @@ Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::stri
     Selection selection;
     std::vector<bool> used(patterns.size(), false);
     for (const CacheEntry& entry : catalog) {
-        bool chosen = false;
+        size_t first = SIZE_MAX;
         for (size_t p = 0; p < patterns.size(); ++p) {
             const bool matches = goesBy(entry, [&](std::string_view n) {
                 return literal[p] ? EqualsNoCase(patterns[p], n) : MatchesName(patterns[p], n);
             });
             if (matches) {
                 used[p] = true;
-                chosen = true;
+                first = std::min(first, p);
             }
         }
-        if (chosen)
+        if (first != SIZE_MAX) {
             selection.entries.push_back(&entry);
+            selection.patterns.push_back(patterns[first]);
+        }
     }
     for (size_t p = 0; p < patterns.size(); ++p) {
         if (!used[p])
             selection.unmatched.push_back(patterns[p]);
     }
     return selection;
+}
+
+std::vector<std::string> ClosestNames(const CacheCatalog& catalog, std::string_view pattern) {
+    Suggestions suggestions(pattern);
+    for (const CacheEntry& entry : catalog) {
+        suggestions.Offer(entry.FileName);
+        suggestions.Offer(PackageNameOf(entry.FileName), entry.FileName);
+    }
+    return suggestions.Closest();
 }
 
 }  // namespace varnhold

@@ -16,6 +16,7 @@ bool MatchesName(std::string_view pattern, std::string_view name);
 
 struct Selection {
     std::vector<const CacheEntry*> entries;  // in catalog order, each once
+    std::vector<std::string> patterns;       // for each entry, the first pattern that matched it
     std::vector<std::string> unmatched;      // patterns that matched no entry, in given order
 };
 
@@ -27,5 +28,9 @@ enum class NameKinds { FileName, FileOrPackageName };
 // (without regard to case) is taken as that name, not as a pattern.
 Selection SelectEntries(const CacheCatalog& catalog, const std::vector<std::string>& patterns,
                         NameKinds kinds = NameKinds::FileName);
+
+// The cached files' names closest to `pattern`, a NAME that matched nothing, by the letters
+// that differ (see Suggestions); a file is near when its name or its package's name is.
+std::vector<std::string> ClosestNames(const CacheCatalog& catalog, std::string_view pattern);
 
 }  // namespace varnhold

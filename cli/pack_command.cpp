@@ -131,6 +131,10 @@ int PackEachFile(const GameInstall& game, const std::string& target,
         const std::string shown = Printable(entry.FileName);
         const std::string destination =
             names.PathFor(std::string(entry.FileName) + std::string(format.extension));
+        if (SkippedAsDamaged(game, entry, request, shown)) {
+            anyFailed = true;
+            continue;
+        }
         progress.Show(i, shown);
         TransferResult packed{TransferStatus::Failed, kNotPlain, destination};
         if (game.routing.FolderNameFor(entry.FileName).empty())
@@ -157,7 +161,8 @@ struct ArchivePlan {
 };
 
 ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEntry*>& chosen,
-                        const ConfirmReplace& confirm, bool& anyFailed) {
+                        const TransferRequest& request, const ConfirmReplace& confirm,
+                        bool& anyFailed) {
     ArchivePlan plan;
     std::map<std::string, size_t> taken;  // path folded to one case -> its place in the plan
     for (const CacheEntry* entry : chosen) {
@@ -169,6 +174,10 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         }
         if (!formats::IsPortableFileName(entry->FileName)) {
             anyFailed = Report(shown, TransferStatus::Failed, kNotPlain) || anyFailed;
+            continue;
+        }
+        if (SkippedAsDamaged(game, *entry, request, shown)) {
+            anyFailed = true;
             continue;
         }
         std::string path = std::string(folder) + "/" + std::string(entry->FileName);
@@ -216,7 +225,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         }
         replace = true;
     }
-    const ArchivePlan plan = PlanArchive(game, chosen, confirm, anyFailed);
+    const ArchivePlan plan = PlanArchive(game, chosen, request, confirm, anyFailed);
 
     WholeFileWriter file(target);
     if (!file.ok()) {

@@ -9,6 +9,7 @@
 #include "catalog/package_dependencies.h"
 #include "catalog/package_files.h"
 #include "cli/commands.h"
+#include "cli/did_you_mean.h"
 #include "cli/json_writer.h"
 #include "cli/name_match.h"
 #include "cli/printable.h"
@@ -24,9 +25,11 @@ Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::str
     return SelectEntries(catalog, patterns, NameKinds::FileOrPackageName);
 }
 
-bool ReportUnmatched(const Selection& selection) {
-    for (const std::string& pattern : selection.unmatched)
-        std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern) << '\n';
+bool ReportUnmatched(const CacheCatalog& catalog, const Selection& selection) {
+    for (const std::string& pattern : selection.unmatched) {
+        std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern)
+                  << DidYouMean(ClosestNames(catalog, pattern)) << '\n';
+    }
     return !selection.unmatched.empty();
 }
 
@@ -257,7 +260,7 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
     const CacheCatalog catalog = CatalogOf(install);
     CachedFileStates states(install);
     const Selection selection = SelectPackages(catalog, names);
-    bool anyFailed = ReportUnmatched(selection);
+    bool anyFailed = ReportUnmatched(catalog, selection);
     const int32_t today = LocalToday();
 
     if (json)
@@ -285,11 +288,10 @@ int RunInfo(const std::optional<std::string>& game, const std::vector<std::strin
 
 int RunCheck(const std::optional<std::string>& given, bool json) {
     const GameInstall game = GameFor(given);
-    const std::string& gameFolder = game.folder;
     const CacheCatalog catalog = CatalogOf(game);
     bool anyFailed = false;
     if (json)
-        std::cout << "{" << JsonField("game", gameFolder) << ", \"entries\": [";
+        std::cout << "{" << GameJson(game) << ", \"entries\": [";
     for (size_t i = 0; i < catalog.size(); ++i) {
         const CacheEntry& entry = catalog[i];
         const FileKind kind = FileKindOf(entry.FileName, game.routing);
@@ -318,16 +320,14 @@ int RunDeps(const std::optional<std::string>& given, const std::vector<std::stri
     const GameInstall game = GameFor(given);
     const CacheCatalog catalog = CatalogOf(game);
     const Selection selection = SelectPackages(catalog, names);
-    bool failed = ReportUnmatched(selection);
-    // One NAME that matches one cached file gives that file's needs alone, as it always has;
-    // otherwise each file matched gets a result of its own, under its own name. The shape
-    // follows from the NAMEs given, and from what a pattern matched.
+    bool failed = ReportUnmatched(catalog, selection);
+    // One NAME that matches one cached file gives that file's needs alone in the text, as it
+    // always has; otherwise each file matched gets a result of its own, under its own name.
+    // --json has one shape whatever matched: a list of the packages, each under its own name.
     const bool several = names.size() > 1 || selection.entries.size() > 1;
-    if (!several && selection.entries.empty())
-        return kExitFailure;
 
     const InstalledPackages installed(game.folder, game.routing);
-    if (json && several)
+    if (json)
         std::cout << "{\"packages\": [";
     for (size_t r = 0; r < selection.entries.size(); ++r) {
         const CacheEntry& entry = *selection.entries[r];
@@ -335,18 +335,11 @@ int RunDeps(const std::optional<std::string>& given, const std::vector<std::stri
         failed = WarnUnread(result) || failed;
         failed = AnyMissing(result) || failed;
         if (json) {
-            const std::string_view indent = several ? "    " : "  ";
-            if (several)
-                std::cout << (r == 0 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName);
-            else
-                std::cout << "{" << JsonField("name", names.front());
-            std::cout << ", \"needs\": [";
+            std::cout << (r == 0 ? "\n" : ",\n") << "  {" << JsonField("name", entry.FileName)
+                      << ", " << JsonField("pattern", selection.patterns[r]) << ", \"needs\": [";
             for (size_t i = 0; i < result.needs.size(); ++i)
-                WriteNeedJson(result.needs[i], i == 0, indent);
-            std::cout << (result.needs.empty() ? ""
-                          : several            ? "\n  "
-                                               : "\n")
-                      << "]}" << (several ? "" : "\n");
+                WriteNeedJson(result.needs[i], i == 0, "    ");
+            std::cout << (result.needs.empty() ? "" : "\n  ") << "]}";
         } else {
             if (several)
                 std::cout << Printable(entry.FileName) << '\n';
@@ -354,7 +347,7 @@ int RunDeps(const std::optional<std::string>& given, const std::vector<std::stri
                 WriteNeedText(need, several ? "  " : "");
         }
     }
-    if (json && several)
+    if (json)
         std::cout << (selection.entries.empty() ? "" : "\n") << "]}\n";
     return failed ? kExitFailure : kExitSuccess;
 }

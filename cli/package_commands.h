@@ -15,8 +15,9 @@ namespace varnhold {
 // A NAME given to info, deps or preview is a cached file's name or its package's name
 // ("CTF-Face.unr" or "CTF-Face"), with the wildcards and case rules of install.
 Selection SelectPackages(const CacheCatalog& catalog, const std::vector<std::string>& patterns);
-// Says on standard error which NAMEs matched nothing; true when any did.
-bool ReportUnmatched(const Selection& selection);
+// Says on standard error which NAMEs matched nothing, each with the cached names closest to it;
+// true when any did.
+bool ReportUnmatched(const CacheCatalog& catalog, const Selection& selection);
 
 // info, check and deps: what the cached packages' own headers say. Each returns the exit
 // status; output goes to standard output, messages to standard error.

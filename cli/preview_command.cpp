@@ -148,7 +148,7 @@ int RunPreview(const std::optional<std::string>& given, const std::vector<std::s
         RefuseCacheFolders(target, IncludeTrailingSlash(target), CacheFoldersOfEveryGame(&game));
     const CacheCatalog catalog = ReadGameCatalog(game);
     const Selection selection = SelectPackages(catalog, names);
-    bool anyFailed = ReportUnmatched(selection);
+    bool anyFailed = ReportUnmatched(catalog, selection);
     const std::string folder = MakeFolder(target, "the folder to write the pictures into");
 
     ProgressLine progress(selection.entries.size());

@@ -22,7 +22,8 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
 
     // install --with-deps: the cached packages they need follow. What they would replace is
     // never the package itself (the plan leaves out what the game has), but another version or
-    // a damaged file: replaced as --overwrite says, like any other file.
+    // a damaged file: replaced as --overwrite says, like any other file. A needed package that
+    // is itself damaged is skipped and told as a chosen one is.
     DependencyPlan plan;
     if (request.withDeps) {
         plan = PlanDependencies(catalog, chosen, game);
@@ -37,6 +38,10 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);  // every report line is for a person
+        if (SkippedAsDamaged(game, entry, request, shown)) {
+            anyFailed = true;
+            continue;
+        }
         progress.Show(i, shown);
         const TransferResult result =
             run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),

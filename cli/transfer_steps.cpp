@@ -4,7 +4,9 @@
 #include <cstring>
 #include <iostream>
 
+#include "catalog/package_check.h"
 #include "cli/name_match.h"
+#include "cli/package_commands.h"
 #include "cli/printable.h"
 #include "game/game_folder.h"
 #include "platform/files/file_system.h"
@@ -22,11 +24,25 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
         return chosen;
     }
     Selection selection = SelectEntries(catalog, request.names);
-    for (const std::string& pattern : selection.unmatched) {
-        std::cerr << "varnhold-cli: no cached file matches " << Printable(pattern) << '\n';
-        anyFailed = true;
-    }
+    anyFailed = ReportUnmatched(catalog, selection) || anyFailed;
     return std::move(selection.entries);
+}
+
+bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
+                      const TransferRequest& request, const std::string& shown) {
+    // A name that cannot be joined to a folder fails as such, whatever its stored file holds.
+    if (request.damaged || game.routing.FolderNameFor(entry.FileName).empty() ||
+        !IsPlainFileName(entry.FileName))
+        return false;
+    const std::string problem = CachedPackageProblem(entry);
+    if (problem.empty())
+        return false;
+    // The catalog's words start with "damaged: " for some faults already.
+    constexpr std::string_view kDamaged = "damaged: ";
+    std::cout << "skipped " << shown << ": " << (problem.starts_with(kDamaged) ? "" : kDamaged)
+              << Printable(problem) << '\n';
+    std::cout.flush();
+    return true;
 }
 
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {

@@ -23,6 +23,13 @@ namespace varnhold {
 std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
                                              const TransferRequest& request, bool& anyFailed);
 
+// Unless `request` asks for damaged files too (--damaged): when the stored file of `entry`, a
+// file a content folder takes, is damaged, says so with "skipped NAME: damaged: PROBLEM" in the
+// catalog's words (as check gives them) and returns true; the file is then not written
+// anywhere. `shown` is the name made Printable. Reads the stored file's header.
+bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
+                      const TransferRequest& request, const std::string& shown);
+
 // The answer to "replace this file?" as --overwrite says: always yes, never no, or asked on the
 // terminal with the progress line taken away first; without a terminal to ask on, no, so a
 // script never hangs on a question. The name is made Printable for the question.

@@ -156,8 +156,10 @@ TEST(CliDocumentation, TheManualNamesEveryFieldOfEveryJsonOutput) {
 
 TEST(CliDocumentation, TheManualTellsEveryKindOfReportLine) {
     Troubled game;
-    const test::CliOutcome install = CliWithoutPrefix(
-        {"install", "--with-deps", "--game", game.Folder(), "--overwrite", "never", "*"});
+    // --damaged: the files that are no packages are copied, kept or fail as any file would.
+    const test::CliOutcome install =
+        CliWithoutPrefix({"install", "--with-deps", "--damaged", "--game", game.Folder(),
+                          "--overwrite", "never", "*"});
     const std::string report = Section(Manual(), ".SH REPORT", ".SH ");
     std::set<std::string> kinds;
     std::istringstream lines(install.out);

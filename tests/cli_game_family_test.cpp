@@ -56,7 +56,8 @@ struct Stored {
 };
 
 // A UT2004 game folder: System/UT2004.ini, the content folders, and Cache/ holding `files`
-// under numbered keys, in this order.
+// under numbered keys, in this order. Their bytes are stand-ins, no packages: install and export
+// run with --damaged, which copies such files as they are.
 class UT2004 : public ::testing::Test {
 protected:
     std::string MakeGame(const std::string& folder, const std::vector<Stored>& files,
@@ -118,17 +119,18 @@ TEST_F(UT2004, FoundUnderWineListedInIndexOrderAndInstalledWhereItsIniSays) {
     const test::CliOutcome list = Run({"list"});
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out,
-              Lines({"DM-Rankin.ut2\t" + Shown("maps/") + "\t" + cache + files_[0].file,
-                     "Pipes.usx\t" + Shown("staticmeshes/") + "\t" + cache + files_[1].file,
-                     "Jugg.ukx\t" + Shown("animations/") + "\t" + cache + files_[2].file,
-                     "ONSWeapons.u\t" + Shown("system/") + "\t" + cache + files_[3].file}));
+              Lines({"DM-Rankin.ut2\t" + Shown("Maps/") + "\t" + cache + files_[0].file,
+                     "Pipes.usx\t" + Shown("StaticMeshes/") + "\t" + cache + files_[1].file,
+                     "Jugg.ukx\t" + Shown("Animations/") + "\t" + cache + files_[2].file,
+                     "ONSWeapons.u\t" + Shown("System/") + "\t" + cache + files_[3].file}));
 
     const QJsonObject json = ParseJson(Run({"list", "--json"}).out);
     EXPECT_EQ(Text(json["name"]), "Unreal Tournament 2004");
-    EXPECT_EQ(Text(json["game"]), game);
+    EXPECT_EQ(Text(json["game"]), "Unreal Tournament 2004");
+    EXPECT_EQ(Text(json["gameFolder"]), game);
     EXPECT_EQ(json["entries"].toArray().size(), 4);
 
-    const test::CliOutcome install = Run({"install", "--all"});
+    const test::CliOutcome install = Run({"install", "--damaged", "--all"});
     EXPECT_EQ(install.status, 0) << install.err;
     EXPECT_EQ(test::ReadFile(game + "Maps/DM-Rankin.ut2"), "map");
     EXPECT_EQ(test::ReadFile(game + "StaticMeshes/Pipes.usx"), "mesh");
@@ -136,7 +138,7 @@ TEST_F(UT2004, FoundUnderWineListedInIndexOrderAndInstalledWhereItsIniSays) {
     EXPECT_EQ(test::ReadFile(game + "System/ONSWeapons.u"), "code");
 
     // Export makes the folders in lower case, as for every game.
-    const test::CliOutcome exported = Run({"export", root_ / "share", "Pipes.usx"});
+    const test::CliOutcome exported = Run({"export", "--damaged", root_ / "share", "Pipes.usx"});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(test::ReadFile(root_ / "share/staticmeshes/Pipes.usx"), "mesh");
 }
@@ -183,8 +185,8 @@ TEST_F(UT2004, ANativeInstallListsItsHomesCacheAndReadsItsHomesIni) {
     EXPECT_EQ(Run({"where"}).out, game + "\n");
     const test::CliOutcome list = Run({"list"});
     EXPECT_EQ(list.out.substr(0, list.out.find('\n') + 1),
-              "DM-Rankin.ut2\tmymaps/\t" + home + "/Cache/" + files_[0].file + "\n");
-    const test::CliOutcome install = Run({"install", "DM-Rankin.ut2"});
+              "DM-Rankin.ut2\tMyMaps/\t" + home + "/Cache/" + files_[0].file + "\n");
+    const test::CliOutcome install = Run({"install", "--damaged", "DM-Rankin.ut2"});
     EXPECT_EQ(install.status, 0) << install.err;
     EXPECT_EQ(test::ReadFile(game + "MyMaps/DM-Rankin.ut2"), "map");
 }
@@ -202,7 +204,7 @@ TEST_F(UT2004, ListShowsTheFolderColumnEscaped) {
 
     EXPECT_EQ(list.status, 0) << list.err;
     EXPECT_EQ(list.out.substr(0, list.out.find('\n') + 1),
-              "DM-Rankin.ut2\t" + Shown("ma\\u202eps\\u0085\\u2028/") + "\t" +
+              "DM-Rankin.ut2\t" + Shown("Ma\\u202eps\\u0085\\u2028/") + "\t" +
                   Shown(game + "Cache/") + files_[0].file + "\n");
 }
 
@@ -218,7 +220,7 @@ TEST_F(UT2004, AGameOnlyItsOwnIniDescribesIsServedThroughGame) {
 
     const QJsonObject json = ParseJson(Run({"list", "--json", "--game", game}).out);
     EXPECT_EQ(Text(json["name"]), "Postal2");
-    const test::CliOutcome install = Run({"install", "--game", game, "--all"});
+    const test::CliOutcome install = Run({"install", "--damaged", "--game", game, "--all"});
     EXPECT_EQ(install.status, 0) << install.err;
     EXPECT_EQ(test::ReadFile(game + "/Maps/Estate.fuk"), "level");
 }
@@ -286,7 +288,7 @@ TEST_F(UT2004, EachGameOfTheFamilyIsFoundListedAndInstalled) {
         const QJsonObject json = ParseJson(Run(list).out);
         EXPECT_EQ(Text(json["name"]), g.name) << g.ini;
         ASSERT_EQ(json["entries"].toArray().size(), 1) << g.ini;
-        std::vector<std::string> install = {"install", "--all"};
+        std::vector<std::string> install = {"install", "--damaged", "--all"};
         install.insert(install.end(), game.begin(), game.end());
         const test::CliOutcome installed = Run(install);
         EXPECT_EQ(installed.status, 0) << g.ini << installed.out << installed.err;

@@ -191,7 +191,8 @@ TEST(CliCheck, ReportsEveryKindOfProblemAndChangesNothing) {
     const test::CliOutcome json = Cli({"check", "--json", "--game", game.Folder()});
     EXPECT_EQ(json.status, 1);
     const QJsonObject root = ParseJson(json.out);
-    EXPECT_EQ(Text(root["game"]), Shown(game.Folder() + "/"));
+    EXPECT_EQ(Text(root["game"]), "Unreal Tournament");
+    EXPECT_EQ(Text(root["gameFolder"]), Shown(game.Folder() + "/"));
     const QJsonArray entries = root["entries"].toArray();
     ASSERT_EQ(entries.size(), static_cast<qsizetype>(files.size()));
     for (size_t i = 0; i < files.size(); ++i) {
@@ -340,8 +341,11 @@ TEST(CliDeps, ListsEachNeededPackageWithWhereItIsFound) {
 
     const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "ctf-face.unr"});
     EXPECT_EQ(json.status, 1);
-    const QJsonObject root = ParseJson(json.out);
-    EXPECT_EQ(Text(root["name"]), "ctf-face.unr");
+    const QJsonArray packages = ParseJson(json.out)["packages"].toArray();
+    ASSERT_EQ(packages.size(), 1) << json.out;
+    const QJsonObject root = packages[0].toObject();
+    EXPECT_EQ(Text(root["name"]), "CTF-Face.unr");
+    EXPECT_EQ(Text(root["pattern"]), "ctf-face.unr");
     // "file" is a whole path wherever the package was found; "problem" is null for a package
     // whose header reads.
     const std::string ok = R"(","problem":null},)";
@@ -384,7 +388,7 @@ TEST(CliDeps, UnknownOrDamagedPackagesFail) {
     // The JSON says so itself: the package is found, and what is wrong with it.
     const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "Map.unr"});
     EXPECT_EQ(json.status, 1);
-    const QJsonArray needs = ParseJson(json.out)["needs"].toArray();
+    const QJsonArray needs = ParseJson(json.out)["packages"][0]["needs"].toArray();
     ASSERT_EQ(needs.size(), 1) << json.out;
     EXPECT_EQ(Text(needs[0].toObject()["found"]), "cached");
     EXPECT_EQ(Text(needs[0].toObject()["file"]), game.Stored(cut));
@@ -446,7 +450,7 @@ TEST(CliDeps, NamesAreEscapedInTextAndExactInJson) {
                                "Tab\\tTex\\u202e\tcached\tTab\\tTex\\u202e.utx"}));
 
     const test::CliOutcome json = Cli({"deps", "--json", "--game", game.Folder(), "Map"});
-    const QJsonArray needs = ParseJson(json.out)["needs"].toArray();
+    const QJsonArray needs = ParseJson(json.out)["packages"][0]["needs"].toArray();
     ASSERT_EQ(needs.size(), 2) << json.out;
     EXPECT_EQ(Text(needs[0].toObject()["package"]), forged);
     EXPECT_EQ(Text(needs[1].toObject()["package"]), "Tab\tTex\u202E");
@@ -478,7 +482,7 @@ TEST(CliPackageNames, ANameInTheWindowsCodePageReadsAlikeInTheIndexAndInPackages
 
     const test::CliOutcome deps = Cli({"deps", "--json", "--game", game.Folder(), "DM-Bistro"});
     EXPECT_EQ(deps.status, 0) << deps.out;
-    const QJsonArray needs = ParseJson(deps.out)["needs"].toArray();
+    const QJsonArray needs = ParseJson(deps.out)["packages"][0]["needs"].toArray();
     ASSERT_EQ(needs.size(), 3) << deps.out;
     const test::CachedFile* cached[] = {&cafe, &strasse, &euro};
     for (qsizetype i = 0; i < 3; ++i) {
@@ -725,24 +729,27 @@ TEST(CliJsonPaths, PathsThatAreNotUtf8CarryTheirExactBytes) {
 
     const QJsonObject where = run({"where", "--all", "--json"})["installs"].toArray()[0].toObject();
     expectExact(where, "folder", folder);
+    expectExact(where, "gameFolder", folder);
     expectExact(where, "cache", folder + "Cache/");
     EXPECT_FALSE(where.contains("game_base64"));
 
     const QJsonObject list = run({"list", "--json", "--game", game});
-    expectExact(list, "game", given);
+    expectExact(list, "gameFolder", given);
+    EXPECT_EQ(Text(list["game"]), "Unreal Tournament");
     const QJsonObject listed = list["entries"].toArray()[0].toObject();
     expectExact(listed, "stored", cache + map.key + ".uxx");
     for (const char* field : {"name_base64", "folder_base64", "installed_base64"})
         EXPECT_FALSE(listed.contains(field)) << field;
 
     const QJsonObject check = run({"check", "--json", "--game", game});
-    expectExact(check, "game", given);
+    expectExact(check, "gameFolder", given);
     expectExact(check["entries"].toArray()[1].toObject(), "stored", cache + tex.key + ".uxx");
 
     const QJsonObject info = run({"info", "--json", "--game", game, "DM-Odd"});
     expectExact(info["packages"].toArray()[0].toObject(), "stored", cache + map.key + ".uxx");
 
-    const QJsonArray needs = run({"deps", "--json", "--game", game, "DM-Odd"})["needs"].toArray();
+    const QJsonArray needs =
+        run({"deps", "--json", "--game", game, "DM-Odd"})["packages"][0]["needs"].toArray();
     ASSERT_EQ(needs.size(), 2);
     expectExact(needs[0].toObject(), "file", given + "System/Engine.u");
     expectExact(needs[1].toObject(), "file", cache + tex.key + ".uxx");

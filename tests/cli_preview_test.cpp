@@ -221,7 +221,7 @@ TEST(CliPreview, UsageErrorsAndAFolderInTheCacheWriteNothing) {
          "varnhold-cli: NAME is required"},
         {{"preview", "--game", game.Folder(), "--to", game.Pictures(), "--overwrite", "maybe",
           "DM-Deck"},
-         "varnhold-cli: --overwrite: maybe not in {ask,never,always}"},
+         "varnhold-cli: --overwrite takes ask, always or never, not maybe"},
         {{"preview", "--game", game.Folder(), "--to", game.Cache() + "pictures", "DM-Deck"},
          "varnhold-cli: " + game.Cache() + "pictures is inside the game's cache folder"},
     };

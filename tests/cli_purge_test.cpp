@@ -108,7 +108,7 @@ TEST(CliPurge, AtRiskListsTheFilesNotInstalledThatGoWithinTheDays) {
     // In list's own form.
     const test::CliOutcome week = Cli({"list", "--game", game.Folder(), "--at-risk", "0"});
     EXPECT_EQ(week.out.substr(0, week.out.find('\n') + 1),
-              "Past.unr\t" + test::SystemPath("maps/") + "\t" + game.Stored(0) + "\n");
+              "Past.unr\t" + test::SystemPath("Maps/") + "\t" + game.Stored(0) + "\n");
     EXPECT_EQ(Cli({"list", "--game", game.Folder(), "--at-risk", "-1"}).status, 2);
 }
 

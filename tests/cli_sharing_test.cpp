@@ -39,8 +39,9 @@ std::string Sample(size_t size, uint32_t seed = 7) {
     return Text(test::SampleBytes(size, seed));
 }
 
-// A fixture game of one cached file per entry, keyed K0, K1, ...; `ini` names the game's own
-// ini in System ("" for Unreal Tournament, which needs none).
+// A fixture game of one cached file per entry, keyed K0, K1, ..., its stored files stand-in bytes
+// rather than packages: export runs with --damaged, which copies such files as they are; `ini`
+// names the game's own ini in System ("" for Unreal Tournament, which needs none).
 class Sharing : public ::testing::Test {
 protected:
     void MakeGame(const std::vector<std::pair<std::string, std::string>>& files,
@@ -69,7 +70,8 @@ protected:
         return test::RunProgram(VARNHOLD_CLI, run);
     }
     test::CliOutcome Export(const std::string& format, std::vector<std::string> more = {}) {
-        std::vector<std::string> args = {"export", Out(), "--as", format, "--game", Game()};
+        std::vector<std::string> args = {"export", "--damaged", Out(), "--as",
+                                         format,   "--game",    Game()};
         args.insert(args.end(), more.begin(), more.end());
         if (more.empty())
             args.push_back("--all");
@@ -315,12 +317,12 @@ TEST_F(Sharing, AFileOfTheSameNameInAnotherLetterCaseIsTheOneAskedAboutAndReplac
     const std::string redirect = temp_ / "redirect";
     const std::string back = temp_ / "back";
     const std::vector<Row> rows = {
-        {{"export", redirect, "--as", "uz2", "--game", Game(), "--all"},
+        {{"export", "--damaged", redirect, "--as", "uz2", "--game", Game(), "--all"},
          redirect,
          "dm-DECK.UNR.UZ2",
          {"kept DM-Deck.unr", "kept dm-deck.UNR"},
          {"packed DM-Deck.unr -> ", "packed dm-deck.UNR -> "}},
-        {{"export", redirect, "--as", "uz", "--game", Game(), "--all"},
+        {{"export", "--damaged", redirect, "--as", "uz", "--game", Game(), "--all"},
          redirect,
          "dm-DECK.UNR.UZ",
          {"kept DM-Deck.unr", "kept dm-deck.UNR"},
@@ -393,13 +395,13 @@ TEST_F(Sharing, AFileThatChangesWhileItIsReadFailsAndLeavesTheOldOne) {
         std::string listed;  // the old file's folder afterwards
     };
     const std::vector<Row> rows = {
-        {{"export", Out(), "--as", "uz2", "--game", Game(), "--all"},
+        {{"export", "--damaged", Out(), "--as", "uz2", "--game", Game(), "--all"},
          Stored(0),
          Out(),
          "DM-Deck.unr.uz2",
          "failed DM-Deck.unr: the stored file changed while it was copied",
          "DM-Deck.unr.uz2"},
-        {{"export", Out(), "--as", "uz", "--game", Game(), "--all"},
+        {{"export", "--damaged", Out(), "--as", "uz", "--game", Game(), "--all"},
          Stored(0),
          Out(),
          "DM-Deck.unr.uz",
@@ -443,9 +445,9 @@ TEST_F(Sharing, AFileSizeLimitFailsTheFileAndLeavesTheOldOneWhole) {
     test::MakeFolders(Out());
     test::WriteFile(Out() + "/Big.unr.uz2", "old big");
 
-    const test::CliOutcome result =
-        Cli({"export", Out(), "--as", "uz2", "--game", Game(), "--all", "--overwrite", "always"},
-            64 * 1024);
+    const test::CliOutcome result = Cli({"export", "--damaged", Out(), "--as", "uz2", "--game",
+                                         Game(), "--all", "--overwrite", "always"},
+                                        64 * 1024);
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, Lines({"failed Big.unr: the file is too large for the destination",
@@ -476,17 +478,17 @@ TEST_F(Sharing, ARefusalNamesTheFolderRefused) {
     const std::string cannotList = "cannot list the folder Refused: permission denied";
     const std::vector<Row> rows = {
         {0555,
-         {"export", refused, "--as", "uz2", "--game", Game(), "--all"},
+         {"export", "--damaged", refused, "--as", "uz2", "--game", Game(), "--all"},
          "failed DM-Deck.unr: " + cannotWrite},
         {0555,
-         {"export", refused, "--as", "uz", "--game", Game(), "--all"},
+         {"export", "--damaged", refused, "--as", "uz", "--game", Game(), "--all"},
          "failed DM-Deck.unr: " + cannotWrite},
         {0555,
-         {"export", archive, "--as", "zip", "--game", Game(), "--all"},
+         {"export", "--damaged", archive, "--as", "zip", "--game", Game(), "--all"},
          "failed " + archive + ": " + cannotWrite},
         {0555, {"unpack", packed, "--to", refused}, "failed " + packed + ": " + cannotWrite},
         {0333,
-         {"export", refused, "--as", "uz2", "--game", Game(), "--all"},
+         {"export", "--damaged", refused, "--as", "uz2", "--game", Game(), "--all"},
          "failed DM-Deck.unr: " + cannotList},
         {0333, {"unpack", packed, "--to", refused}, "failed " + packed + ": " + cannotList},
     };
@@ -518,7 +520,7 @@ TEST_F(Sharing, NothingIsWrittenIntoTheCacheFolder) {
         const std::string target = format == "zip" ? cache_ + "share.zip" : cache_ + "redirect";
 
         const test::CliOutcome result =
-            Cli({"export", target, "--as", format, "--game", Game(), "--all"});
+            Cli({"export", "--damaged", target, "--as", format, "--game", Game(), "--all"});
 
         EXPECT_EQ(result.status, 2);
         EXPECT_NE(result.err.find("is inside the game's cache folder"), std::string::npos)
@@ -594,7 +596,7 @@ TEST_F(Sharing, NothingIsWrittenIntoTheCacheOfAnyGameFound) {
     std::filesystem::remove_all(Game() + "/Maps");
     std::filesystem::create_directory_symlink(myCache, Game() + "/Maps");
     test::ProgramRun install;
-    install.args = {"install", "--game", Game(), "--all"};
+    install.args = {"install", "--damaged", "--game", Game(), "--all"};
     install.winePrefix = prefix;
 
     const test::CliOutcome result = test::RunProgram(VARNHOLD_CLI, install);
@@ -698,7 +700,7 @@ TEST_F(Sharing, AZipHoldsTheContentFoldersExportMakesWithNamesAndTimes) {
     const test::FolderSnapshot cacheBefore(cache_);
 
     const test::CliOutcome result =
-        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"});
+        Cli({"export", "--damaged", archive, "--as", "zip", "--game", Game(), "--all"});
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(result.out, Lines({"skipped readme.txt: no content folder takes it",
@@ -764,7 +766,7 @@ TEST_F(Sharing, AZipKeepsTimesBeyondItsDateRangeAtTheirEdgeAndExactInTheExtraFie
     const std::string archive = temp_ / "share.zip";
 
     const test::CliOutcome result =
-        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"});
+        Cli({"export", "--damaged", archive, "--as", "zip", "--game", Game(), "--all"});
 
     EXPECT_EQ(result.status, 0) << result.out << result.err;
     EXPECT_EQ(ReadZipTimes(archive), expected);
@@ -777,8 +779,8 @@ TEST_F(Sharing, AnExistingArchiveIsKeptUnlessReplacingIsAsked) {
         SCOPED_TRACE(overwrite);
         test::WriteFile(archive, "old");
 
-        const test::CliOutcome result = Cli({"export", archive, "--as", "zip", "--game", Game(),
-                                             "--all", "--overwrite", overwrite});
+        const test::CliOutcome result = Cli({"export", "--damaged", archive, "--as", "zip",
+                                             "--game", Game(), "--all", "--overwrite", overwrite});
 
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         if (overwrite == "never") {
@@ -801,8 +803,8 @@ TEST_F(Sharing, OfFilesOfOneNameTheArchiveHoldsTheOneOverwriteChooses) {
         SCOPED_TRACE(overwrite);
         const std::string archive = temp_ / (overwrite + ".zip");
 
-        const test::CliOutcome result = Cli({"export", archive, "--as", "zip", "--game", Game(),
-                                             "--all", "--overwrite", overwrite});
+        const test::CliOutcome result = Cli({"export", "--damaged", archive, "--as", "zip",
+                                             "--game", Game(), "--all", "--overwrite", overwrite});
 
         EXPECT_EQ(result.status, 0) << result.out << result.err;
         const bool later = overwrite == "always";
@@ -825,7 +827,7 @@ TEST_F(Sharing, AnArchiveThatCannotBeWrittenWholeIsNotWrittenAtAll) {
     const std::string archive = temp_ / "share.zip";
 
     const test::CliOutcome result =
-        Cli({"export", archive, "--as", "zip", "--game", Game(), "--all"}, 64 * 1024);
+        Cli({"export", "--damaged", archive, "--as", "zip", "--game", Game(), "--all"}, 64 * 1024);
 
     EXPECT_EQ(result.status, 1);
     EXPECT_NE(result.out.find("failed " + archive + ": "), std::string::npos) << result.out;

@@ -48,6 +48,9 @@ std::string NoPrefix() {
 
 using Invocation = test::ProgramRun;
 
+// The fixtures' stored files are stand-in bytes, not packages, which install and export skip as
+// damaged: the runs that copy them give --damaged.
+
 // A run of `args` with everything else as ProgramRun has it.
 Invocation Call(std::vector<std::string> args) {
     Invocation call;
@@ -128,11 +131,11 @@ TEST(CliList, TextGivesNameFolderAndStoredPathPerEntryInIndexOrder) {
     EXPECT_EQ(result.err, "");
     // A tab inside a name is escaped, the tabs between the columns are not: each line has its
     // three columns. --json gives names exactly.
-    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\t" + Shown("maps/") + "\t" + game.Stored("K1"),
-                                 "Tab\\tName.utx\t" + Shown("textures/") + "\t" + game.Stored("K2"),
-                                 "Café.umx\t" + Shown("music/") + "\t" + game.Stored("K3"),
+    EXPECT_EQ(result.out, Lines({"DM-Deck.unr\t" + Shown("Maps/") + "\t" + game.Stored("K1"),
+                                 "Tab\\tName.utx\t" + Shown("Textures/") + "\t" + game.Stored("K2"),
+                                 "Café.umx\t" + Shown("Music/") + "\t" + game.Stored("K3"),
                                  "readme.txt\t-\t" + game.Stored("K4"),
-                                 "Botpack.u\t" + Shown("system/") + "\t" + game.Stored("K6")}));
+                                 "Botpack.u\t" + Shown("System/") + "\t" + game.Stored("K6")}));
 }
 
 TEST(CliList, JsonHoldsEveryNameExactly) {
@@ -150,10 +153,11 @@ TEST(CliList, JsonHoldsEveryNameExactly) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     const QJsonObject root = ParseJson(result.out);
-    EXPECT_EQ(Text(root["game"]), Shown(game.Folder() + "/"));
+    EXPECT_EQ(Text(root["game"]), "Unreal Tournament");
+    EXPECT_EQ(Text(root["gameFolder"]), Shown(game.Folder() + "/"));
     const QJsonArray entries = root["entries"].toArray();
     ASSERT_EQ(entries.size(), static_cast<qsizetype>(files.size()));
-    const std::string folders[] = {"textures/", "maps/", "music/", "sounds/", "maps/", ""};
+    const std::string folders[] = {"Textures/", "Maps/", "Music/", "Sounds/", "Maps/", ""};
     for (size_t i = 0; i < files.size(); ++i) {
         const QJsonObject entry = entries[static_cast<qsizetype>(i)].toObject();
         EXPECT_EQ(Text(entry["name"]), files[i].second);
@@ -179,7 +183,7 @@ TEST(CliList, WithoutGameUsesTheFolderFoundInTheWinePrefix) {
 
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(result.out,
-              Lines({"DM-Deck.unr\t" + Shown("maps/") + "\t" + Shown(game + "Cache/K1.uxx")}));
+              Lines({"DM-Deck.unr\t" + Shown("Maps/") + "\t" + Shown(game + "Cache/K1.uxx")}));
 }
 
 // Each index of the conformance set, as Cache/cache.ini of a game folder with every stored
@@ -231,8 +235,8 @@ TEST(CliList, NamesAreEscapedOnATerminalAndIntoAPipe) {
     const Outcome piped = Cli({"list", "--game", game.Folder()});
 
     const std::string escaped =
-        Lines({"\\x1b[8mHidden.unr\t" + Shown("maps/") + "\t" + game.Stored("K1"),
-               "Tab\\tName\\u202e.utx\t" + Shown("textures/") + "\t" + game.Stored("K2")});
+        Lines({"\\x1b[8mHidden.unr\t" + Shown("Maps/") + "\t" + game.Stored("K1"),
+               "Tab\\tName\\u202e.utx\t" + Shown("Textures/") + "\t" + game.Stored("K2")});
     EXPECT_EQ(piped.status, 0);
     EXPECT_EQ(piped.out, escaped);
 #ifndef _WIN32  // a pseudo-terminal: Linux's
@@ -285,8 +289,8 @@ TEST(CliList, AMissingOrUnreadableIndexIsAnError) {
         const std::vector<std::string> commands[] = {
             {"list", "--game", game},
             {"list", "--json", "--game", game},
-            {"install", "--game", game, "--all"},
-            {"export", temp / "out", "--game", game, "DM-*"},
+            {"install", "--damaged", "--game", game, "--all"},
+            {"export", "--damaged", temp / "out", "--game", game, "DM-*"},
             {"check", "--game", game},
             {"check", "--json", "--game", game},
             {"info", "--game", game, "DM-*"},
@@ -344,10 +348,13 @@ TEST(CliWhere, OtherCommandsWithoutGameFolderAreUsageErrors) {
     const struct {
         std::string prefix;
         std::string err;
-    } lookups[] = {{NoPrefix(), "varnhold-cli: no game folder found\n"},
+    } lookups[] = {{NoPrefix(),
+                    "varnhold-cli: no game folder found: name it with --game FOLDER, the game's "
+                    "folder that holds System\n"},
                    {temp / "bad", "varnhold-cli: Invalid data type for 'Folder'\n"}};
-    const std::vector<std::string> commands[] = {
-        {"list"}, {"install", "--all"}, {"export", temp / "out", "--all"}};
+    const std::vector<std::string> commands[] = {{"list"},
+                                                 {"install", "--damaged", "--all"},
+                                                 {"export", "--damaged", temp / "out", "--all"}};
     for (const auto& lookup : lookups) {
         if (lookup.prefix != NoPrefix())
             test::MakeWinePrefix(lookup.prefix, temp.Path(), R"("Folder"=dword:00000001)");
@@ -430,11 +437,11 @@ TEST_F(CliNative, ListAndInstallUseTheHomesCache) {
     const std::string cache = HomeCache();
     const std::string game = MakeGame(home_ + "/games/ut");
     test::MakeFolders(game + "Maps");
-    const std::string want = "DM-Home.unr\tmaps/\t" + cache + "H1.uxx\n";
+    const std::string want = "DM-Home.unr\tMaps/\t" + cache + "H1.uxx\n";
     EXPECT_EQ(Run({"list"}).out, want);
     EXPECT_EQ(Run({"list", "--game", game}).out, want);
     const test::FolderSnapshot homeCache(cache);
-    const Outcome installed = Run({"install", "--all"});
+    const Outcome installed = Run({"install", "--damaged", "--all"});
     EXPECT_EQ(installed.status, 0) << installed.err;
     EXPECT_EQ(test::ReadFile(game + "Maps/DM-Home.unr"), "home map");
     test::ExpectUnchanged(homeCache, cache);
@@ -536,7 +543,7 @@ TEST_F(CliNative, ARelativeHomeGivesWholePaths) {
     } cases[] = {
         {{"where"}, game + "\n"},
         {{"where", "--all"}, game + "\t" + wholeCache + "\tUnreal Tournament\n"},
-        {{"list"}, "DM-Home.unr\tmaps/\t" + wholeCache + "H1.uxx\n"},
+        {{"list"}, "DM-Home.unr\tMaps/\t" + wholeCache + "H1.uxx\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.back());
@@ -585,7 +592,7 @@ TEST(CliTransfer, OverwriteModes) {
         std::vector<std::string> args = {c.command};
         if (!install)
             args.push_back(game.Temp("out"));
-        args.insert(args.end(), {"--game", game.Folder(), "--all"});
+        args.insert(args.end(), {"--damaged", "--game", game.Folder(), "--all"});
         args.insert(args.end(), c.mode.begin(), c.mode.end());
         Invocation call = Call(args);
         call.input = c.input;
@@ -609,7 +616,7 @@ TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
     Game game(kThreeFiles, /*withContentFolders=*/false);
     const test::FolderSnapshot cacheBefore(game.Cache());
 
-    const Outcome installed = Cli({"install", "--game", game.Folder(), "--all"});
+    const Outcome installed = Cli({"install", "--damaged", "--game", game.Folder(), "--all"});
     EXPECT_EQ(installed.status, 1);
     EXPECT_EQ(installed.out, Lines({"failed DM-Deck.unr: the folder maps does not exist",
                                     "failed Skins.utx: the folder textures does not exist",
@@ -617,7 +624,7 @@ TEST(CliTransfer, InstallCreatesNoFoldersExportCreatesTargetAndFolders) {
     EXPECT_EQ(test::ListFolder(game.Folder()), "Cache");
 
     const std::string target = game.Temp("out");  // missing: export makes it
-    const Outcome exported = Cli({"export", target, "--game", game.Folder(), "--all"});
+    const Outcome exported = Cli({"export", "--damaged", target, "--game", game.Folder(), "--all"});
     EXPECT_EQ(exported.status, 0);
     EXPECT_EQ(exported.err, "");
     EXPECT_EQ(exported.out, Lines({"copied DM-Deck.unr -> " + Shown(target + "/maps/DM-Deck.unr"),
@@ -640,8 +647,8 @@ TEST(CliTransfer, AFileSizeLimitFailsTheLargeFileAndTheNextIsStillCopied) {
             test::WriteFile(maps + "Big.unr", "old big");
         const test::FolderSnapshot cacheBefore(game.Cache());
 
-        Invocation call =
-            Call({"install", "--game", game.Folder(), "--all", "--overwrite", "always"});
+        Invocation call = Call(
+            {"install", "--damaged", "--game", game.Folder(), "--all", "--overwrite", "always"});
         call.fileSizeLimit = 64 * 1024;
         const Outcome result = CliWith(call);
 
@@ -670,8 +677,8 @@ TEST(CliTransfer, ACopyTakesTheStoredFilesPermissions) {
             ASSERT_EQ(::chmod((maps + "Private.unr").c_str(), 0644), 0);
         }
 
-        const Outcome result =
-            Cli({"install", "--game", game.Folder(), "--all", "--overwrite", "always"});
+        const Outcome result = Cli(
+            {"install", "--damaged", "--game", game.Folder(), "--all", "--overwrite", "always"});
 
         EXPECT_EQ(result.status, 0) << result.err;
         struct stat copy {};
@@ -693,8 +700,8 @@ TEST(CliTransfer, ALinkToAFolderInTheWayIsReplacedAsALink) {
         fs::create_directory_symlink(game.Temp("elsewhere"), maps + "DM-Deck.unr");
         const test::FolderSnapshot elsewhereBefore(game.Temp("elsewhere"));
 
-        const Outcome result =
-            Cli({"install", "--game", game.Folder(), "DM-Deck.unr", "--overwrite", mode});
+        const Outcome result = Cli(
+            {"install", "--damaged", "--game", game.Folder(), "DM-Deck.unr", "--overwrite", mode});
 
         EXPECT_EQ(result.status, 0) << result.err;
         if (mode == "always") {
@@ -722,7 +729,8 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
     } cases[] = {
         {"export into the cache folder",
          [](const Game& game) {
-             return std::vector<std::string>{"export", Shown(game.Folder() + "/Cache")};
+             return std::vector<std::string>{"export", "--damaged",
+                                             Shown(game.Folder() + "/Cache")};
          },
          2,
          [](const Game& game) {
@@ -732,7 +740,8 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
          ""},
         {"export into a new folder inside it",
          [](const Game& game) {
-             return std::vector<std::string>{"export", Shown(game.Folder() + "/Cache/new")};
+             return std::vector<std::string>{"export", "--damaged",
+                                             Shown(game.Folder() + "/Cache/new")};
          },
          2,
          [](const Game& game) {
@@ -744,7 +753,7 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
         {"export into a link to it",
          [](const Game& game) {
              fs::create_directory_symlink(game.Cache(), game.Temp("link"));
-             return std::vector<std::string>{"export", game.Temp("link")};
+             return std::vector<std::string>{"export", "--damaged", game.Temp("link")};
          },
          2,
          [](const Game& game) {
@@ -755,7 +764,7 @@ TEST(CliTransfer, NothingIsWrittenIntoTheCacheFolder) {
          [](const Game& game) {
              fs::remove(game.Folder() + "/Maps");
              fs::create_directory_symlink(game.Cache(), game.Folder() + "/Maps");
-             return std::vector<std::string>{"install"};
+             return std::vector<std::string>{"install", "--damaged"};
          },
          1, [](const Game&) { return std::string(); },
          Lines({"failed DM-Deck.unr: the destination is inside the cache folder"})},
@@ -789,7 +798,7 @@ TEST(CliTransfer, APermissionFailureSaysWhetherItIsTheStoredFileOrTheFolder) {
     Game game({{"K1", "DM-Deck.unr", "map"}, {"K2", "Skins.utx", "skins"}});
     ASSERT_EQ(::chmod(game.Stored("K1").c_str(), 0), 0);
     ASSERT_EQ(::chmod((game.Folder() + "/Textures").c_str(), 0555), 0);
-    Invocation call = Call({"install", "--game", game.Folder(), "--all"});
+    Invocation call = Call({"install", "--damaged", "--game", game.Folder(), "--all"});
     call.obeyFilePermissions = true;
 
     const Outcome result = CliWith(call);
@@ -817,7 +826,8 @@ TEST(CliTransfer, UnsafeNamesFailAndNothingLandsOutsideTheFolders) {
         std::vector<std::string> args = {command};
         if (!install)
             args.push_back(game.Temp("out"));
-        args.insert(args.end(), {"--game", game.Folder(), "--overwrite", "always", "--all"});
+        args.insert(args.end(),
+                    {"--damaged", "--game", game.Folder(), "--overwrite", "always", "--all"});
         const Outcome result = Cli(args);
 
         EXPECT_EQ(result.status, 1);
@@ -864,7 +874,7 @@ TEST(CliTransfer, NamesMatchWithoutCaseAndWithWildcards) {
         SCOPED_TRACE(c.patterns[0]);
         Game game(files);
         const std::string target = game.Temp("out");
-        std::vector<std::string> args = {"export", target, "--game", game.Folder()};
+        std::vector<std::string> args = {"export", "--damaged", target, "--game", game.Folder()};
         args.insert(args.end(), c.patterns.begin(), c.patterns.end());
 
         const Outcome result = Cli(args);
@@ -885,7 +895,7 @@ TEST(CliTransfer, NameMatchingNothingIsReportedAndFails) {
     const std::string target = game.Temp("out");
 
     const Outcome result =
-        Cli({"export", target, "--game", game.Folder(), "nothing*", "DM-Deck.unr"});
+        Cli({"export", "--damaged", target, "--game", game.Folder(), "nothing*", "DM-Deck.unr"});
 
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "varnhold-cli: no cached file matches nothing*\n");
@@ -901,8 +911,9 @@ TEST(CliTransfer, AskOnTerminalFollowsEachAnswer) {
     test::WriteFile(base + "Textures/Skins.utx", "old skins");
     const test::FolderSnapshot cacheBefore(game.Cache());
 
-    const Outcome result = CliOnTerminal(
-        {"install", "--game", game.Folder(), "DM-Deck.unr", "Skins.utx"}, {"y\n", "n\n"});
+    const Outcome result =
+        CliOnTerminal({"install", "--damaged", "--game", game.Folder(), "DM-Deck.unr", "Skins.utx"},
+                      {"y\n", "n\n"});
 
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? [y/N] y\ncopied "
@@ -926,8 +937,8 @@ TEST(CliTransfer, AsksOnTheTerminalWhenStandardErrorIsAFile) {
     test::WriteFile(base + "Maps/DM-Deck.unr", "old map");
     const std::string errors = game.Temp("errors.txt");
 
-    const Outcome result =
-        CliOnTerminal({"install", "--game", game.Folder(), "DM-Deck.unr"}, {"y\n"}, errors);
+    const Outcome result = CliOnTerminal(
+        {"install", "--damaged", "--game", game.Folder(), "DM-Deck.unr"}, {"y\n"}, errors);
 
     EXPECT_EQ(result.status, 0) << result.out;
     EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? [y/N] y\ncopied "
@@ -964,7 +975,7 @@ TEST(CliTransfer, NamesInReportLinesAreEscaped) {
         files.push_back({"K" + std::to_string(i), cases[i].name, "x"});
     Game game(files);
 
-    const Outcome result = Cli({"install", "--game", game.Folder(), "--all"});
+    const Outcome result = Cli({"install", "--damaged", "--game", game.Folder(), "--all"});
 
     std::vector<std::string> expected;
     for (const auto& c : cases) {
@@ -975,7 +986,8 @@ TEST(CliTransfer, NamesInReportLinesAreEscaped) {
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.out, Lines(expected));
 
-    const Outcome unmatched = Cli({"install", "--game", game.Folder(), "\x1b]0;title\a*"});
+    const Outcome unmatched =
+        Cli({"install", "--damaged", "--game", game.Folder(), "\x1b]0;title\a*"});
     EXPECT_EQ(unmatched.err, "varnhold-cli: no cached file matches \\x1b]0;title\\x07*\n");
 }
 
@@ -984,7 +996,8 @@ TEST(CliTransfer, TheQuestionShowsTheNameEscaped) {
     Game game({{"K1", "Gift\u202Ernu.unr", "new"}});
     test::WriteFile(game.Folder() + "/Maps/Gift\u202Ernu.unr", "old");
 
-    const Outcome result = CliOnTerminal({"install", "--game", game.Folder(), "--all"}, {"n\n"});
+    const Outcome result =
+        CliOnTerminal({"install", "--damaged", "--game", game.Folder(), "--all"}, {"n\n"});
 
     EXPECT_NE(result.out.find("File Gift\\u202ernu.unr already exists, replace it? [y/N] n\n"
                               "kept Gift\\u202ernu.unr\n"),
@@ -1016,8 +1029,8 @@ TEST(CliTransfer, InstallFindsTheInstalledFileInAnyCaseOfAnyScript) {
         const std::string maps = game.Folder() + "/Maps/";
         test::WriteFile(maps + c.installed, "old");
 
-        const Outcome result =
-            Cli({"install", "--game", game.Folder(), "--overwrite", "always", c.pattern});
+        const Outcome result = Cli(
+            {"install", "--damaged", "--game", game.Folder(), "--overwrite", "always", c.pattern});
 
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(result.out, Lines({"copied " + c.cached + " -> " + Shown(maps) + c.installed}));
@@ -1040,12 +1053,12 @@ TEST(CliUsage, BadArgumentsExitWithTwoAndChangeNothing) {
         {"list", "--frobnicate"},
         {"list", "--game", game.Temp("missing")},
         {"list", "--game", game.Temp("a-file")},
-        {"install", "--game", g},
-        {"install", "--game", g, "--all", "DM-*"},
-        {"install", "--game", g, "--overwrite", "sometimes", "--all"},
-        {"export", "--game", g, "--all"},
-        {"export", "", "--game", g, "--all"},
-        {"export", game.Temp("a-file"), "--game", g, "--all"},
+        {"install", "--damaged", "--game", g},
+        {"install", "--damaged", "--game", g, "--all", "DM-*"},
+        {"install", "--damaged", "--game", g, "--overwrite", "sometimes", "--all"},
+        {"export", "--damaged", "--game", g, "--all"},
+        {"export", "--damaged", "", "--game", g, "--all"},
+        {"export", "--damaged", game.Temp("a-file"), "--game", g, "--all"},
     };
     for (const auto& args : cases) {
         std::string shown;
@@ -1070,13 +1083,13 @@ TEST(CliUsage, UsageErrorsShowTheArgumentsEscaped) {
         std::string message;
     } cases[] = {
         {{"list", "--game", "/nope\x1b[31mRED\nforged line"},
-         "--game: Directory does not exist: /nope\\x1b[31mRED\\nforged line"},
-        {{"install", "--bad\x1b]0;title\a"},
+         "--game takes the game's folder: /nope\\x1b[31mRED\\nforged line does not exist"},
+        {{"install", "--damaged", "--bad\x1b]0;title\a"},
          "The following argument was not expected: --bad\\x1b]0;title\\x07"},
         {{"list", "--game", g, "--at-risk", "x\ry\u202E"},
-         "--at-risk: (Value x\\ry\\u202e not in range 0 to 36500) OR (x\\ry\\u202e not in {})"},
-        {{"install", "--game", g, "--overwrite", "x\u2028\u009b2Jy", "--all"},
-         "--overwrite: x\\u2028\\u009b2Jy not in {ask,never,always}"},
+         "--at-risk takes a number of days from 0 to 36500, not x\\ry\\u202e"},
+        {{"install", "--damaged", "--game", g, "--overwrite", "x\u2028\u009b2Jy", "--all"},
+         "--overwrite takes ask, always or never, not x\\u2028\\u009b2Jy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);

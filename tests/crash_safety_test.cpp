@@ -112,9 +112,10 @@ TEST_P(CrashSafetyTest, KilledMidCopyLeavesTheOldFileOrNothing) {
     if (hadOldFile)
         test::WriteFile(destination, "the old map");
 
-    // Kill it the moment it opens its copy in maps/, so the copy is surely under way.
-    const std::vector<std::string> args{"export", root / "export", "--game", game,
-                                        "--all",  "--overwrite",   "always"};
+    // Kill it the moment it opens its copy in maps/, so the copy is surely under way. The map's
+    // bytes are no package: --damaged copies them as they are.
+    const std::vector<std::string> args{"export", "--damaged", root / "export", "--game",
+                                        game,     "--all",     "--overwrite",   "always"};
     bool sawCopy = false;
     bool killed = false;
     {

@@ -65,8 +65,8 @@ _varnhold_cli() {
         where) options="--all --json --help" ;;
         list) options="--game --json --at-risk --help" ;;
         check) options="--game --json --help" ;;
-        install) options="--game --overwrite --all --with-deps --help" ;;
-        export) options="--game --overwrite --all --as --help" ;;
+        install) options="--game --overwrite --all --with-deps --damaged --help" ;;
+        export) options="--game --overwrite --all --as --damaged --help" ;;
         unpack) options="--to --overwrite --help" ;;
         info | deps) options="--game --json --help" ;;
         preview) options="--game --to --overwrite --help" ;;

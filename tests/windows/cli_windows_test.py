@@ -49,7 +49,8 @@ def read(path):
 
 class CliUnderWine(unittest.TestCase):
     # Wine is slow to start a program: the registry is written once for all the cases, and each
-    # case gets a fresh game folder at the same place.
+    # case gets a fresh game folder at the same place. Its stored files are stand-in bytes, no
+    # packages: install and export run with --damaged, which copies such files as they are.
     @classmethod
     def setUpClass(cls):
         cls.root = tempfile.mkdtemp(prefix="varnhold-cli-windows-")
@@ -87,16 +88,17 @@ class CliUnderWine(unittest.TestCase):
 
     def test_list_json_lists_present_files_with_windows_paths(self):
         listing = json.loads(wine(CLI, "list", "--json").stdout.decode("utf-8"))
-        self.assertEqual(listing["game"], self.folder + "\\")
+        self.assertEqual(listing["game"], "Unreal Tournament")
+        self.assertEqual(listing["gameFolder"], self.folder + "\\")
         names = [(e["name"], e["folder"]) for e in listing["entries"]]
-        self.assertEqual(names, [("DM-Deck.unr", "maps\\"), ("Skins.utx", "textures\\"),
-                                 ("Readme.txt", ""), (GREEK, "maps\\")])
+        self.assertEqual(names, [("DM-Deck.unr", "Maps\\"), ("Skins.utx", "Textures\\"),
+                                 ("Readme.txt", ""), (GREEK, "Maps\\")])
         self.assertEqual(listing["entries"][0]["stored"],
                          self.folder + "\\Cache\\A1.uxx")
 
     def test_install_all_copies_into_the_content_folders_and_replaces_nothing(self):
         write(os.path.join(self.game, "Textures", "skins.UTX"), b"kept")
-        result = wine(CLI, "install", "--all")
+        result = wine(CLI, "install", "--damaged", "--all")
         self.assertEqual(read(os.path.join(self.game, "Maps", "DM-Deck.unr")), b"deck")
         self.assertEqual(read(os.path.join(self.game, "Maps", GREEK)), b"greek")
         # No terminal to ask on: the existing file (in another case) stays as it was.
@@ -112,7 +114,7 @@ class CliUnderWine(unittest.TestCase):
 
     def test_install_overwrite_always_replaces(self):
         write(os.path.join(self.game, "Textures", "Skins.utx"), b"old")
-        wine(CLI, "install", "--overwrite", "always", "Skins.utx")
+        wine(CLI, "install", "--damaged", "--overwrite", "always", "Skins.utx")
         self.assertEqual(read(os.path.join(self.game, "Textures", "Skins.utx")), b"skins")
 
     def test_a_file_the_game_holds_is_left_and_the_failure_says_why(self):
@@ -122,7 +124,8 @@ class CliUnderWine(unittest.TestCase):
                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         try:
             self.assertEqual(holder.stdout.readline().strip(), b"held")
-            result = wine(CLI, "install", "--overwrite", "always", "Skins.utx", check=False)
+            result = wine(CLI, "install", "--damaged", "--overwrite", "always", "Skins.utx",
+                          check=False)
         finally:
             holder.stdin.close()
             holder.wait(timeout=300)
@@ -135,7 +138,7 @@ class CliUnderWine(unittest.TestCase):
     def test_export_creates_the_content_folders(self):
         target = os.path.join(self.root, "Export \u0418\u0433\u0440\u0430")  # "Игра"
         os.makedirs(target)
-        wine(CLI, "export", windows_path(target), "--all")
+        wine(CLI, "export", "--damaged", windows_path(target), "--all")
         self.assertEqual(read(os.path.join(target, "maps", "DM-Deck.unr")), b"deck")
         self.assertEqual(read(os.path.join(target, "textures", "Skins.utx")), b"skins")
         self.assertEqual(sorted(os.listdir(target)), ["maps", "textures"])
@@ -144,7 +147,7 @@ class CliUnderWine(unittest.TestCase):
         folder = os.path.join(self.root, "Share")
         os.makedirs(folder)
         archive = os.path.join(folder, "\u0418\u0433\u0440\u0430.zip")  # "Игра"
-        result = wine(CLI, "export", windows_path(archive), "--as", "zip", "--all")
+        result = wine(CLI, "export", "--damaged", windows_path(archive), "--as", "zip", "--all")
         self.assertIn(b"wrote ", result.stdout)
         with zipfile.ZipFile(archive) as z:
             self.assertIsNone(z.testzip())
@@ -152,7 +155,7 @@ class CliUnderWine(unittest.TestCase):
                              sorted(["maps/DM-Deck.unr", "textures/Skins.utx", "maps/" + GREEK]))
             self.assertEqual(z.read("maps/" + GREEK), b"greek")
         before = read(archive)
-        result = wine(CLI, "export", windows_path(archive), "--as", "zip", "--all")
+        result = wine(CLI, "export", "--damaged", windows_path(archive), "--as", "zip", "--all")
         self.assertIn(b"kept ", result.stdout)
         self.assertEqual(read(archive), before)
         self.assertEqual(os.listdir(folder), [os.path.basename(archive)])
@@ -163,7 +166,7 @@ class CliUnderWine(unittest.TestCase):
         for extension in ("uz2", "uz"):
             out = os.path.join(self.root, "redirect-" + extension)
             back = os.path.join(self.root, "back-" + extension)
-            wine(CLI, "export", windows_path(out), "--as", extension, "DM-Deck.unr")
+            wine(CLI, "export", "--damaged", windows_path(out), "--as", extension, "DM-Deck.unr")
             packed = os.path.join(out, "DM-Deck.unr." + extension)
             result = wine(CLI, "unpack", windows_path(packed), "--to", windows_path(back))
             self.assertIn(b"unpacked ", result.stdout)
@@ -183,8 +186,8 @@ class CliUnderWine(unittest.TestCase):
         back = os.path.join(self.root, "back")
         write(os.path.join(out, "dm-DECK.UNR.UZ2"), b"old")
         write(os.path.join(back, "dm-DECK.UNR"), b"old")
-        result = wine(CLI, "export", windows_path(out), "--as", "uz2", "--overwrite", "always",
-                      "DM-Deck.unr")
+        result = wine(CLI, "export", "--damaged", windows_path(out), "--as", "uz2", "--overwrite",
+                      "always", "DM-Deck.unr")
         self.assertIn(b"packed DM-Deck.unr -> " +
                       windows_path(os.path.join(out, "dm-DECK.UNR.UZ2")).encode(), result.stdout)
         self.assertEqual(os.listdir(out), ["dm-DECK.UNR.UZ2"])
@@ -198,7 +201,7 @@ class CliUnderWine(unittest.TestCase):
         shutil.copytree(self.game, other)
         listing = json.loads(wine(CLI, "list", "--json", "--game", windows_path(other))
                              .stdout.decode("utf-8"))
-        self.assertEqual(listing["game"], windows_path(other) + "\\")
+        self.assertEqual(listing["gameFolder"], windows_path(other) + "\\")
         self.assertEqual(len(listing["entries"]), 4)
 
     def test_a_number_in_the_registry_is_a_clear_error(self):
