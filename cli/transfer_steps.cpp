@@ -47,19 +47,20 @@ bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
 
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
     const bool canAsk = CanAskOnTerminal();
-    return [overwrite, canAsk, &progress](const std::string& name) {
+    return [overwrite, canAsk, &progress](const ReplaceQuestionFacts& facts) {
         switch (overwrite) {
             case Overwrite::Always:
-                return true;
+                return ReplaceChoice::Replace;
             case Overwrite::Never:
-                return false;
+                return ReplaceChoice::Keep;
             case Overwrite::Ask:
                 break;
         }
         if (!canAsk)
-            return false;
+            return ReplaceChoice::Keep;
         progress.Clear();
-        return AskYesNo(ReplaceQuestion(Printable(name)));
+        return AskYesNo(ReplaceQuestion(Printable(facts.fileName))) ? ReplaceChoice::Replace
+                                                                    : ReplaceChoice::Keep;
     };
 }
 
@@ -77,6 +78,9 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
         case TransferStatus::Failed:
             std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
             break;
+        case TransferStatus::Cancelled:
+            std::cout << "cancelled " << shown << '\n';
+            break;
     }
     std::cout.flush();
     return result.status == TransferStatus::Failed;
@@ -85,7 +89,7 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
 std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm) {
     if (!EntryExists(destination))
         return false;
-    if (!confirm(NamePart(destination)))
+    if (confirm(FactsOfExisting(destination)) != ReplaceChoice::Replace)
         return std::nullopt;
     return true;
 }
@@ -98,6 +102,7 @@ TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::stri
         case CopyOutcome::DestinationExists:
             return {TransferStatus::Kept, "", destination};
         case CopyOutcome::Failed:
+        case CopyOutcome::Cancelled:
             break;
     }
     return {TransferStatus::Failed, placed.reason, destination};
