@@ -83,9 +83,15 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
     if (!stored)
         return outcome(TransferStatus::Failed, reason);
     // An early answer, so a file is not packed only to be thrown away; placing it checks again.
-    const std::optional<bool> replace = MayReplace(destination, confirm);
-    if (!replace)
-        return outcome(TransferStatus::Kept);
+    bool replace = false;
+    switch (MayReplace(destination, confirm, replace)) {
+        case ReplaceChoice::Replace:
+            break;
+        case ReplaceChoice::Keep:
+            return outcome(TransferStatus::Kept);
+        case ReplaceChoice::Cancel:
+            return outcome(TransferStatus::Cancelled);
+    }
     WholeFileWriter file(destination);
     if (!file.ok())
         return outcome(TransferStatus::Failed, file.failure().reason);
@@ -106,7 +112,7 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
     if (!result.ok())
         return outcome(TransferStatus::Failed,
                        CodecFailure(result, reader, writer, spill ? &*spill : nullptr));
-    return PlaceWritten(file, *replace, destination);
+    return PlaceWritten(file, replace, destination);
 }
 
 // A report line for a file that has no destination of its own to show.
@@ -149,6 +155,8 @@ int PackEachFile(const GameInstall& game, const std::string& target,
             names.Placed(destination);
         progress.Clear();
         anyFailed = ReportFile("packed", shown, packed) || anyFailed;
+        if (packed.status == TransferStatus::Cancelled)
+            break;
     }
     return anyFailed ? kExitFailure : kExitSuccess;
 }
@@ -158,6 +166,7 @@ int PackEachFile(const GameInstall& game, const std::string& target,
 // into a folder would have it.
 struct ArchivePlan {
     std::vector<std::pair<const CacheEntry*, std::string>> files;  // entry, path in the archive
+    bool cancelled = false;  // the question was answered "quit": nothing is to be written
 };
 
 ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEntry*>& chosen,
@@ -184,16 +193,26 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         const auto [place, added] = taken.emplace(FoldCase(path), plan.files.size());
         if (added) {
             plan.files.emplace_back(entry, std::move(path));
-        } else if (confirm(FactsOfExisting(path)) == ReplaceChoice::Replace) {
-            // The earlier file leaves the archive: it too gets its line.
-            auto& [earlier, earlierPath] = plan.files[place->second];
-            std::cout << "replaced " << Printable(earlier->FileName) << ": " << shown
-                      << " takes its place in the archive\n";
-            std::cout.flush();
-            earlier = entry;
-            earlierPath = std::move(path);
-        } else {
-            Report(shown, TransferStatus::Kept);
+            continue;
+        }
+        switch (confirm(FactsOfExisting(path))) {
+            case ReplaceChoice::Replace: {
+                // The earlier file leaves the archive: it too gets its line.
+                auto& [earlier, earlierPath] = plan.files[place->second];
+                std::cout << "replaced " << Printable(earlier->FileName) << ": " << shown
+                          << " takes its place in the archive\n";
+                std::cout.flush();
+                earlier = entry;
+                earlierPath = std::move(path);
+                break;
+            }
+            case ReplaceChoice::Keep:
+                Report(shown, TransferStatus::Kept);
+                break;
+            case ReplaceChoice::Cancel:
+                Report(shown, TransferStatus::Cancelled);
+                plan.cancelled = true;
+                return plan;
         }
     }
     return plan;
@@ -219,13 +238,17 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
 
     bool replace = false;
     if (EntryExists(target)) {
-        if (confirm(FactsOfExisting(target)) != ReplaceChoice::Replace) {
-            std::cout << "kept " << shownTarget << '\n';
-            return anyFailed ? kExitFailure : kExitSuccess;
+        const ReplaceChoice choice = confirm(FactsOfExisting(target));
+        if (choice != ReplaceChoice::Replace) {
+            std::cout << (choice == ReplaceChoice::Cancel ? "cancelled " : "kept ") << shownTarget
+                      << '\n';
+            return anyFailed || choice == ReplaceChoice::Cancel ? kExitFailure : kExitSuccess;
         }
         replace = true;
     }
     const ArchivePlan plan = PlanArchive(game, chosen, request, confirm, anyFailed);
+    if (plan.cancelled)
+        return kExitFailure;
 
     WholeFileWriter file(target);
     if (!file.ok()) {

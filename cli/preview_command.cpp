@@ -166,6 +166,10 @@ int RunPreview(const std::optional<std::string>& given, const std::vector<std::s
             anyFailed = true;
             continue;
         }
+        if (result.status == TransferStatus::Cancelled) {
+            ReportFile("previewed", shown, result);
+            return kExitFailure;  // what was written stays; the rest is not looked at
+        }
         pictures.Placed(result.destination);
         ReportFile("previewed", shown, result);
     }

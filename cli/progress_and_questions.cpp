@@ -15,15 +15,24 @@ constexpr std::string_view kClearToEnd = "\x1b[K";
 
 }  // namespace
 
-bool AskYesNo(std::string_view question) {
+ReplaceReply AskReplace(std::string_view question) {
     std::cerr << std::flush;
-    std::optional<std::string> line = AskOnTerminal(std::string(question) + " [y/N] ");
+    std::optional<std::string> line =
+        AskOnTerminal(std::string(question) + " [y]es, [n]o, [a]ll, [s]kip all, [q]uit: ");
     std::string answer = line.value_or("");
     while (!answer.empty() && (answer.back() == ' ' || answer.back() == '\r'))
         answer.pop_back();
     const size_t start = answer.find_first_not_of(' ');
     answer = AsciiLower(start == std::string::npos ? "" : answer.substr(start));
-    return answer == "y" || answer == "yes";
+    if (answer == "y" || answer == "yes")
+        return ReplaceReply::Yes;
+    if (answer == "a" || answer == "all")
+        return ReplaceReply::All;
+    if (answer == "s" || answer == "skip" || answer == "skip all")
+        return ReplaceReply::SkipAll;
+    if (answer == "q" || answer == "quit")
+        return ReplaceReply::Quit;
+    return ReplaceReply::No;
 }
 
 ProgressLine::ProgressLine(size_t total)

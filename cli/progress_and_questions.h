@@ -12,10 +12,15 @@
 
 namespace varnhold {
 
-// Writes `question` and " [y/N] " to the controlling terminal and reads one answer line from
-// it. Only "y" or "yes" (any case) is yes; anything else, the end of input, or no terminal at
-// all, is no. `question` is shown as it is: the caller makes its names Printable.
-bool AskYesNo(std::string_view question);
+// The answers to the replace question: yes, no, yes to all the rest of the run, no to all the
+// rest ("skip all"), or quit the run here.
+enum class ReplaceReply { Yes, No, All, SkipAll, Quit };
+
+// Writes `question` and the answers it takes, " [y]es, [n]o, [a]ll, [s]kip all, [q]uit: ", to
+// the controlling terminal and reads one answer line from it: a letter or its word ("yes",
+// "all", "skip", "quit"), in any case. Anything else, an empty line, the end of input, or no
+// terminal at all, is no. `question` is shown as it is: the caller makes its names Printable.
+ReplaceReply AskReplace(std::string_view question);
 
 // "\r[i/N] NAME" on standard error while a long transfer runs. Nothing is shown unless
 // standard error is a terminal and the transfer has run for more than a second, so a quick

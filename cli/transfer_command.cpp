@@ -48,6 +48,8 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
                                    baseFolder, createFolders, confirm);
         progress.Clear();
         anyFailed = ReportFile("copied", shown, result) || anyFailed;
+        if (result.status == TransferStatus::Cancelled)
+            return kExitFailure;  // what was copied stays; the rest is not looked at
     }
     for (const std::string& package : plan.missing)
         std::cout << "missing " << Printable(package)

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iostream>
+#include <memory>
 
 #include "catalog/package_check.h"
 #include "cli/name_match.h"
@@ -47,7 +48,9 @@ bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
 
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
     const bool canAsk = CanAskOnTerminal();
-    return [overwrite, canAsk, &progress](const ReplaceQuestionFacts& facts) {
+    // What "all" or "skip all" answered for the rest of the run; the function is copied.
+    const auto rest = std::make_shared<std::optional<ReplaceChoice>>();
+    return [overwrite, canAsk, &progress, rest](const ReplaceQuestionFacts& facts) {
         switch (overwrite) {
             case Overwrite::Always:
                 return ReplaceChoice::Replace;
@@ -58,9 +61,26 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
         }
         if (!canAsk)
             return ReplaceChoice::Keep;
+        if (*rest)
+            return **rest;
         progress.Clear();
-        return AskYesNo(ReplaceQuestion(Printable(facts.fileName))) ? ReplaceChoice::Replace
-                                                                    : ReplaceChoice::Keep;
+        // The design's question, then where the file in the way is and what it is.
+        switch (AskReplace(ReplaceQuestion(Printable(facts.fileName)) + " " +
+                           Printable(ReplaceQuestionDetails(facts)))) {
+            case ReplaceReply::Yes:
+                return ReplaceChoice::Replace;
+            case ReplaceReply::No:
+                return ReplaceChoice::Keep;
+            case ReplaceReply::All:
+                *rest = ReplaceChoice::Replace;
+                return ReplaceChoice::Replace;
+            case ReplaceReply::SkipAll:
+                *rest = ReplaceChoice::Keep;
+                return ReplaceChoice::Keep;
+            case ReplaceReply::Quit:
+                break;
+        }
+        return ReplaceChoice::Cancel;
     };
 }
 
@@ -83,15 +103,13 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
             break;
     }
     std::cout.flush();
-    return result.status == TransferStatus::Failed;
+    return result.status == TransferStatus::Failed || result.status == TransferStatus::Cancelled;
 }
 
-std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm) {
-    if (!EntryExists(destination))
-        return false;
-    if (confirm(FactsOfExisting(destination)) != ReplaceChoice::Replace)
-        return std::nullopt;
-    return true;
+ReplaceChoice MayReplace(const std::string& destination, const ConfirmReplace& confirm,
+                         bool& exists) {
+    exists = EntryExists(destination);
+    return exists ? confirm(FactsOfExisting(destination)) : ReplaceChoice::Replace;
 }
 
 TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::string& destination) {
@@ -110,13 +128,19 @@ TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::stri
 
 TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
                               const ConfirmReplace& confirm) {
-    const std::optional<bool> replace = MayReplace(destination, confirm);
-    if (!replace)
-        return {TransferStatus::Kept, "", destination};
+    bool replace = false;
+    switch (MayReplace(destination, confirm, replace)) {
+        case ReplaceChoice::Replace:
+            break;
+        case ReplaceChoice::Keep:
+            return {TransferStatus::Kept, "", destination};
+        case ReplaceChoice::Cancel:
+            return {TransferStatus::Cancelled, "", destination};
+    }
     WholeFileWriter file(destination);
     if (!file.ok() || !file.Write(bytes.data(), bytes.size()))
         return {TransferStatus::Failed, file.failure().reason, destination};
-    return PlaceWritten(file, *replace, destination);
+    return PlaceWritten(file, replace, destination);
 }
 
 std::string CannotRead(std::string_view whose, std::string error) {

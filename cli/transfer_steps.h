@@ -31,20 +31,24 @@ bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
                       const TransferRequest& request, const std::string& shown);
 
 // The answer to "replace this file?" as --overwrite says: always yes, never no, or asked on the
-// terminal with the progress line taken away first; without a terminal to ask on, no, so a
-// script never hangs on a question. The name is made Printable for the question.
+// terminal with the progress line taken away first, with where the file in the way is and what
+// it is; without a terminal to ask on, no, so a script never hangs on a question. "all" and
+// "skip all" answer every later question of the run; "quit" answers Cancel: the command stops
+// at that file ("cancelled NAME"), keeping what it did, and exits with status 1.
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 
 // One file's report line, flushed at once so that a reader of the pipe sees progress and the
 // order with questions on standard error is kept: "VERB NAME -> DESTINATION", "kept NAME",
-// "skipped NAME: no content folder takes it" or "failed NAME: REASON". `shown` is the name made
-// Printable; the destination and reason are made so here. True when the file failed.
+// "skipped NAME: no content folder takes it", "failed NAME: REASON" or "cancelled NAME" (the
+// run stops there). `shown` is the name made Printable; the destination and reason are made so
+// here. True when the file failed or the run was cancelled.
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result);
 
-// Before a file is written to `destination`: false when nothing stands there, true when
-// something does and `confirm` says it may be replaced, nullopt when it is to be kept. Placing
-// the file checks again (see PlaceWritten).
-std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm);
+// Before a file is written to `destination`: Replace when nothing stands there (`exists` false)
+// or when something does and `confirm` says it may be replaced; else Keep, or Cancel to stop
+// the run. Placing the file checks again (see PlaceWritten).
+ReplaceChoice MayReplace(const std::string& destination, const ConfirmReplace& confirm,
+                         bool& exists);
 
 // `file`, written whole, given the name `destination` (replacing what stands there only with
 // `replace`): Copied, Kept when something stands there and is not to be replaced, or Failed

@@ -36,12 +36,13 @@ constexpr uint64_t kUnpackedLimit = (uint64_t{1} << 31) - 1;
 struct Unpacked {
     bool ok = false;
     bool kept = false;
+    bool cancelled = false;  // the question was answered "quit"
     std::string destination;
     std::string reason;
 };
 
 Unpacked Failed(std::string reason) {
-    return {false, false, "", std::move(reason)};
+    return {false, false, false, "", std::move(reason)};
 }
 
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
@@ -88,8 +89,10 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
         return Failed(names.Problem());
     bool replace = false;
     if (EntryExists(unpacked.destination)) {
-        if (confirm(FactsOfExisting(unpacked.destination)) != ReplaceChoice::Replace)
-            return {false, true, unpacked.destination, ""};
+        const ReplaceChoice choice = confirm(FactsOfExisting(unpacked.destination));
+        if (choice != ReplaceChoice::Replace)
+            return {false, choice == ReplaceChoice::Keep, choice == ReplaceChoice::Cancel,
+                    unpacked.destination, ""};
         replace = true;
     }
     WholeFileWriter file(unpacked.destination);
@@ -111,7 +114,7 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
     }
     const CopyResult placed = file.Place(replace);
     if (placed.outcome == CopyOutcome::DestinationExists)
-        return {false, true, unpacked.destination, ""};
+        return {false, true, false, unpacked.destination, ""};
     if (placed.outcome == CopyOutcome::Failed)
         return Failed(placed.reason);
     unpacked.ok = true;
@@ -143,6 +146,9 @@ int RunUnpack(const std::vector<std::string>& files, const std::string& target,
             std::cout << "unpacked " << shown << " -> " << Printable(unpacked.destination) << '\n';
         } else if (unpacked.kept) {
             std::cout << "kept " << shown << '\n';
+        } else if (unpacked.cancelled) {
+            std::cout << "cancelled " << shown << std::endl;
+            return kExitFailure;  // what was unpacked stays; the rest is not looked at
         } else {
             std::cout << "failed " << shown << ": " << Printable(unpacked.reason) << '\n';
             anyFailed = true;

@@ -4,10 +4,12 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/support/cached_pictures.h"
 #include "tests/support/cli_output.h"
 #include "tests/support/cli_process.h"
 #include "tests/support/fixture_game.h"
@@ -300,6 +302,136 @@ TEST(CliJson, GameIsTheNameAndGameFolderTheFolderInEveryCommand) {
     EXPECT_EQ(Text(entries[0]["folder"]), Shown("Maps/"));
     EXPECT_EQ(Text(entries[1]["folder"]), Shown("textures/"));
 }
+
+#ifndef _WIN32  // a pseudo-terminal to answer on: Linux's
+// Four cached maps, each with a file that is no package where it would be installed.
+class AnsweredGame {
+public:
+    AnsweredGame() {
+        std::vector<test::CachedFile> files;
+        for (const std::string name : {"DM-A.unr", "DM-B.unr", "DM-C.unr", "DM-D.unr"}) {
+            files.push_back(test::CachedMap(name, test::DeckMap()));
+            test::WriteFile(Folder() + "/Maps/" + name, "old");
+        }
+        test::MakeGameFolder(Folder(), files);
+    }
+    std::string Folder() const { return temp_ / "game"; }
+    std::string Temp(const std::string& relative) const { return temp_ / relative; }
+    // "new" for each map replaced, "old" for each kept.
+    std::string Installed() const {
+        std::string states;
+        for (const char* name : {"DM-A.unr", "DM-B.unr", "DM-C.unr", "DM-D.unr"}) {
+            const bool old = test::ReadFile(Folder() + "/Maps/" + name) == "old";
+            states += states.empty() ? "" : " ";
+            states += old ? "old" : "new";
+        }
+        return states;
+    }
+
+private:
+    test::TempFolder temp_;
+};
+
+// Each answer to the replace question: y and n for one file, a and s for it and every later
+// one, q to stop the run there, keeping what was done (exit status 1).
+TEST(CliAnswers, EachAnswerOfTheReplaceQuestionIsFollowed) {
+    const struct {
+        std::vector<std::string> answers;
+        std::string installed;           // DM-A to DM-D afterwards
+        std::vector<std::string> verbs;  // each report line's first word
+        int status;
+    } cases[] = {
+        {{"y", "n", "yes", "no"}, "new old new old", {"copied", "kept", "copied", "kept"}, 0},
+        {{"n", "a"}, "old new new new", {"kept", "copied", "copied", "copied"}, 0},
+        {{"y", "s"}, "new old old old", {"copied", "kept", "kept", "kept"}, 0},
+        {{"Y", "q"}, "new old old old", {"copied", "cancelled"}, 1},
+        {{"quit"}, "old old old old", {"cancelled"}, 1},
+        {{"", "x", "all"}, "old old new new", {"kept", "kept", "copied", "copied"}, 0},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const std::string& answer : c.answers)
+            shown += answer + ",";
+        SCOPED_TRACE(shown);
+        AnsweredGame game;
+        std::vector<std::string> answers;
+        for (const std::string& answer : c.answers)
+            answers.push_back(answer + "\n");
+        test::ProgramRun run;
+        run.args = {"install", "--game", game.Folder(), "--all"};
+
+        const test::CliOutcome result = test::RunOnTerminal(VARNHOLD_CLI, run, answers);
+
+        EXPECT_EQ(result.status, c.status) << result.out;
+        EXPECT_EQ(game.Installed(), c.installed);
+        // Every question says where the file in the way is and what it is, and the answers.
+        const std::string question = "File DM-A.unr already exists, replace it? The file in " +
+                                     game.Folder() + "/Maps/ is damaged. [y]es, [n]o, " +
+                                     "[a]ll, [s]kip all, [q]uit: ";
+        EXPECT_EQ(result.out.find(question), 0u) << result.out;
+        std::vector<std::string> verbs;
+        for (const std::string verb : {"copied ", "kept ", "cancelled "}) {
+            for (size_t at = result.out.find("\n" + verb); at != std::string::npos;
+                 at = result.out.find("\n" + verb, at + 1))
+                verbs.push_back(result.out.substr(at + 1, result.out.find('\n', at + 1) - at - 1));
+        }
+        std::sort(verbs.begin(), verbs.end(), [](const std::string& a, const std::string& b) {
+            return a.substr(a.find(' ')) < b.substr(b.find(' '));
+        });
+        ASSERT_EQ(verbs.size(), c.verbs.size()) << result.out;
+        for (size_t i = 0; i < verbs.size(); ++i)
+            EXPECT_TRUE(verbs[i].starts_with(c.verbs[i] + " DM-")) << verbs[i];
+    }
+}
+
+// Quitting stops every command that asks, at the file asked about: nothing after it is
+// written, and the exit status is 1.
+TEST(CliAnswers, QuitStopsEveryCommandThatAsks) {
+    AnsweredGame game;
+    const std::string out = game.Temp("out");
+    const std::string unpacked = game.Temp("unpacked");
+    test::WriteFile(out + "/maps/DM-A.unr", "old");
+    test::WriteFile(out + "/DM-A.unr.uz2", "old");
+    test::WriteFile(out + "/shots/DM-A.png", "old");
+    test::WriteFile(out + "/game.zip", "old");
+    const std::string g = game.Folder();
+    ASSERT_EQ(
+        Cli({"export", out + "/packed", "--as", "uz2", "--game", g, "DM-A.unr", "DM-B.unr"}).status,
+        0);
+    test::WriteFile(unpacked + "/DM-A.unr", "old");
+    const struct {
+        std::vector<std::string> args;
+        std::string cancelled;   // the line's name
+        std::string notWritten;  // what the file after it would have been
+    } cases[] = {
+        {{"export", out, "--game", g, "--all"}, "DM-A.unr", out + "/maps/DM-B.unr"},
+        {{"export", out, "--as", "uz2", "--game", g, "--all"}, "DM-A.unr", out + "/DM-B.unr.uz2"},
+        {{"export", out + "/game.zip", "--as", "zip", "--game", g, "--all"}, out + "/game.zip", ""},
+        {{"preview", "--to", out + "/shots", "--game", g, "DM-*"},
+         "DM-A.unr",
+         out + "/shots/DM-B.png"},
+        {{"unpack", out + "/packed/DM-A.unr.uz2", out + "/packed/DM-B.unr.uz2", "--to", unpacked},
+         out + "/packed/DM-A.unr.uz2",
+         unpacked + "/DM-B.unr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args[1]);
+        test::ProgramRun run;
+        run.args = c.args;
+
+        const test::CliOutcome result = test::RunOnTerminal(VARNHOLD_CLI, run, {"q\n"});
+
+        EXPECT_EQ(result.status, 1) << result.out;
+        EXPECT_TRUE(result.out.ends_with("[q]uit: q\ncancelled " + c.cancelled + "\n"))
+            << result.out;
+        if (!c.notWritten.empty()) {
+            EXPECT_FALSE(fs::exists(fs::u8path(c.notWritten)));
+        }
+    }
+    EXPECT_EQ(test::ReadFile(out + "/game.zip"), "old");
+    EXPECT_EQ(test::ReadFile(unpacked + "/DM-A.unr"), "old");
+}
+#endif
 
 }  // namespace
 }  // namespace varnhold

@@ -372,7 +372,8 @@ TEST_F(Sharing, UnpackAsksOnTheTerminalBeforeReplacing) {
         const test::CliOutcome result = test::RunOnTerminal(VARNHOLD_CLI, run, {answer + "\n"});
 
         EXPECT_EQ(result.status, 0) << result.out;
-        EXPECT_NE(result.out.find("File Odd\\u202eName.u already exists, replace it? [y/N]"),
+        EXPECT_NE(result.out.find("File Odd\\u202eName.u already exists, replace it? It is in " +
+                                  back + "/. [y]es, [n]o, [a]ll, [s]kip all, [q]uit: "),
                   std::string::npos)
             << result.out;
         EXPECT_EQ(test::ReadFile(back + "/Odd\u202eName.u"), answer == "y" ? "" : "old");

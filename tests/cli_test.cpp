@@ -80,6 +80,9 @@ Outcome CliOnTerminal(std::vector<std::string> args, const std::vector<std::stri
     return test::RunOnTerminal(kCli, Call(std::move(args)), answers, errorFile);
 }
 
+// What the replace question takes, after its words.
+const std::string kAnswers = " [y]es, [n]o, [a]ll, [s]kip all, [q]uit: ";
+
 mode_t CurrentUmask() {
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -916,14 +919,14 @@ TEST(CliTransfer, AskOnTerminalFollowsEachAnswer) {
                       {"y\n", "n\n"});
 
     EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? [y/N] y\ncopied "
-                              "DM-Deck.unr -> " +
+    EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? The file in " + base +
+                              "Maps/ is another version." + kAnswers + "y\ncopied DM-Deck.unr -> " +
                               base + "Maps/DM-Deck.unr\n"),
               std::string::npos)
         << result.out;
-    EXPECT_NE(
-        result.out.find("File Skins.utx already exists, replace it? [y/N] n\nkept Skins.utx\n"),
-        std::string::npos)
+    EXPECT_NE(result.out.find("File Skins.utx already exists, replace it? The file in " + base +
+                              "Textures/ is another version." + kAnswers + "n\nkept Skins.utx\n"),
+              std::string::npos)
         << result.out;
     EXPECT_EQ(test::ReadFile(base + "Maps/DM-Deck.unr"), "new map");
     EXPECT_EQ(test::ReadFile(base + "Textures/Skins.utx"), "old skins");
@@ -941,8 +944,8 @@ TEST(CliTransfer, AsksOnTheTerminalWhenStandardErrorIsAFile) {
         {"install", "--damaged", "--game", game.Folder(), "DM-Deck.unr"}, {"y\n"}, errors);
 
     EXPECT_EQ(result.status, 0) << result.out;
-    EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? [y/N] y\ncopied "
-                              "DM-Deck.unr -> " +
+    EXPECT_NE(result.out.find("File DM-Deck.unr already exists, replace it? The file in " + base +
+                              "Maps/ is another version." + kAnswers + "y\ncopied DM-Deck.unr -> " +
                               base + "Maps/DM-Deck.unr\n"),
               std::string::npos)
         << result.out;
@@ -999,8 +1002,9 @@ TEST(CliTransfer, TheQuestionShowsTheNameEscaped) {
     const Outcome result =
         CliOnTerminal({"install", "--damaged", "--game", game.Folder(), "--all"}, {"n\n"});
 
-    EXPECT_NE(result.out.find("File Gift\\u202ernu.unr already exists, replace it? [y/N] n\n"
-                              "kept Gift\\u202ernu.unr\n"),
+    EXPECT_NE(result.out.find("File Gift\\u202ernu.unr already exists, replace it? The file in " +
+                              game.Folder() + "/Maps/ is another version." + kAnswers +
+                              "n\nkept Gift\\u202ernu.unr\n"),
               std::string::npos)
         << result.out;
     EXPECT_EQ(result.out.find("\u202E"), std::string::npos);

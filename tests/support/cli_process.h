@@ -42,7 +42,8 @@ std::vector<std::string> ChildEnvironment(const std::string& winePrefix,
 CliOutcome RunProgram(const std::string& program, const ProgramRun& run);
 
 #ifndef _WIN32
-// Runs `program` on a pseudo-terminal and answers each "[y/N]" question it asks with the next of
+// Runs `program` on a pseudo-terminal and answers each question it asks (one ending in "[y/N]",
+// or the replace question's "[y]es, [n]o, [a]ll, [s]kip all, [q]uit: ") with the next of
 // `answers` (an unexpected question fails the test and gets an empty line). Returns what the
 // terminal showed in `out`, without the carriage returns it adds. With `errorFile`, standard
 // error goes to that file instead of the terminal. `beforeAnswer`, when given, runs while the

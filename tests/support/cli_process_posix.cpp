@@ -216,10 +216,13 @@ CliOutcome RunOnTerminal(const std::string& program, const ProgramRun& run,
             break;  // EIO once the child has closed the terminal
         shown.append(buffer, static_cast<size_t>(got));
 
+        // A question ends with the answers it takes: "[y/N]", or the replace question's.
         size_t questions = 0;
-        for (size_t at = shown.find("[y/N]"); at != std::string::npos;
-             at = shown.find("[y/N]", at + 1)) {
-            ++questions;
+        for (const std::string_view ending : {"[y/N]", "[q]uit: "}) {
+            for (size_t at = shown.find(ending); at != std::string::npos;
+                 at = shown.find(ending, at + 1)) {
+                ++questions;
+            }
         }
         while (answered < questions) {
             const std::string answer = answered < answers.size() ? answers[answered] : "\n";
