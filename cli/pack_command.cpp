@@ -13,6 +13,7 @@
 #include "cli/pack_commands.h"
 #include "cli/printable.h"
 #include "cli/progress_and_questions.h"
+#include "cli/progress_reader.h"
 #include "cli/transfer_steps.h"
 #include "formats/export_formats.h"
 #include "formats/files/file_byte_stream.h"
@@ -74,7 +75,7 @@ std::string CodecFailure(const CodecResult& result, const formats::FileByteReade
 // folder).
 TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
                        const formats::ExportFormat& format, const std::string& folder,
-                       WorkerPool& pool, const ConfirmReplace& confirm) {
+                       WorkerPool& pool, const ConfirmReplace& confirm, const CopyProgress& bytes) {
     const auto outcome = [&destination](TransferStatus status, std::string reason = "") {
         return TransferResult{status, std::move(reason), destination};
     };
@@ -96,6 +97,7 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
     if (!file.ok())
         return outcome(TransferStatus::Failed, file.failure().reason);
     formats::FileByteReader reader(*stored);
+    ProgressReader told(reader, stored->Size(), bytes);
     formats::WholeFileByteWriter writer(file);
     // A coded stream that waits between a packer's passes waits on disk, beside the output.
     std::optional<formats::ScratchSpillStore> spill;
@@ -106,7 +108,7 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
         return spillRefused ? nullptr : &*spill;
     };
     const CodecResult result =
-        format.pack(reader, writer, {.name = entry.FileName, .pool = &pool, .spill = makeSpill});
+        format.pack(told, writer, {.name = entry.FileName, .pool = &pool, .spill = makeSpill});
     if (spillRefused)
         return outcome(TransferStatus::Failed, "cannot make a working file: " + spill->failure());
     if (!result.ok())
@@ -150,7 +152,7 @@ int PackEachFile(const GameInstall& game, const std::string& target,
         else if (destination.empty())
             packed.reason = names.Problem();
         else
-            packed = PackOne(entry, destination, format, folder, pool, confirm);
+            packed = PackOne(entry, destination, format, folder, pool, confirm, progress.Bytes());
         if (packed.status == TransferStatus::Copied || packed.status == TransferStatus::Kept)
             names.Placed(destination);
         progress.Clear();
@@ -264,7 +266,8 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
         std::optional<RandomAccessFile> stored = OpenStored(*entry, reason);
         if (stored) {
             formats::FileByteReader reader(*stored);
-            if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), reader))
+            ProgressReader told(reader, stored->Size(), progress.Bytes());
+            if (!archive.Add(path, stored->ModifiedAt(), stored->Size(), told))
                 reason = reader.failure().empty() ? archive.failure() : StoredReadFailure(reader);
         }
         progress.Clear();

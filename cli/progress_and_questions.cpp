@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "cli/printable.h"
+#include "cli/progress_text.h"
 #include "platform/terminal/terminal.h"
 #include "platform/text/text_case.h"
 
@@ -43,14 +44,43 @@ ProgressLine::~ProgressLine() {
 }
 
 void ProgressLine::Show(size_t index, std::string_view name) {
-    if (!enabled_ || std::chrono::steady_clock::now() - start_ <= std::chrono::seconds(1))
+    if (!enabled_)
         return;
-    std::cerr << "\r[" << index + 1 << "/" << total_ << "] " << Printable(name) << kClearToEnd
+    const std::lock_guard<std::mutex> lock(drawing_);
+    index_ = index;
+    name_ = Printable(name);
+    itemStart_ = std::chrono::steady_clock::now();
+    drawn_ = {};
+    Draw("");
+}
+
+void ProgressLine::Draw(const std::string& more) {
+    if (std::chrono::steady_clock::now() - start_ <= std::chrono::seconds(1))
+        return;
+    std::cerr << "\r[" << index_ + 1 << "/" << total_ << "] " << name_ << more << kClearToEnd
               << std::flush;
     shown_ = true;
 }
 
+CopyProgress ProgressLine::Bytes() {
+    return [this](uint64_t copied, uint64_t total) {
+        if (!enabled_)
+            return true;
+        const std::lock_guard<std::mutex> lock(drawing_);
+        const auto now = std::chrono::steady_clock::now();
+        // Ten times a second, and the last report of a file: a bar that stops short of its end
+        // would say the file was not finished.
+        if (now - drawn_ < std::chrono::milliseconds(100) && copied < total)
+            return true;
+        drawn_ = now;
+        const std::chrono::duration<double> seconds = now - itemStart_;
+        Draw("  " + ByteProgressText(copied, total, seconds.count()));
+        return true;
+    };
+}
+
 void ProgressLine::Clear() {
+    const std::lock_guard<std::mutex> lock(drawing_);
     if (!shown_)
         return;
     std::cerr << "\r" << kClearToEnd << std::flush;

@@ -5,9 +5,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <mutex>
 #include <string>
 #include <string_view>
 
+#include "platform/files/file_copy.h"
 #include "platform/terminal/terminal.h"  // CanAskOnTerminal
 
 namespace varnhold {
@@ -22,9 +25,10 @@ enum class ReplaceReply { Yes, No, All, SkipAll, Quit };
 // terminal at all, is no. `question` is shown as it is: the caller makes its names Printable.
 ReplaceReply AskReplace(std::string_view question);
 
-// "\r[i/N] NAME" on standard error while a long transfer runs. Nothing is shown unless
-// standard error is a terminal and the transfer has run for more than a second, so a quick
-// run or a redirected one prints no progress at all.
+// "\r[i/N] NAME" on standard error while a long transfer runs, and while a file's bytes go, a
+// bar with the share done, the rate and the time left for that file (ByteProgressText).
+// Nothing is shown unless standard error is a terminal and the transfer has run for more than a
+// second, so a quick run or a redirected one prints no progress at all.
 class ProgressLine {
 public:
     explicit ProgressLine(size_t total);
@@ -34,14 +38,26 @@ public:
 
     // Called before item `index` (from 0) is worked on.
     void Show(size_t index, std::string_view name);
+    // For the item shown last: told its bytes as they go, redraws the line with its bar at most
+    // ten times a second, and never stops the work. Safe to call from any one thread at a time
+    // of several.
+    CopyProgress Bytes();
     // Takes the progress line off the screen, so that an answer or result line starts clean.
     void Clear();
 
 private:
+    // Draws "\r[i/N] NAME" and `more` after it, when a second has passed since the start.
+    void Draw(const std::string& more);
+
     size_t total_;
     bool enabled_;
     bool shown_ = false;
     std::chrono::steady_clock::time_point start_;
+    size_t index_ = 0;
+    std::string name_;  // Printable
+    std::chrono::steady_clock::time_point itemStart_;
+    std::chrono::steady_clock::time_point drawn_;  // when the bar was last drawn
+    std::mutex drawing_;
 };
 
 }  // namespace varnhold

@@ -45,7 +45,7 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
         progress.Show(i, shown);
         const TransferResult result =
             run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                                   baseFolder, createFolders, confirm);
+                                   baseFolder, createFolders, confirm, progress.Bytes());
         progress.Clear();
         anyFailed = ReportFile("copied", shown, result) || anyFailed;
         if (result.status == TransferStatus::Cancelled)

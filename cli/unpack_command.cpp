@@ -8,6 +8,7 @@
 #include "cli/pack_commands.h"
 #include "cli/printable.h"
 #include "cli/progress_and_questions.h"
+#include "cli/progress_reader.h"
 #include "cli/transfer_steps.h"
 #include "formats/files/file_byte_stream.h"
 #include "formats/portable_file_name.h"
@@ -51,7 +52,7 @@ bool EndsWithNoCase(std::string_view text, std::string_view end) {
 }
 
 Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool& pool,
-                   const ConfirmReplace& confirm) {
+                   const ConfirmReplace& confirm, const CopyProgress& bytes) {
     const std::string fileName = NamePart(path);
     const bool uz2 = EndsWithNoCase(fileName, formats::kUz2Extension);
     if (!uz2 && !EndsWithNoCase(fileName, formats::kUzExtension))
@@ -60,7 +61,8 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
     const std::optional<RandomAccessFile> packed = RandomAccessFile::Open(path, error);
     if (!packed)
         return Failed(CannotRead("it", error));
-    formats::FileByteReader reader(*packed);
+    formats::FileByteReader packedReader(*packed);
+    ProgressReader reader(packedReader, packed->Size(), bytes);
 
     // A .uz2 holds the name of no file: the original's is its own less ".uz2". A .uz stores
     // the original's name, which must be a plain name before any of its bytes is decoded.
@@ -72,7 +74,7 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
         const formats::UzHeaderReading reading = formats::ReadUzHeader(reader);
         if (!reading.result.ok()) {
             return Failed(reading.result.fault == CodecFault::ReadFailed
-                              ? CannotRead("it", reader.failure())
+                              ? CannotRead("it", packedReader.failure())
                               : "damaged: " + reading.result.problem);
         }
         header = reading.header;
@@ -104,7 +106,7 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
             : formats::DecodeUzData(reader, header.tag, writer, {.pool = &pool});
     if (!result.ok()) {
         if (result.fault == CodecFault::ReadFailed)
-            return Failed(CannotRead("it", reader.failure()));
+            return Failed(CannotRead("it", packedReader.failure()));
         if (result.fault == CodecFault::WriteFailed && writer.overLimit())
             return Failed("it unpacks to more than " + std::to_string(kUnpackedLimit) +
                           " bytes, more than any package the game loads");
@@ -138,7 +140,7 @@ int RunUnpack(const std::vector<std::string>& files, const std::string& target,
     for (size_t i = 0; i < files.size(); ++i) {
         const std::string shown = Printable(files[i]);
         progress.Show(i, shown);
-        const Unpacked unpacked = UnpackOne(files[i], names, pool, confirm);
+        const Unpacked unpacked = UnpackOne(files[i], names, pool, confirm, progress.Bytes());
         progress.Clear();
         if (unpacked.ok || unpacked.kept)
             names.Placed(unpacked.destination);
