@@ -85,14 +85,9 @@ TransferResult PackOne(const CacheEntry& entry, const std::string& destination,
         return outcome(TransferStatus::Failed, reason);
     // An early answer, so a file is not packed only to be thrown away; placing it checks again.
     bool replace = false;
-    switch (MayReplace(destination, confirm, replace)) {
-        case ReplaceChoice::Replace:
-            break;
-        case ReplaceChoice::Keep:
-            return outcome(TransferStatus::Kept);
-        case ReplaceChoice::Cancel:
-            return outcome(TransferStatus::Cancelled);
-    }
+    if (std::optional<TransferResult> kept =
+            NotWritten(MayReplace(destination, confirm, replace), destination))
+        return *kept;
     WholeFileWriter file(destination);
     if (!file.ok())
         return outcome(TransferStatus::Failed, file.failure().reason);

@@ -112,6 +112,18 @@ ReplaceChoice MayReplace(const std::string& destination, const ConfirmReplace& c
     return exists ? confirm(FactsOfExisting(destination)) : ReplaceChoice::Replace;
 }
 
+std::optional<TransferResult> NotWritten(ReplaceChoice choice, const std::string& destination) {
+    switch (choice) {
+        case ReplaceChoice::Replace:
+            break;
+        case ReplaceChoice::Keep:
+            return TransferResult{TransferStatus::Kept, "", destination};
+        case ReplaceChoice::Cancel:
+            return TransferResult{TransferStatus::Cancelled, "", destination};
+    }
+    return std::nullopt;
+}
+
 TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::string& destination) {
     const CopyResult placed = file.Place(replace);
     switch (placed.outcome) {
@@ -129,14 +141,9 @@ TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::stri
 TransferResult WriteWholeFile(const std::string& destination, std::string_view bytes,
                               const ConfirmReplace& confirm) {
     bool replace = false;
-    switch (MayReplace(destination, confirm, replace)) {
-        case ReplaceChoice::Replace:
-            break;
-        case ReplaceChoice::Keep:
-            return {TransferStatus::Kept, "", destination};
-        case ReplaceChoice::Cancel:
-            return {TransferStatus::Cancelled, "", destination};
-    }
+    if (std::optional<TransferResult> kept =
+            NotWritten(MayReplace(destination, confirm, replace), destination))
+        return *kept;
     WholeFileWriter file(destination);
     if (!file.ok() || !file.Write(bytes.data(), bytes.size()))
         return {TransferStatus::Failed, file.failure().reason, destination};

@@ -50,6 +50,10 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
 ReplaceChoice MayReplace(const std::string& destination, const ConfirmReplace& confirm,
                          bool& exists);
 
+// What becomes of a file at `destination` the answer `choice` does not let be written: Kept
+// for Keep, Cancelled for Cancel; nullopt for Replace, when it is written.
+std::optional<TransferResult> NotWritten(ReplaceChoice choice, const std::string& destination);
+
 // `file`, written whole, given the name `destination` (replacing what stands there only with
 // `replace`): Copied, Kept when something stands there and is not to be replaced, or Failed
 // with the reason.
