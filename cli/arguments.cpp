@@ -58,6 +58,12 @@ std::string ParentFolder(std::string folder) {
                : folder.substr(0, folder.size() - name.size());
 }
 
+// Whether `folder` (ending with the separator) holds a System folder, in any letter case.
+bool HoldsSystemFolder(const std::string& folder) {
+    const std::optional<std::string> system = FindEntryNoCase(folder, "System");
+    return system && FolderExists(folder + *system);
+}
+
 // --game takes an existing folder, found with the platform's folder test, which takes every
 // name on Windows too (CLI11's own goes through the ANSI code page there). A game's System or
 // Cache folder is a likely slip: the game folder is the one above it.
@@ -70,8 +76,8 @@ const CLI::Validator GameFolder(
         }
         const std::string folder = IncludeTrailingSlash(path);
         const std::string parent = ParentFolder(path);
-        if (!FolderExists(folder + "System") && !parent.empty() &&
-            FolderExists(IncludeTrailingSlash(parent) + "System")) {
+        if (!HoldsSystemFolder(folder) && !parent.empty() &&
+            HoldsSystemFolder(IncludeTrailingSlash(parent))) {
             const bool system =
                 EqualsNoCase(NamePart(folder.substr(0, folder.size() - 1)), "System");
             if (system || FileExists(folder + "cache.ini")) {
