@@ -365,7 +365,11 @@ private slots:
             QSKIP("this machine has a native install in /usr/local/games/ut");
         }
         Shown shown = ShowWindow(setup);
+        // The folders are watched only after the window is up, so the watch costs its start
+        // nothing; then for as long as a game is listed.
+        QVERIFY(!shown.form->WatchingGame());
         QVERIFY(QTest::qWaitForWindowExposed(shown.form.get()));
+        QTRY_COMPARE(shown.form->WatchingGame(), found != "nothing");
         TFileList* list = shown.form->FileList;
         if (found != "files")
             QCOMPARE(list->EmptyText(), text);
