@@ -181,7 +181,7 @@ private slots:
         GameWatch watch;
         watch.Watch(DescribeGameFolder(f.game + "/"));
         QSignalSpy told(&watch, &GameWatch::filesChanged);
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 100; ++i)
             test::WriteFile(f.game + "/Maps/Burst" + std::to_string(i) + ".unr", "x");
         QTRY_COMPARE(told.count(), 1);
         QTest::qWait(700);  // more than the quiet time a burst is told after

@@ -172,14 +172,13 @@ TFileList::TFileList(QWidget* parent)
     connect(model_, &TFileListModel::contentsRead, this, &TFileList::ContentsRead);
     ShowSelection(false);  // until the list has the focus
 
-    // The keys stay with the list, which keeps its own keys (the arrows, Space) while the box
-    // shows what is searched for.
-    auto* findBox = static_cast<QLineEdit*>(findBox_);
-    findBox->setObjectName("FindBox");
-    findBox->setReadOnly(true);
-    findBox->setFocusPolicy(Qt::NoFocus);
-    findBox->setAccessibleName("Find");
-    findBox->hide();
+    // The box only shows what was typed: the keys stay with the list, so the arrows and Space
+    // work as ever while it is open.
+    findBox_->setObjectName("FindBox");
+    findBox_->setReadOnly(true);
+    findBox_->setFocusPolicy(Qt::NoFocus);
+    findBox_->setAccessibleName("Find");
+    findBox_->hide();
     findPause_.setSingleShot(true);
     connect(&findPause_, &QTimer::timeout, this, &TFileList::CloseFind);
 }
@@ -379,7 +378,7 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
                 CloseFind();
             } else {
                 findPause_.start(kFindPauseIntervals * QApplication::keyboardInputInterval());
-                static_cast<QLineEdit*>(findBox_)->setText(typed_);
+                findBox_->setText(typed_);
                 FindNext(false);
             }
             event->accept();
@@ -444,15 +443,14 @@ void TFileList::keyboardSearch(const QString& search) {
         return;
     typed_ += search;
     findPause_.start(kFindPauseIntervals * QApplication::keyboardInputInterval());
-    auto* findBox = static_cast<QLineEdit*>(findBox_);
-    findBox->setText(typed_);
-    if (!findBox->isVisible()) {
+    findBox_->setText(typed_);
+    if (!findBox_->isVisible()) {
         const QRect area = viewport()->geometry();
-        const int height = findBox->sizeHint().height();
-        const int width = std::min(area.width() - 4, 8 * fontMetrics().averageCharWidth() * 3);
-        findBox->setGeometry(area.right() - width - 1, area.bottom() - height - 1, width, height);
-        findBox->show();
-        findBox->raise();
+        const int height = findBox_->sizeHint().height();
+        const int width = std::min(area.width() - 4, 24 * fontMetrics().averageCharWidth());
+        findBox_->setGeometry(area.right() - width - 1, area.bottom() - height - 1, width, height);
+        findBox_->show();
+        findBox_->raise();
     }
     FindNext(typed_.size() == 1);
 }

@@ -9,6 +9,8 @@
 #include "catalog/ut_data_rec.h"
 #include "ui/file_list_model.h"
 
+class QLineEdit;
+
 namespace varnhold {
 
 // The cached files, as a flat multi-selection list: a tree view without root lines whose items
@@ -137,7 +139,7 @@ private:
     int lastSelected_ = -1;  // the item selected last
     int anchor_ = -1;        // fixed by the first Shift+click, let go by a click without Shift
     QString typed_;          // what was typed for the search in progress
-    QWidget* findBox_;       // shows it, over the list's lower right corner
+    QLineEdit* findBox_;     // shows it, over the list's lower right corner
     QTimer findPause_;       // closes the search after a pause
     QString emptyText_;
     bool drawn_ = false;                        // the list has been drawn once

@@ -1,6 +1,7 @@
 #include "ui/game_watch.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <algorithm>
 #include <string>
@@ -12,8 +13,10 @@ namespace varnhold {
 
 namespace {
 
+// One spelling for a path, whatever separators it came with, so that what the watcher reports
+// matches what was given to it.
 QString PathText(const std::string& path) {
-    return QString::fromStdString(path);
+    return QDir::cleanPath(QDir::fromNativeSeparators(QString::fromStdString(path)));
 }
 
 }  // namespace
