@@ -3,7 +3,9 @@
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QTimer>
 #include <algorithm>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -78,6 +80,9 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     Edit1 = new QLineEdit(this);
     Edit1->setObjectName("Edit1");
     Edit1->setGeometry(4, 21, 197, 21);
+    // The field shows the game folder and is never read: typing into it could only make it
+    // name a folder other than the one Install uses. It can still be selected and copied.
+    Edit1->setReadOnly(true);
 
     Button1 = MakeButton(this, "&Browse...", QRect(212, 20, 75, 25));
     Button1->setObjectName("Button1");
@@ -101,6 +106,11 @@ TForm1::TForm1(std::shared_ptr<Dialogs> dialogs, QWidget* parent)
     connect(InstallBtn, &QPushButton::clicked, this, &TForm1::InstallBtnClick);
     connect(ExportBtn, &QPushButton::clicked, this, &TForm1::ExportBtnClick);
     connect(FileList, &TFileList::detailsAsked, this, &TForm1::ShowDetails);
+
+    watch_ = new GameWatch(this);
+    connect(watch_, &GameWatch::indexChanged, this, &TForm1::ReloadKeepingSelection);
+    connect(watch_, &GameWatch::filesChanged, this, &TForm1::RefreshChangedStates);
+    FileList->SetEmptyText(EmptyListText());
 }
 
 TForm1::~TForm1() {
@@ -122,6 +132,8 @@ void TForm1::showEvent(QShowEvent* event) {
         return;
     shown_ = true;
     Guard([this] { FormShow(); });
+    // The folders are watched from a moment later, so the first paint does not wait for it.
+    QTimer::singleShot(0, this, &TForm1::StartWatching);
     // Centre on the screen the first time only; later the user's placement stands.
     if (const QScreen* screen = this->screen()) {
         QRect frame = frameGeometry();
@@ -190,8 +202,84 @@ void TForm1::ShowItems(FileListItems items, const std::exception_ptr& error) {
     FileList->Take(std::move(items));
     FileList->WorkOutStates(game_);
     ReturnFreedMemory();
+    readFailed_ = error != nullptr;
+    FileList->SetEmptyText(EmptyListText());
+    WatchGame();
     if (error)
         std::rethrow_exception(error);
+}
+
+QString TForm1::EmptyListText() const {
+    if (UTDir.empty()) {
+        return "No game found. Press Browse... and choose the game's folder, the one that holds "
+               "System.";
+    }
+    if (!IsGameFolder(UTDir)) {
+        return "No game in this folder. Press Browse... and choose the game's folder, the one "
+               "that holds System.";
+    }
+    if (readFailed_)
+        return QString();  // the error box has told why
+    return "This game has no cached files yet: play on a server and they appear here.";
+}
+
+void TForm1::StartWatching() {
+    watchStarted_ = true;
+    WatchGame();
+}
+
+void TForm1::WatchGame() {
+    if (!watchStarted_ || UTDir.empty() || CacheDir.empty())
+        return;
+    GameInstall watched = game_;
+    watched.folder = UTDir;
+    watched.cacheFolder = CacheDir;
+    watch_->Watch(watched);
+}
+
+// The index was written outside the window: the list is read again, and the files selected
+// and the current one, found by their names, stay so.
+void TForm1::ReloadKeepingSelection() {
+    std::unordered_set<std::string> selected;
+    for (const int row : FileList->SelectedRows())
+        selected.emplace(FileList->FileName(row));
+    const int currentRow = FileList->CurrentRow();
+    const std::string current = currentRow >= 0 ? std::string(FileList->FileName(currentRow)) : "";
+    const int scrolled = FileList->verticalScrollBar()->value();
+    const auto keep = [&] {
+        bool currentFound = false;
+        for (int row = 0; row < FileList->Count(); ++row) {
+            const std::string_view name = FileList->FileName(row);
+            if (selected.contains(std::string(name)))
+                FileList->SetSelected(row, true);
+            if (!currentFound && currentRow >= 0 && name == current) {
+                FileList->SetCurrentRow(row);
+                currentFound = true;
+            }
+        }
+        FileList->verticalScrollBar()->setValue(scrolled);
+    };
+    Guard([&] {
+        try {
+            LoadCacheIndex(CacheIndexOf(CacheDir));
+        } catch (...) {
+            keep();
+            throw;
+        }
+        keep();
+    });
+}
+
+// Files came, went or changed in the cache or content folders: the states of the files they
+// concern are worked out again, and only the rows whose state is another are drawn anew.
+void TForm1::RefreshChangedStates(bool cache, const QSet<QString>& contentFolders) {
+    std::vector<int> rows;
+    for (int row = 0; row < FileList->Count(); ++row) {
+        const std::string_view folder = game_.routing.FolderNameFor(FileList->FileName(row));
+        if (cache || contentFolders.contains(QString::fromUtf8(folder.data(), folder.size())))
+            rows.push_back(row);
+    }
+    FileList->RefreshStates(rows);
 }
 
 void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders) {

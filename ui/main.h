@@ -12,6 +12,7 @@
 #include "game/game_install.h"
 #include "platform/dialogs/dialogs.h"
 #include "ui/file_list.h"
+#include "ui/game_watch.h"
 #include "ui/startup_cache_read.h"
 
 namespace varnhold {
@@ -48,6 +49,11 @@ public:
     void TransferSelection(const std::string& baseFolder, bool createFolders);
     // Opens the details window of the item at `row`, beside the main window.
     void ShowDetails(int row);
+    // True once the game's folders are watched for changes made outside the window: from a
+    // moment after the window is first shown, while a game is listed.
+    bool WatchingGame() const { return watch_->Watching(); }
+    // Why the list is empty, in words, as the list shows them while it is.
+    QString EmptyListText() const;
 
 public slots:
     void Button1Click();
@@ -66,11 +72,20 @@ private:
     // Lists `items`, read from the current cache folder; then raises `error`, if any, from
     // the reading that ended them early: what was found so far is listed and the error shown.
     void ShowItems(FileListItems items, const std::exception_ptr& error);
+    // Watches the current game's folders, once watching has started (StartWatching).
+    void WatchGame();
+    void StartWatching();
+    // What changed on disk outside the window shows in the list.
+    void ReloadKeepingSelection();
+    void RefreshChangedStates(bool cache, const QSet<QString>& contentFolders);
 
     std::shared_ptr<Dialogs> dialogs_;
     GameInstall game_;  // the game UTDir holds; the FallbackGame until one is known
     std::unique_ptr<StartupCacheRead> startupRead_;
     bool shown_ = false;
+    GameWatch* watch_;
+    bool watchStarted_ = false;
+    bool readFailed_ = false;  // the last read of the index ended in an error
 };
 
 }  // namespace varnhold
