@@ -112,8 +112,10 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     const std::string& gameFolder = game.folder;
     const std::string& cacheFolder = game.cacheFolder;
     const std::string indexPath = CacheIndexOf(cacheFolder);
-    // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text. glibc
+    // takes the size only with a buffer of the caller's.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     // Each entry is written as it is found: nothing but the index is held, however many
     // entries and however long the game folder's path.
     size_t count = 0;
@@ -147,14 +149,17 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
         // that gives them exactly.
         write = [&](const CacheEntry& entry) {
             const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
-            line.assign(Printable(entry.FileName));
+            line.clear();
+            AppendPrintable(line, entry.FileName);
             line.append(1, '\t');
-            if (folder.empty())
+            if (folder.empty()) {
                 line.append(1, '-');
-            else
-                line.append(Printable(folder)).append(1, kPathSeparator);
+            } else {
+                AppendPrintable(line, folder);
+                line.append(1, kPathSeparator);
+            }
             line.append(1, '\t');
-            line.append(Printable(entry.StoredPath));
+            AppendPrintable(line, entry.StoredPath);
             line.append(1, '\n');
             std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
         };
