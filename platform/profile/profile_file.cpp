@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/files/file_read.h"
@@ -101,26 +102,68 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
+// Eight bytes at a time, each word mixed in by a multiplication; the end mixes the high bits
+// into the low ones, which pick a table's slot.
+constexpr uint64_t kHashFactor = 0x9E3779B97F4A7C15u;
+
+uint64_t MixWord(uint64_t hash, uint64_t word) {
+    hash = (hash ^ word) * kHashFactor;
+    return hash ^ (hash >> 32);
+}
+
+uint32_t FinishHash(uint64_t hash) {
+    hash ^= hash >> 33;
+    hash *= 0xFF51AFD7ED558CCDu;
+    hash ^= hash >> 33;
+    return static_cast<uint32_t>(hash);
+}
+
 uint32_t Hash32(std::string_view text) {
-    const size_t hash = std::hash<std::string_view>{}(text);
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
+    uint64_t hash = text.size();
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, sizeof word);
+        hash = MixWord(hash, word);
+    }
+    if (i < text.size()) {
+        uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        hash = MixWord(hash, word);
+    }
+    return FinishHash(hash);
+}
+
+// The word with its ASCII capitals made small, eight bytes at once; nullopt when a byte is not
+// ASCII.
+std::optional<uint64_t> FoldedAsciiWord(uint64_t word) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    if ((word & kHigh) != 0)
+        return std::nullopt;
+    const uint64_t fromA = word + kOnes * (0x80 - 'A');  // high bit: 'A' or above
+    const uint64_t pastZ = word + kOnes * (0x7F - 'Z');  // high bit: above 'Z'
+    const uint64_t capitals = fromA & ~pastZ & kHigh;
+    return word | (capitals >> 2);  // 0x20 into each capital
 }
 
 uint32_t FoldedHash(std::string_view text) {
-    // Nearly every name is short ASCII: fold it on the stack, byte for byte as FoldCase does,
-    // rather than allocate a folded copy per key.
-    char folded[64];
-    if (text.size() <= sizeof folded) {
-        bool ascii = true;
-        for (size_t i = 0; i < text.size() && ascii; ++i) {
-            const char c = text[i];
-            ascii = static_cast<unsigned char>(c) < 0x80;
-            folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        }
-        if (ascii)
-            return Hash32(std::string_view(folded, text.size()));
+    // Nearly every name is short ASCII: folded a word at a time as it is hashed, as Hash32
+    // would hash the folded copy, rather than folded into a copy of its own.
+    uint64_t hash = text.size();
+    size_t i = 0;
+    for (; i < text.size(); i += sizeof(uint64_t)) {
+        uint64_t word = 0;
+        if (text.size() - i >= sizeof word)
+            std::memcpy(&word, text.data() + i, sizeof word);
+        else
+            std::memcpy(&word, text.data() + i, text.size() - i);
+        const std::optional<uint64_t> folded = FoldedAsciiWord(word);
+        if (!folded)
+            return Hash32(FoldCase(text));
+        hash = MixWord(hash, *folded);
     }
-    return Hash32(FoldCase(text));
+    return FinishHash(hash);
 }
 
 }  // namespace
