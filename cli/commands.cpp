@@ -144,10 +144,15 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                       << ", " << PurgeJson(state.purgeDay, today) << "}";
         };
     } else {
+        // Every stored file lies in the cache folder, whose path, escaped once, starts each
+        // line's third column; it ends in a separator, so no character spans the two parts.
+        const std::string storedFolder =
+            cacheFolder.substr(0, cacheFolder.find_last_of(kPathSeparators) + 1);
+        const std::string printableFolder = Printable(storedFolder);
         // Names come from servers and folders from the game's ini: escaped, a tab inside one
         // too, so that each line holds its three columns and nothing else. --json is the form
         // that gives them exactly.
-        write = [&](const CacheEntry& entry) {
+        write = [&, storedFolder, printableFolder](const CacheEntry& entry) {
             const std::string_view folder = game.routing.FolderNameFor(entry.FileName);
             line.clear();
             AppendPrintable(line, entry.FileName);
@@ -159,9 +164,15 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                 line.append(1, kPathSeparator);
             }
             line.append(1, '\t');
-            AppendPrintable(line, entry.StoredPath);
+            if (entry.StoredPath.starts_with(storedFolder)) {
+                line.append(printableFolder);
+                AppendPrintable(line, entry.StoredPath.substr(storedFolder.size()));
+            } else {
+                AppendPrintable(line, entry.StoredPath);
+            }
             line.append(1, '\n');
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+            // Straight to stdio, which std::cout writes through too, without its sentry.
+            std::fwrite(line.data(), 1, line.size(), stdout);
         };
     }
     // Only the files not installed as they are, whose purge day is near or past.

@@ -24,6 +24,7 @@
 
 #include "platform/files/file_read.h"
 #include "platform/memory/huge_pages.h"
+#include "platform/text/name_hash.h"
 #include "platform/text/text_case.h"
 #include "platform/text/utf8.h"
 #include "platform/text/windows_1252.h"
@@ -102,36 +103,8 @@ std::string_view TrimRight(std::string_view s) {
     return s.substr(0, n);
 }
 
-// Eight bytes at a time, each word mixed in by a multiplication; the end mixes the high bits
-// into the low ones, which pick a table's slot.
-constexpr uint64_t kHashFactor = 0x9E3779B97F4A7C15u;
-
-uint64_t MixWord(uint64_t hash, uint64_t word) {
-    hash = (hash ^ word) * kHashFactor;
-    return hash ^ (hash >> 32);
-}
-
-uint32_t FinishHash(uint64_t hash) {
-    hash ^= hash >> 33;
-    hash *= 0xFF51AFD7ED558CCDu;
-    hash ^= hash >> 33;
-    return static_cast<uint32_t>(hash);
-}
-
 uint32_t Hash32(std::string_view text) {
-    uint64_t hash = text.size();
-    size_t i = 0;
-    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, sizeof word);
-        hash = MixWord(hash, word);
-    }
-    if (i < text.size()) {
-        uint64_t word = 0;
-        std::memcpy(&word, text.data() + i, text.size() - i);
-        hash = MixWord(hash, word);
-    }
-    return FinishHash(hash);
+    return NameHash(text);
 }
 
 // The word with its ASCII capitals made small, eight bytes at once; nullopt when a byte is not
@@ -150,20 +123,14 @@ std::optional<uint64_t> FoldedAsciiWord(uint64_t word) {
 uint32_t FoldedHash(std::string_view text) {
     // Nearly every name is short ASCII: folded a word at a time as it is hashed, as Hash32
     // would hash the folded copy, rather than folded into a copy of its own.
-    uint64_t hash = text.size();
-    size_t i = 0;
-    for (; i < text.size(); i += sizeof(uint64_t)) {
-        uint64_t word = 0;
-        if (text.size() - i >= sizeof word)
-            std::memcpy(&word, text.data() + i, sizeof word);
-        else
-            std::memcpy(&word, text.data() + i, text.size() - i);
-        const std::optional<uint64_t> folded = FoldedAsciiWord(word);
+    NameHasher hasher(text.size());
+    for (size_t i = 0; i < text.size(); i += sizeof(uint64_t)) {
+        const std::optional<uint64_t> folded = FoldedAsciiWord(NameHasher::WordAt(text, i));
         if (!folded)
             return Hash32(FoldCase(text));
-        hash = MixWord(hash, *folded);
+        hasher.Add(*folded);
     }
-    return FinishHash(hash);
+    return hasher.Finish();
 }
 
 }  // namespace
