@@ -211,8 +211,9 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
         return;
 
     auto progress = dialogs_->StartProgress("Varnhold", static_cast<int>(chosen.size()));
-    const ConfirmReplace confirm = [this](const std::string& name) {
-        return Confirm(*dialogs_, ReplaceQuestion(name));
+    const ConfirmReplace confirm = [this](const ReplaceQuestionFacts& facts) {
+        return Confirm(*dialogs_, ReplaceQuestion(facts.fileName)) ? ReplaceChoice::Replace
+                                                                   : ReplaceChoice::Keep;
     };
     std::vector<std::string> failures;
     TransferRun run(
