@@ -22,6 +22,7 @@
 #include "platform/dialogs/qt_dialogs.h"
 #include "platform/dialogs/qt_folder_picker.h"
 #include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main.h"
 
@@ -426,7 +427,10 @@ private slots:
     // second time the real question is answered No.
     void theWindowWithItsOwnDialogs() {
         test::TempFolder root;
-        test::MakeGameFolder(root / "UT", {{"K1", "CTF-Face][.unr", "face"}});
+        // A sound package, so that the only question is the one about the file in the way.
+        const test::TestPackage face = test::PackageNeeding("CTF-Face][", {});
+        test::MakeGameFolder(root / "UT", {{test::KeyOf(face.guid), "CTF-Face][.unr",
+                                            test::WritePackage(face).bytes}});
         test::MakeFolders(root / "export/maps");
         test::WriteFile(root / "export/maps/CTF-Face][.unr", "mine");
         TForm1 form;

@@ -4,10 +4,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "game/game_install.h"
 #include "platform/dialogs/dialogs.h"
@@ -58,6 +60,17 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    // A selected file a content folder takes, as a run copies it.
+    struct Chosen {
+        int row;
+        std::string name;
+        UTDataRec data;
+        uint64_t size = 0;  // its stored file's, once the run has looked
+    };
+    std::vector<Chosen> ChosenFiles() const;
+    // Asks once about the chosen files known to be damaged, No by default; on No they are left
+    // out.
+    void LeaveOutDamaged(std::vector<Chosen>& chosen);
     // Runs a handler; an error it raises is shown in the error box and ends only the handler.
     void Guard(const std::function<void()>& handler);
     void ShowFolder(const std::string& folder);
