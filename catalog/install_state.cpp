@@ -67,13 +67,18 @@ InstallState InstallStateOf(std::string_view fileName, const std::string& stored
     const std::optional<std::string> destination = destinations.Existing(fileName);
     if (!destination)
         return InstallState::No;
+    return StateOfExisting(storedPath, cached, *destination);
+}
+
+InstallState StateOfExisting(const std::string& storedPath, const formats::PackageReading& cached,
+                             const std::string& existing) {
     if (cached.header) {
-        const formats::PackageReading there = formats::ReadPackageFile(*destination);
+        const formats::PackageReading there = formats::ReadPackageFile(existing);
         if (!there.header)
             return InstallState::Damaged;
         return there.header->guid == cached.header->guid ? InstallState::Same : InstallState::Other;
     }
-    return SameFileBytes(storedPath, *destination) ? InstallState::Same : InstallState::Other;
+    return SameFileBytes(storedPath, existing) ? InstallState::Same : InstallState::Other;
 }
 
 bool SameFileBytes(const std::string& a, const std::string& b) {

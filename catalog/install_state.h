@@ -53,6 +53,11 @@ InstallState InstallStateOf(std::string_view fileName, const std::string& stored
                             const formats::PackageReading& cached,
                             InstallDestinations& destinations);
 
+// What `existing`, a file at the Install destination of the stored file at `storedPath` (whose
+// header reading is `cached`), is next to it: Same, Other or Damaged.
+InstallState StateOfExisting(const std::string& storedPath, const formats::PackageReading& cached,
+                             const std::string& existing);
+
 // True when both are regular files with the same bytes.
 bool SameFileBytes(const std::string& a, const std::string& b);
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalog/content_folder.h"
+#include "formats/files/package_file.h"
 #include "platform/files/file_copy.h"
 #include "platform/files/file_system.h"
 #include "platform/text/text_case.h"
@@ -49,6 +50,29 @@ std::string ReplaceQuestion(std::string_view fileName) {
     return "File " + std::string(fileName) + " already exists, replace it?";
 }
 
+std::string ReplaceQuestionDetails(const ReplaceQuestionFacts& facts) {
+    if (!facts.existing)
+        return "It is in " + facts.folder + ".";
+    const std::string where = "The file in " + facts.folder;
+    switch (*facts.existing) {
+        case InstallState::Same:
+            return where + " is the same as this one.";
+        case InstallState::Damaged:
+            return where + " is damaged.";
+        case InstallState::Other:
+        case InstallState::No:
+            break;
+    }
+    return where + " is another version.";
+}
+
+ReplaceQuestionFacts FactsOfExisting(const std::string& destination, const std::string& source) {
+    ReplaceQuestionFacts facts{NamePart(destination), FolderOf(destination), std::nullopt};
+    if (!source.empty())
+        facts.existing = StateOfExisting(source, formats::ReadPackageFile(source), destination);
+    return facts;
+}
+
 bool IsPlainFileName(std::string_view name) {
     if (name.empty() || name == "." || name == "..")
         return false;
@@ -86,26 +110,39 @@ namespace {
 
 // CopyCachedFile once the destination is known not to be a folder.
 TransferResult CopyOrAsk(const std::string& source, const std::string& destination,
-                         const ConfirmReplace& confirm) {
-    CopyResult copy = CopyFileSafely(source, destination, false);
+                         const ConfirmReplace& confirm, const CopyProgress& progress) {
+    CopyResult copy = CopyFileSafely(source, destination, false, progress);
     if (copy.outcome == CopyOutcome::DestinationExists) {
-        if (!confirm(NamePart(destination)))
-            return {TransferStatus::Kept, "", destination};
-        copy = CopyFileSafely(source, destination, true);
+        switch (confirm(FactsOfExisting(destination, source))) {
+            case ReplaceChoice::Replace:
+                break;
+            case ReplaceChoice::Keep:
+                return {TransferStatus::Kept, "", destination};
+            case ReplaceChoice::Cancel:
+                return {TransferStatus::Cancelled, "", destination};
+        }
+        copy = CopyFileSafely(source, destination, true, progress);
     }
-    if (copy.outcome == CopyOutcome::Copied)
-        return {TransferStatus::Copied, "", destination};
+    switch (copy.outcome) {
+        case CopyOutcome::Copied:
+            return {TransferStatus::Copied, "", destination};
+        case CopyOutcome::Cancelled:
+            return {TransferStatus::Cancelled, "", destination};
+        case CopyOutcome::DestinationExists:
+        case CopyOutcome::Failed:
+            break;
+    }
     return Failure(copy.reason.empty() ? std::strerror(copy.error) : copy.reason, destination);
 }
 
 }  // namespace
 
 TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm) {
+                              const ConfirmReplace& confirm, const CopyProgress& progress) {
     // Only a folder itself is in the way; a link to one is replaced like any other link.
     if (FolderExistsNoFollow(destination))
         return Failure("a folder of that name is in the way", destination);
-    return CopyOrAsk(source, destination, confirm);
+    return CopyOrAsk(source, destination, confirm, progress);
 }
 
 bool TransferRun::InsideACache(const std::string& folder, const std::string& cacheFolder) const {
@@ -172,7 +209,8 @@ TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder
 TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
                                                const std::string& cachePath,
                                                const std::string& baseFolder, bool createFolders,
-                                               const ConfirmReplace& confirm) {
+                                               const ConfirmReplace& confirm,
+                                               const CopyProgress& progress) {
     const std::string_view folderName = routing_.FolderNameFor(fileName);
     if (folderName.empty())
         return {TransferStatus::NoContentFolder, "", ""};
@@ -188,8 +226,9 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
     // meanwhile, the copy refuses it all the same.
     const std::optional<std::string> listed = ListedName(folder.path, *folder.listing, fileName);
     const std::string name = listed.value_or(fileName);
-    TransferResult result = listed ? CopyCachedFile(cachePath, folder.path + name, confirm)
-                                   : CopyOrAsk(cachePath, folder.path + name, confirm);
+    TransferResult result = listed
+                                ? CopyCachedFile(cachePath, folder.path + name, confirm, progress)
+                                : CopyOrAsk(cachePath, folder.path + name, confirm, progress);
     if (result.status == TransferStatus::Copied || result.status == TransferStatus::Kept)
         folder.listing->Add(name);
     return result;

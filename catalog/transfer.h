@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "catalog/content_folder.h"
+#include "catalog/install_state.h"
+#include "platform/files/file_copy.h"
 #include "platform/files/file_system.h"
 
 namespace varnhold {
@@ -18,6 +20,7 @@ enum class TransferStatus {
     Kept,             // the destination existed and was left as it was (answered No)
     Failed,           // nothing was written; `reason` says why
     NoContentFolder,  // no content folder takes this kind of file: skipped without a word
+    Cancelled,        // the run was stopped at this file: nothing was written for it
 };
 
 struct TransferResult {
@@ -26,11 +29,33 @@ struct TransferResult {
     std::string destination;  // where the file went or would have gone
 };
 
-// Asked with the name of an existing destination file; true replaces it.
-using ConfirmReplace = std::function<bool(const std::string& fileName)>;
+// What the replace question is about: the file in the way and what it is.
+struct ReplaceQuestionFacts {
+    std::string fileName;  // the existing file's name on disk
+    std::string folder;    // the folder it stands in, ending with the path separator
+    // Next to the file that would replace it: Same (the same package, or the same bytes),
+    // Other (another version) or Damaged (not a sound package where a package belongs).
+    // nullopt where nothing is known to compare it with.
+    std::optional<InstallState> existing;
+};
+
+enum class ReplaceChoice {
+    Replace,
+    Keep,
+    Cancel,  // stop the whole run here, keeping what it has done
+};
+
+// Asked before an existing destination file is replaced.
+using ConfirmReplace = std::function<ReplaceChoice(const ReplaceQuestionFacts&)>;
 
 // The question asked before an existing file is replaced.
 std::string ReplaceQuestion(std::string_view fileName);
+// What the question adds: where the file in the way is and what it is, e.g.
+// "The file in /games/ut/Maps/ is another version."
+std::string ReplaceQuestionDetails(const ReplaceQuestionFacts& facts);
+// The facts of the file at `destination`, compared with `source` when one is given.
+ReplaceQuestionFacts FactsOfExisting(const std::string& destination,
+                                     const std::string& source = "");
 
 // A file name from the index that can safely be joined to a folder: not empty, "." or "..",
 // and without "/", "\", ":" or control characters.
@@ -44,11 +69,11 @@ std::optional<std::string> ListedName(const std::string& folder, const FolderLis
                                       const std::string& fileName);
 
 // Copies a stored file to `destination`. When something already stands there, asks `confirm`
-// and replaces it only on Yes. A copy never leaves the destination damaged or half-written.
+// and replaces it only on Replace. A copy never leaves the destination damaged or half-written.
 // A symbolic link in the way is replaced as a link, never written through; a folder is not
-// replaced.
+// replaced. `progress` hears the bytes as they go and may stop the copy (Cancelled).
 TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm);
+                              const ConfirmReplace& confirm, const CopyProgress& progress = {});
 
 // One Install or Export: cached files copied one after the other into content folders. What
 // the run learns about each content folder (its name on disk, whether it may take files, the
@@ -66,9 +91,11 @@ public:
     // folder and an existing destination file are found without regard to letter case; a
     // missing content folder is created only when `createFolders` is set. Nothing is written
     // inside the cache folder (the folder of `cachePath`). `baseFolder` ends with "/".
+    // Cancelled when `confirm` answers Cancel or `progress` stops the copy.
     TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
                                       const std::string& baseFolder, bool createFolders,
-                                      const ConfirmReplace& confirm);
+                                      const ConfirmReplace& confirm,
+                                      const CopyProgress& progress = {});
 
 private:
     struct ContentFolder {

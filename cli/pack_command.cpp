@@ -175,7 +175,7 @@ ArchivePlan PlanArchive(const GameInstall& game, const std::vector<const CacheEn
         const auto [place, added] = taken.emplace(FoldCase(path), plan.files.size());
         if (added) {
             plan.files.emplace_back(entry, std::move(path));
-        } else if (confirm(path)) {
+        } else if (confirm(FactsOfExisting(path)) == ReplaceChoice::Replace) {
             // The earlier file leaves the archive: it too gets its line.
             auto& [earlier, earlierPath] = plan.files[place->second];
             std::cout << "replaced " << Printable(earlier->FileName) << ": " << shown
@@ -210,7 +210,7 @@ int PackZip(const GameInstall& game, const std::string& target, const TransferRe
 
     bool replace = false;
     if (EntryExists(target)) {
-        if (!confirm(target)) {
+        if (confirm(FactsOfExisting(target)) != ReplaceChoice::Replace) {
             std::cout << "kept " << shownTarget << '\n';
             return anyFailed ? kExitFailure : kExitSuccess;
         }

@@ -31,19 +31,20 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
 
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
     const bool canAsk = CanAskOnTerminal();
-    return [overwrite, canAsk, &progress](const std::string& name) {
+    return [overwrite, canAsk, &progress](const ReplaceQuestionFacts& facts) {
         switch (overwrite) {
             case Overwrite::Always:
-                return true;
+                return ReplaceChoice::Replace;
             case Overwrite::Never:
-                return false;
+                return ReplaceChoice::Keep;
             case Overwrite::Ask:
                 break;
         }
         if (!canAsk)
-            return false;
+            return ReplaceChoice::Keep;
         progress.Clear();
-        return AskYesNo(ReplaceQuestion(Printable(name)));
+        return AskYesNo(ReplaceQuestion(Printable(facts.fileName))) ? ReplaceChoice::Replace
+                                                                    : ReplaceChoice::Keep;
     };
 }
 
@@ -61,6 +62,9 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
         case TransferStatus::Failed:
             std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
             break;
+        case TransferStatus::Cancelled:
+            std::cout << "cancelled " << shown << '\n';
+            break;
     }
     std::cout.flush();
     return result.status == TransferStatus::Failed;
@@ -69,7 +73,7 @@ bool ReportFile(std::string_view verb, const std::string& shown, const TransferR
 std::optional<bool> MayReplace(const std::string& destination, const ConfirmReplace& confirm) {
     if (!EntryExists(destination))
         return false;
-    if (!confirm(NamePart(destination)))
+    if (confirm(FactsOfExisting(destination)) != ReplaceChoice::Replace)
         return std::nullopt;
     return true;
 }
@@ -82,6 +86,7 @@ TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::stri
         case CopyOutcome::DestinationExists:
             return {TransferStatus::Kept, "", destination};
         case CopyOutcome::Failed:
+        case CopyOutcome::Cancelled:
             break;
     }
     return {TransferStatus::Failed, placed.reason, destination};

@@ -88,7 +88,7 @@ Unpacked UnpackOne(const std::string& path, const FolderNames& names, WorkerPool
         return Failed(names.Problem());
     bool replace = false;
     if (EntryExists(unpacked.destination)) {
-        if (!confirm(NamePart(unpacked.destination)))
+        if (confirm(FactsOfExisting(unpacked.destination)) != ReplaceChoice::Replace)
             return {false, true, unpacked.destination, ""};
         replace = true;
     }

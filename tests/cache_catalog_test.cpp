@@ -199,8 +199,9 @@ TEST(CacheFolderTest, WindowsFindsTheCacheInAnyCaseAndCopiesWithBackslashes) {
     for (const CacheEntry& entry : catalog) {
         const TransferResult result =
             TransferRun(test::UnrealTournamentRouting())
-                .TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                                    game.Path(), false, [](const std::string&) { return false; });
+                .TransferCachedFile(
+                    std::string(entry.FileName), std::string(entry.StoredPath), game.Path(), false,
+                    [](const ReplaceQuestionFacts&) { return ReplaceChoice::Keep; });
         EXPECT_EQ(result.status, TransferStatus::Copied) << result.reason;
     }
     EXPECT_EQ(test::ReadFile(game / "Maps\\DM-Deck.unr"), "deck");

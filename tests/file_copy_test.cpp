@@ -58,6 +58,9 @@ static void PrintTo(CopyOutcome outcome, std::ostream* out) {
         case CopyOutcome::Failed:
             *out << "Failed";
             return;
+        case CopyOutcome::Cancelled:
+            *out << "Cancelled";
+            return;
     }
     *out << "CopyOutcome(" << static_cast<int>(outcome) << ")";
 }
@@ -227,9 +230,9 @@ struct Folders {
 // Copies and checks what must hold after every copy, whatever its outcome: the cache is
 // untouched and no temporary file is left anywhere.
 CopyResult Copy(const Folders& folders, const std::string& source, const std::string& destination,
-                bool replace) {
+                bool replace, const CopyProgress& progress = {}) {
     const FolderSnapshot cacheBefore(folders.cache);
-    const CopyResult result = CopyFileSafely(source, destination, replace);
+    const CopyResult result = CopyFileSafely(source, destination, replace, progress);
     test::ExpectUnchanged(cacheBefore, folders.cache);
     EXPECT_EQ(TemporaryFilesUnder(folders.root.Path()), std::vector<std::string>{});
     return result;
@@ -691,6 +694,58 @@ TEST(CopyFileSafely, WithoutReplaceLeavesAnyExistingEntryAlone) {
     }
 }
 
+// The progress hears the start, steps small enough to move a bar on a slow disk, and the end;
+// stopping it, at the start or mid-file, leaves the destination as it was and no temporary.
+TEST(CopyFileSafely, ProgressHearsTheBytesAndStopsTheCopyMidFile) {
+    constexpr std::uint64_t kSize = 3 * kMiB + 5;
+    struct Row {
+        const char* what;
+        bool existing;                 // an older file stands at the destination (replaced)
+        std::optional<size_t> stopAt;  // the report that answers false, if any
+    };
+    const Row rows[] = {{"whole, new", false, std::nullopt},
+                        {"whole, replacing", true, std::nullopt},
+                        {"stopped at the start", false, 0},
+                        {"stopped mid-file, new", false, 1},
+                        {"stopped mid-file, replacing", true, 2}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folders f;
+        const std::string source = f.cache + "Music.umx";
+        WriteFile(source, Pattern(kSize));
+        if (row.existing)
+            WriteFile(f.game + "Music.umx", "older");
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> heard;
+        const CopyProgress progress = [&](std::uint64_t copied, std::uint64_t total) {
+            heard.emplace_back(copied, total);
+            return !row.stopAt || heard.size() <= *row.stopAt;
+        };
+
+        const CopyResult result = Copy(f, source, f.game + "Music.umx", row.existing, progress);
+
+        ASSERT_FALSE(heard.empty());
+        EXPECT_EQ(heard.front(), std::make_pair(std::uint64_t{0}, kSize));
+        for (size_t i = 1; i < heard.size(); ++i) {
+            EXPECT_GE(heard[i].first, heard[i - 1].first);
+            EXPECT_LE(heard[i].first - heard[i - 1].first, 2 * kMiB);
+            EXPECT_EQ(heard[i].second, kSize);
+        }
+        if (row.stopAt) {
+            EXPECT_EQ(result.outcome, CopyOutcome::Cancelled);
+            EXPECT_EQ(heard.size(), *row.stopAt + 1);
+            if (row.existing)
+                EXPECT_EQ(ReadFile(f.game + "Music.umx"), "older");
+            else
+                EXPECT_EQ(ListFolder(f.game), "");
+        } else {
+            ExpectCopied(result);
+            EXPECT_EQ(heard.back(), std::make_pair(kSize, kSize));
+            EXPECT_GE(heard.size(), 4u);
+            EXPECT_TRUE(SameBytes(f.game + "Music.umx", source));
+        }
+    }
+}
+
 TEST(CopyFileSafely, ReplaceSwapsInTheNewFileWithoutWritingThroughTheOldOne) {
     Folders f;
     const std::string source = f.cache + "Botpack.u";
@@ -1146,8 +1201,9 @@ TEST(CopyFileSafely, WindowsAFileAnotherProgramHoldsIsLeftAndTheReasonSaysSo) {
             EXPECT_EQ(copy.reason, inUse);
             const TransferResult install =
                 TransferRun(test::UnrealTournamentRouting())
-                    .TransferCachedFile("DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
-                                        [](const std::string&) { return true; });
+                    .TransferCachedFile(
+                        "DM-Deck.unr", root / "Cache\\K.uxx", root.Path(), false,
+                        [](const ReplaceQuestionFacts&) { return ReplaceChoice::Replace; });
             EXPECT_EQ(install.status, TransferStatus::Failed);
             EXPECT_EQ(install.reason, inUse);
             EXPECT_EQ(ListFolder(root / "Maps"), "DM-Deck.unr");

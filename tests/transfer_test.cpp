@@ -20,6 +20,7 @@
 #ifndef _WIN32
 #include "tests/support/file_permissions.h"
 #endif
+#include "tests/support/package_writer.h"
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -42,12 +43,12 @@ TEST(ReplaceQuestionTest, NamesTheFile) {
 
 namespace fs = std::filesystem;
 
-bool Yes(const std::string&) {
-    return true;
+ReplaceChoice Yes(const ReplaceQuestionFacts&) {
+    return ReplaceChoice::Replace;
 }
 
-bool No(const std::string&) {
-    return false;
+ReplaceChoice No(const ReplaceQuestionFacts&) {
+    return ReplaceChoice::Keep;
 }
 
 #ifndef _WIN32  // symbolic links, which Wine does not make
@@ -67,9 +68,10 @@ TEST(TransferCachedFileTest, ALinkToAFolderInTheWayIsReplacedAsALink) {
         const TransferResult result =
             TransferRun(test::UnrealTournamentRouting())
                 .TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", root / "game/", false,
-                                    [&](const std::string& name) {
-                                        asked.push_back(name);
-                                        return answer;
+                                    [&](const ReplaceQuestionFacts& facts) {
+                                        asked.push_back(facts.fileName);
+                                        return answer ? ReplaceChoice::Replace
+                                                      : ReplaceChoice::Keep;
                                     });
 
         EXPECT_EQ(asked, std::vector<std::string>{"DM-Deck.unr"});
@@ -241,9 +243,9 @@ TEST(TransferRunTest, FindsTheFilesItAddedWithoutRegardToCase) {
     test::WriteFile(root / "Cache/B.uxx", "second");
     test::MakeFolders(root / "game/Maps");
     std::vector<std::string> asked;
-    const ConfirmReplace confirm = [&](const std::string& name) {
-        asked.push_back(name);
-        return true;
+    const ConfirmReplace confirm = [&](const ReplaceQuestionFacts& facts) {
+        asked.push_back(facts.fileName);
+        return ReplaceChoice::Replace;
     };
 
     TransferRun run(test::UnrealTournamentRouting());
@@ -260,6 +262,64 @@ TEST(TransferRunTest, FindsTheFilesItAddedWithoutRegardToCase) {
     EXPECT_EQ(test::ReadFile(root / "game/Maps/DM-Deck.unr"), "second");
 }
 
+// The replace question is told where the file in the way is and what it is next to the cached
+// one; Cancel keeps it and stops at that file.
+TEST(TransferRunTest, TheReplaceQuestionSaysWhereAndWhatStandsThere) {
+    const std::string cached = test::WritePackage(test::PackageNeeding("deck", {})).bytes;
+    struct Row {
+        std::string there;
+        ReplaceChoice answer;
+        std::string details;  // after "The file in <Maps> "
+        TransferStatus status;
+    };
+    const Row rows[] = {
+        {cached, ReplaceChoice::Keep, "is the same as this one.", TransferStatus::Kept},
+        {test::WritePackage(test::PackageNeeding("other", {})).bytes, ReplaceChoice::Replace,
+         "is another version.", TransferStatus::Copied},
+        {"not a package", ReplaceChoice::Cancel, "is damaged.", TransferStatus::Cancelled},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.details);
+        test::TempFolder root;
+        test::WriteFile(root / "Cache/K.uxx", cached);
+        test::WriteFile(root / "game/Maps/DM-Deck.unr", row.there);
+        std::vector<ReplaceQuestionFacts> asked;
+        const ConfirmReplace confirm = [&](const ReplaceQuestionFacts& facts) {
+            asked.push_back(facts);
+            return row.answer;
+        };
+
+        const TransferResult result = TransferRun(test::UnrealTournamentRouting())
+                                          .TransferCachedFile("dm-deck.unr", root / "Cache/K.uxx",
+                                                              root / "game/", false, confirm);
+
+        const std::string maps = (root / "game/") + "Maps" + kPathSeparator;
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].fileName, "DM-Deck.unr");
+        EXPECT_EQ(asked[0].folder, maps);
+        EXPECT_EQ(ReplaceQuestionDetails(asked[0]), "The file in " + maps + " " + row.details);
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(test::ReadFile(root / "game/Maps/DM-Deck.unr"),
+                  row.status == TransferStatus::Copied ? cached : row.there);
+        EXPECT_EQ(test::ListFolder(root / "game/Maps"), "DM-Deck.unr");
+    }
+}
+
+// Stopping the copy through its progress stops the file: nothing of it is left.
+TEST(TransferRunTest, ACopyStoppedByItsProgressIsCancelledAndLeavesNothing) {
+    test::TempFolder root;
+    test::WriteFile(root / "Cache/K.uxx", std::string(3 << 20, 'x'));
+    test::MakeFolders(root / "game/Maps");
+
+    const TransferResult result =
+        TransferRun(test::UnrealTournamentRouting())
+            .TransferCachedFile("DM-Deck.unr", root / "Cache/K.uxx", root / "game/", false, Yes,
+                                [](std::uint64_t copied, std::uint64_t) { return copied == 0; });
+
+    EXPECT_EQ(result.status, TransferStatus::Cancelled);
+    EXPECT_EQ(test::ListFolder(root / "game/Maps"), "");
+}
+
 // A file another program puts in the folder after the run listed it is still never replaced
 // unasked: the copy itself refuses an existing name.
 TEST(TransferRunTest, AFileAddedMeanwhileIsNotReplacedUnasked) {
@@ -268,9 +328,9 @@ TEST(TransferRunTest, AFileAddedMeanwhileIsNotReplacedUnasked) {
     test::WriteFile(root / "Cache/B.uxx", "second");
     test::MakeFolders(root / "game/Maps");
     std::vector<std::string> asked;
-    const ConfirmReplace confirm = [&](const std::string& name) {
-        asked.push_back(name);
-        return false;
+    const ConfirmReplace confirm = [&](const ReplaceQuestionFacts& facts) {
+        asked.push_back(facts.fileName);
+        return ReplaceChoice::Keep;
     };
 
     TransferRun run(test::UnrealTournamentRouting());
@@ -382,8 +442,7 @@ TEST(TransferCachedFileTest, AWriteThatFailsMidwayChangesNothing) {
         for (const char* name : {"Big.unr", "New.unr"}) {
             const TransferResult result =
                 TransferRun(test::UnrealTournamentRouting())
-                    .TransferCachedFile(name, stored, root / "game/", false,
-                                        [](const std::string&) { return true; });
+                    .TransferCachedFile(name, stored, root / "game/", false, Yes);
             report += std::to_string(static_cast<int>(result.status)) + ":" + result.reason + "\n";
         }
         (void)!::write(pipeFds[1], report.data(), report.size());

@@ -291,20 +291,32 @@ void TForm1::TransferSelection(const std::string& baseFolder, bool createFolders
                 cancelled = true;
                 break;
             }
-            const ConfirmReplace confirm = [&](const std::string& existing) {
+            const ConfirmReplace confirm = [&](const ReplaceQuestionFacts& facts) {
                 if (replaceAll)
-                    return *replaceAll;
+                    return *replaceAll ? ReplaceChoice::Replace : ReplaceChoice::Keep;
                 DialogButton answer = DialogButton::No;
                 work.OnWaitingThread([&] {
-                    answer = AskOfOneInRun(*dialogs_, ReplaceQuestion(existing), "", i + 1 < count);
+                    answer = AskOfOneInRun(*dialogs_, ReplaceQuestion(facts.fileName),
+                                           ReplaceQuestionDetails(facts), i + 1 < count);
                 });
                 if (answer == DialogButton::YesToAll || answer == DialogButton::NoToAll)
                     replaceAll = answer == DialogButton::YesToAll;
-                cancelled = answer == DialogButton::Cancel;
-                return answer == DialogButton::Yes || answer == DialogButton::YesToAll;
+                if (answer == DialogButton::Cancel)
+                    return ReplaceChoice::Cancel;
+                return answer == DialogButton::Yes || answer == DialogButton::YesToAll
+                           ? ReplaceChoice::Replace
+                           : ReplaceChoice::Keep;
+            };
+            // Never backwards: a file in the way is read once more after the question.
+            const CopyProgress bytes = [&](uint64_t copiedBytes, uint64_t) {
+                if (copyPace_)
+                    copyPace_(copiedBytes);
+                done = std::max(done.load(), before + copiedBytes);
+                return !stop;
             };
             const TransferResult result = run.TransferCachedFile(
-                name, chosen[i].data.CachePath, baseFolder, createFolders, confirm);
+                name, chosen[i].data.CachePath, baseFolder, createFolders, confirm, bytes);
+            cancelled = result.status == TransferStatus::Cancelled;
             if (result.status == TransferStatus::Copied)
                 ++copied;
             if (result.status == TransferStatus::Failed)

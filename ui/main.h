@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "game/game_install.h"
@@ -48,6 +49,9 @@ public:
     void LoadCacheIndex(const std::string& indexPath);
     // Copies the selected items to baseFolder + content folder + file name.
     void TransferSelection(const std::string& baseFolder, bool createFolders);
+    // Has `pace` called on the copying thread at each step of a copy's bytes, before the step is
+    // told on: tests make a slow disk of it.
+    void SetCopyPace(std::function<void(uint64_t copied)> pace) { copyPace_ = std::move(pace); }
     // Opens the details window of the item at `row`, beside the main window.
     void ShowDetails(int row);
 
@@ -84,6 +88,7 @@ private:
     GameInstall game_;  // the game UTDir holds; the FallbackGame until one is known
     std::unique_ptr<StartupCacheRead> startupRead_;
     bool shown_ = false;
+    std::function<void(uint64_t copied)> copyPace_;
 };
 
 }  // namespace varnhold

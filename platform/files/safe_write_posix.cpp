@@ -14,6 +14,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -156,8 +157,30 @@ bool CopyFileRangeUnusable(int error) {
            error == ENOTSUP || error == EPERM || error == EBADF || error == ETXTBSY;
 }
 
-// Returns 0 or the errno of the failure.
-int ReadWriteCopy(int from, int to) {
+// What a copy with progress reports: after each step of this many bytes, which a slow disk
+// (a few MB a second) still writes in well under a tenth of a second to half a second.
+constexpr size_t kProgressStep = size_t{1} << 20;
+
+// Counts the bytes a copy has moved and tells the caller's progress; false once it asks to
+// stop. Without a callback it costs one test per step.
+class ProgressCount {
+public:
+    ProgressCount(const CopyProgress& progress, off_t size)
+        : progress_(progress), total_(static_cast<std::uint64_t>(size)) {}
+    bool Reporting() const { return static_cast<bool>(progress_); }
+    bool Moved(size_t bytes) {
+        copied_ += bytes;
+        return !progress_ || progress_(std::min(copied_, total_), total_);
+    }
+
+private:
+    const CopyProgress& progress_;
+    std::uint64_t total_;
+    std::uint64_t copied_ = 0;
+};
+
+// Returns 0, ECANCELED when the progress asked to stop, or the errno of the failure.
+int ReadWriteCopy(int from, int to, ProgressCount& count) {
     struct Free {
         void operator()(char* memory) const { std::free(memory); }
     };
@@ -166,6 +189,7 @@ int ReadWriteCopy(int from, int to) {
         static_cast<char*>(std::aligned_alloc(kPageSize, kBufferSize)));
     if (!buffer)
         return ENOMEM;
+    size_t sinceReport = 0;
     for (;;) {
         const ssize_t got = ::read(from, buffer.get(), kBufferSize);
         if (got == 0)
@@ -186,16 +210,26 @@ int ReadWriteCopy(int from, int to) {
                 return EIO;
             done += put;
         }
+        sinceReport += static_cast<size_t>(got);
+        if (sinceReport >= kProgressStep) {
+            if (!count.Moved(sinceReport))
+                return ECANCELED;
+            sinceReport = 0;
+        }
     }
 }
 
-int CopyAll(int from, int to, off_t size) {
+int CopyAll(int from, int to, off_t size, ProgressCount& count) {
+    // One call moves a whole file unless the caller wants to hear how it goes.
+    const size_t chunk = count.Reporting() ? kProgressStep : kCopyChunk;
     bool copiedAny = false;
     for (off_t done = 0;;) {
-        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, kCopyChunk, 0);
+        const ssize_t copied = ::copy_file_range(from, nullptr, to, nullptr, chunk, 0);
         if (copied > 0) {
             copiedAny = true;
             done += copied;
+            if (!count.Moved(static_cast<size_t>(copied)))
+                return ECANCELED;
             // Saves the call that would only find the end: most stored files take one call.
             if (done >= size)
                 return 0;
@@ -214,20 +248,22 @@ int CopyAll(int from, int to, off_t size) {
             return errno;
         break;
     }
-    return ReadWriteCopy(from, to);
+    return ReadWriteCopy(from, to, count);
 }
 
 // Copies from both descriptors' current offsets to the end of `from`: by the kernel's copy where
 // it can, else by reading and writing. `size` is what `from` held when it was opened: once that
 // much is copied the copy ends without asking for more (a file that grew meanwhile is the
-// caller's to notice). Returns 0 or the errno of the failure.
+// caller's to notice). Returns 0, ECANCELED when `progress` asked to stop, or the errno of the
+// failure.
 //
 // A file-size limit (`ulimit -f`) met on the way fails the copy with EFBIG. The kernel also
 // sends SIGXFSZ, which would end the whole program; it is held back for the copy and dropped,
 // so one file too large fails alone and the next is still tried.
-int CopyBytes(int from, int to, off_t size) {
+int CopyBytes(int from, int to, off_t size, const CopyProgress& progress) {
     FileSizeSignalHeld held;
-    const int error = CopyAll(from, to, size);
+    ProgressCount count(progress, size);
+    const int error = CopyAll(from, to, size, count);
     if (error != 0)
         held.Drop();
     return error;
@@ -490,7 +526,8 @@ bool SameTime(const timespec& a, const timespec& b) {
 
 }  // namespace
 
-CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace) {
+CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
+                          const CopyProgress& progress) {
     if (source.find('\0') != std::string::npos)
         return Failure(ENOENT, "the stored file is missing");
     if (destination.find('\0') != std::string::npos)
@@ -548,8 +585,13 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return error == EEXIST ? Failure(error, "no free name for a temporary file")
                                : InFolder(Failure(error), folderPath);
     }
-    if (const int error = CopyBytes(in.Get(), target.Descriptor(), sourceStat.st_size); error != 0)
-        return Failure(error);
+    const auto total = static_cast<std::uint64_t>(sourceStat.st_size);
+    if (progress && !progress(0, total))
+        return {CopyOutcome::Cancelled, ECANCELED, ""};
+    if (const int error = CopyBytes(in.Get(), target.Descriptor(), sourceStat.st_size, progress);
+        error != 0)
+        return error == ECANCELED ? CopyResult{CopyOutcome::Cancelled, ECANCELED, ""}
+                                  : Failure(error);
 
     // A stored file written to while it was read gives a copy of neither version. Its size or
     // modification time shows that; the copy is then thrown away.
@@ -565,7 +607,11 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(errno);
     // No fdatasync: it made copies several times slower than cp, and the game's files can be
     // copied again from the cache should a crash lose them.
-    return InFolder(replace ? target.PlaceReplacing(name) : target.PlaceNew(name), folderPath);
+    const CopyResult placed =
+        InFolder(replace ? target.PlaceReplacing(name) : target.PlaceNew(name), folderPath);
+    if (progress && placed.outcome == CopyOutcome::Copied)
+        progress(total, total);
+    return placed;
 }
 
 // ---------------------------------------------------------------------------------------------

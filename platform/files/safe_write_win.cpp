@@ -7,6 +7,7 @@
 // included. Windows' errors are told in the words and errno the rest of the program uses.
 #include "platform/files/safe_write_win.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstddef>
@@ -362,9 +363,11 @@ std::pair<std::string, std::string> SplitDestination(const std::string& destinat
     return {destination.substr(0, atRoot ? cut + 1 : cut), destination.substr(cut + 1)};
 }
 
-// Returns 0 or the error of the failure.
-DWORD CopyBytes(HANDLE from, HANDLE to) {
+// Returns 0, ERROR_CANCELLED when `progress` asked to stop, or the error of the failure. Each
+// step is one buffer, small enough to report and to stop within a fraction of a second.
+DWORD CopyBytes(HANDLE from, HANDLE to, std::uint64_t total, const CopyProgress& progress) {
     std::vector<char> buffer(kBufferSize);
+    std::uint64_t copied = 0;
     for (;;) {
         DWORD got = 0;
         if (::ReadFile(from, buffer.data(), kBufferSize, &got, nullptr) == 0)
@@ -379,6 +382,9 @@ DWORD CopyBytes(HANDLE from, HANDLE to) {
                 return ERROR_WRITE_FAULT;
             done += put;
         }
+        copied += got;
+        if (progress && !progress(std::min(copied, total), total))
+            return ERROR_CANCELLED;
     }
 }
 
@@ -391,7 +397,8 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, HANDLE other) {
 
 }  // namespace
 
-CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace) {
+CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
+                          const CopyProgress& progress) {
     if (source.find('\0') != std::string::npos)
         return Failure(ERROR_FILE_NOT_FOUND, "the stored file is missing");
     if (destination.find('\0') != std::string::npos)
@@ -467,8 +474,12 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         if (::SetFilePointerEx(out.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0)
             return Failure(::GetLastError());
     }
-    if (const DWORD error = CopyBytes(in.Get(), out.Get()); error != 0)
-        return Failure(error);
+    const auto total = static_cast<std::uint64_t>(size.QuadPart);
+    if (progress && !progress(0, total))
+        return {CopyOutcome::Cancelled, ECANCELED, ""};
+    if (const DWORD error = CopyBytes(in.Get(), out.Get(), total, progress); error != 0)
+        return error == ERROR_CANCELLED ? CopyResult{CopyOutcome::Cancelled, ECANCELED, ""}
+                                        : Failure(error);
     // The stored file may have shrunk while it was read: no stale bytes past its end.
     if (::SetEndOfFile(out.Get()) == 0)
         return Failure(::GetLastError());
@@ -481,8 +492,11 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     basic.LastWriteTime.HighPart = static_cast<LONG>(sourceInfo.ftLastWriteTime.dwHighDateTime);
     basic.FileAttributes = FILE_ATTRIBUTE_NORMAL;
     // A refusal at the last step is the folder's, or that of a program holding the file.
-    return PlacementResult(out.Place(wideDestination, basic, replace), folderPath, wideDestination,
-                           replace);
+    const CopyResult placed = PlacementResult(out.Place(wideDestination, basic, replace),
+                                              folderPath, wideDestination, replace);
+    if (progress && placed.outcome == CopyOutcome::Copied)
+        progress(total, total);
+    return placed;
 }
 
 // ---------------------------------------------------------------------------------------------
