@@ -480,7 +480,7 @@ private slots:
         game.routing = test::UnrealTournamentRouting();
         const std::string problem =
             CachedFileStates(game).ProblemOf("Cut.unr", f.cache + cut.key + ".uxx");
-        QVERIFY(!problem.empty());
+        QCOMPARE(problem, std::string("cut short after 40 of at least 44 bytes, in the header"));
         QCOMPARE(QString::fromStdString(f.Questions()),
                  question.isEmpty()
                      ? QString()
