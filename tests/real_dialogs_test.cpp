@@ -151,9 +151,11 @@ private slots:
             {QMessageBox::YesToAll, DialogButton::YesToAll},
             {QMessageBox::NoToAll, DialogButton::NoToAll},
             {QMessageBox::No, DialogButton::No}};
-        for (const auto& [clicked, answer] : answers) {
-            WhenModalOpens<QMessageBox>([&](QMessageBox* box) { box->button(clicked)->click(); });
-            QCOMPARE(AskOfOneInRun(dialogs, question, details, true), answer);
+        for (const auto& answer : answers) {
+            const QMessageBox::StandardButton clicked = answer.first;
+            WhenModalOpens<QMessageBox>(
+                [clicked](QMessageBox* box) { box->button(clicked)->click(); });
+            QCOMPARE(AskOfOneInRun(dialogs, question, details, true), answer.second);
         }
         WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
             buttons = ButtonTexts(box);
