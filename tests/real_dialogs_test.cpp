@@ -473,18 +473,18 @@ private slots:
         const test::TestPackage big = test::PackageNeeding("DM-Big", {});
         const std::string cache = test::MakeGameFolder(
             root / "UT", {{test::KeyOf(big.guid), "DM-Big.unr",
-                           test::WritePackage(big).bytes + std::string(12 << 20, 'x')}});
+                           test::WritePackage(big).bytes + std::string(20 << 20, 'x')}});
         TForm1 form;
         CacheDir = cache;
         form.LoadCacheIndex(cache + "cache.ini");
         form.FileList->SetSelected(0, true);
-        // A mebibyte every 100 ms: the dialog shows after a second, a few steps in.
+        // A mebibyte every 100 ms: the dialog shows after a second, about half way.
         form.SetCopyPace(
             [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
         int shownValue = -1;
         QString end;
         WhenModalOpens<QProgressDialog>([&](QProgressDialog* dialog) {
-            QTimer::singleShot(150, dialog, [&shownValue, dialog] {
+            QTimer::singleShot(50, dialog, [&shownValue, dialog] {
                 shownValue = dialog->value();
                 dialog->findChild<QPushButton*>()->click();
             });

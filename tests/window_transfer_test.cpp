@@ -497,7 +497,7 @@ private slots:
     // A slow destination: the bar moves by bytes within a file over the whole run, and a Cancel
     // mid-file stops that file, leaving nothing of it, and the rest untouched.
     void cancelStopsMidFileAndLeavesNothingOfIt() {
-        const std::string big(4 << 20, 'b');  // four of the copy's steps
+        const std::string big(8 << 20, 'b');  // eight of the copy's steps
         Fixture f({{"A", "One.unr", "1"}, {"B", "Big.unr", big}, {"C", "Three.unr", "3"}});
         f.form.SetCopyPace(
             [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
