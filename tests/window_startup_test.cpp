@@ -15,6 +15,7 @@
 #include "tests/support/file_permissions.h"
 #endif
 #include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main.h"
@@ -260,10 +261,13 @@ private slots:
     // keyboard alone installs a selection: Tab to the list, the arrows pick, Alt+I installs.
     void theKeyboardAloneInstallsASelection() {
         Setup setup;
-        test::MakeGameFolder(setup.game, {{"K1", "DM-Deck.unr", "K1"},
-                                          {"K2", "Skins.utx", "K2"},
-                                          {"K3", "Song.umx", "K3"},
-                                          {"K4", "Mod.u", "K4"}});
+        // Sound packages: nothing is asked about them before they are copied.
+        std::vector<test::CachedFile> files;
+        for (const char* name : {"DM-Deck.unr", "Skins.utx", "Song.umx", "Mod.u"}) {
+            const test::TestPackage package = test::PackageNeeding(name, {});
+            files.push_back({test::KeyOf(package.guid), name, test::WritePackage(package).bytes});
+        }
+        test::MakeGameFolder(setup.game, files);
         test::MakeWinePrefix(setup.prefix, setup.root / "drive", "");
         test::AddInstalledApp(setup.prefix, "UnrealTournament",
                               R"("Folder"="C:\\Games\\UnrealTournament")");

@@ -157,9 +157,10 @@ bool CopyFileRangeUnusable(int error) {
            error == ENOTSUP || error == EPERM || error == EBADF || error == ETXTBSY;
 }
 
-// What a copy with progress reports: after each step of this many bytes, which a slow disk
-// (a few MB a second) still writes in well under a tenth of a second to half a second.
-constexpr size_t kProgressStep = size_t{1} << 20;
+// What a copy with progress reports: after each step of this many bytes, which even a slow
+// disk or network share (2.5 MB a second) writes within a tenth of a second, so a bar moves and
+// a stop is heard in time.
+constexpr size_t kProgressStep = size_t{256} << 10;
 
 // Counts the bytes a copy has moved and tells the caller's progress; false once it asks to
 // stop. Without a callback it costs one test per step.
