@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
     RegisterSized("CatalogReadReused", CatalogReadReused, {100000});
     RegisterSized("CatalogReadVsFolder", CatalogReadVsFolder, {100000});
     RegisterSized("ListProcess", ListProcess, {10000, 100000});
+    RegisterSized("ListProcessWinePrefix", ListProcessWinePrefix, {100000});
     MedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
 
@@ -47,10 +48,12 @@ int main(int argc, char** argv) {
                counter("CatalogReadReused/100000", "x_floor"), 0);
     PrintRatio(out, "catalog / folder floor at 100,000",
                counter("CatalogReadVsFolder/100000", "x_folder"), 0);
-    PrintRatio(out, "varnhold-cli list / folder floor at 10,000 (processes)",
+    PrintRatio(out, "list --game / folder floor at 10,000 (processes)",
                counter("ListProcess/10000", "x_folder"), 0);
-    PrintRatio(out, "varnhold-cli list / folder floor at 100,000 (processes)",
-               counter("ListProcess/100000", "x_folder"), 2.0);
+    PrintRatio(out, "list --game / folder floor at 100,000 (processes)",
+               counter("ListProcess/100000", "x_folder"), 1.3);
+    PrintRatio(out, "list, game in a Wine prefix / folder floor at 100,000",
+               counter("ListProcessWinePrefix/100000", "x_folder"), 1.3);
     benchmark::Shutdown();
     return 0;
 }

@@ -2,7 +2,7 @@
 # Installs new 1 KB map files into an empty Maps folder with `varnhold-cli install --all`, beside
 # one cp of the same stored files into an empty folder, at 1,000, 5,000 and 20,000 files. The two
 # alternate, one whole process at a time, each run timed by hyperfine; the order flips every
-# round. Prints each tool's median at each size, their ratio (target: Varnhold at most 2.5 times
+# round. Prints each tool's median at each size, their ratio (target: Varnhold at most 1.1 times
 # cp) and how the time grows with the number of files (target: as cp's, that is linearly).
 #
 # Usage: bench/compare-install.sh [VARNHOLD_CLI] [ROUNDS]
@@ -87,8 +87,8 @@ for count in sizes:
               f"min {min(t):7.3f} s   max {max(t):7.3f} s   "
               f"{statistics.median(t) / count * 1e6:6.1f} us a file")
     ratio = medians[("varnhold", count)] / medians[("cp", count)]
-    verdict = "MET" if ratio <= 2.5 else "MISSED"
-    print(f"    {'Varnhold / cp':28s} {ratio:7.2f}   target <= 2.5   {verdict}")
+    verdict = "MET" if ratio <= 1.1 else "MISSED"
+    print(f"    {'Varnhold / cp':28s} {ratio:7.2f}   target <= 1.1   {verdict}")
 if len(sizes) > 1:
     # Linear: the time grows with the files as cp's does, give or take a quarter.
     first, last = sizes[0], sizes[-1]

@@ -11,4 +11,8 @@ namespace varnhold::bench {
 // varnhold-cli to time instead (an older build, for a before-and-after).
 void ListProcess(benchmark::State& state);
 
+// The same with `varnhold-cli list` alone, the game found as at start: through a Wine prefix
+// ($WINEPREFIX) whose system.reg, of about the size of a fresh prefix's, names it.
+void ListProcessWinePrefix(benchmark::State& state);
+
 }  // namespace varnhold::bench

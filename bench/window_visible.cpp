@@ -16,6 +16,7 @@
 
 #include "bench/probe_process.h"
 #include "bench/run_folder.h"
+#include "bench/wine_prefix_fixture.h"
 #include "ui/app_icon.h"
 #include "ui/main.h"
 
@@ -24,22 +25,6 @@ namespace varnhold::bench {
 namespace {
 
 namespace fs = std::filesystem;
-
-// A Wine prefix whose registry names `gameFolder` (ending in "/") as the game's folder: drive
-// c: leads to the folder above it.
-std::string PrefixFor(const std::string& gameFolder, const std::string& name) {
-    const fs::path game = fs::path(gameFolder).parent_path();
-    const std::string prefix = RunFolder() + "/" + name;
-    fs::create_directories(prefix + "/dosdevices");
-    const fs::path drive = prefix + "/dosdevices/c:";
-    if (!fs::is_symlink(drive))
-        fs::create_directory_symlink(game.parent_path(), drive);
-    std::ofstream(prefix + "/system.reg")
-        << "WINE REGISTRY Version 2\n\n"
-        << "[Software\\\\Unreal Technology\\\\Installed Apps\\\\UnrealTournament] 1797153157\n"
-        << "\"Folder\"=\"C:\\\\" << game.filename().string() << "\"\n";
-    return prefix;
-}
 
 // A game folder whose cache index lists nothing.
 std::string EmptyGame() {
@@ -87,8 +72,8 @@ std::optional<TimeToVisible> MeasureTimeToVisible(const std::string& self,
                                                   const GeneratedCache& large, int pairs) {
     const char* old = std::getenv("WINEPREFIX");
     const std::string kept = old != nullptr ? old : "";
-    const std::string emptyPrefix = PrefixFor(EmptyGame(), "visible-prefix-empty");
-    const std::string largePrefix = PrefixFor(large.gameFolder, "visible-prefix-large");
+    const std::string emptyPrefix = WinePrefixFor(EmptyGame(), "visible-prefix-empty");
+    const std::string largePrefix = WinePrefixFor(large.gameFolder, "visible-prefix-large");
     TimeToVisible times;
     bool failed = false;
     OneRun(self, emptyPrefix, 0);  // the program's files into the page cache

@@ -1,6 +1,7 @@
 #include "catalog/stored_file_lookup.h"
 
 #include <array>
+#include <cstring>
 #include <system_error>
 #include <utility>
 
@@ -34,8 +35,14 @@ std::string_view GuidOfSuffixedKey(std::string_view key) {
 // A key is joined to the cache folder as it stands, so one that could step out of that folder
 // (a path separator in it) names no stored file.
 bool CanNameStoredFile(std::string_view key) {
-    return key.find_first_of(kPathSeparators) == std::string_view::npos &&
-           key.find('\0') == std::string_view::npos;
+    // A memchr for each byte that may not be there: find_first_of asks memchr once per byte.
+    if (std::memchr(key.data(), '\0', key.size()) != nullptr)
+        return false;
+    for (const char separator : kPathSeparators) {
+        if (std::memchr(key.data(), separator, key.size()) != nullptr)
+            return false;
+    }
+    return true;
 }
 
 // Lookups are handed to the caller in batches of this many: a lock per batch, not per key.
@@ -183,13 +190,15 @@ std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
         if (error)
             std::rethrow_exception(error);
     }
-    if (const FolderFiles::Id id = found_[i]; id != FolderFiles::kNone)
-        return files_->NameOf(id);
-    // Not under its exact name: in another letter case, or the folder could not be listed.
-    // Only the lookups of exact names run beside this, and they change nothing.
     const std::string_view key = (*entries_)[i].key;
     if (!PrimaryName(key, name_))
         return std::nullopt;
+    // Found under exactly the name the key makes: that name, made again from the key, which is
+    // read in order, rather than read back from the listing at random (a cache miss a key).
+    if (found_[i] != FolderFiles::kNone)
+        return std::string_view(name_);
+    // Not under its exact name: in another letter case, or the folder could not be listed.
+    // Only the lookups of exact names run beside this, and they change nothing.
     if (std::optional<std::string_view> found = files_->FindFile(name_))
         return found;
     if (name_.size() == namePrefix_.size() + key.size() + naming_.extension.size())

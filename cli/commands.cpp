@@ -149,8 +149,10 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     const GameInstall game = GameFor(given);
     const std::string& cacheFolder = game.cacheFolder;
     const std::string indexPath = CacheIndexOf(cacheFolder);
-    // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text.
-    std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+    // Large blocks rather than stdio's 4 KiB: 100,000 entries are some 10 MB of text. glibc
+    // takes the size only with a buffer of the caller's.
+    static char outputBuffer[1 << 16];
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
     // Each entry is written as it is found: nothing but the index is held, however many
     // entries and however long the game folder's path.
     size_t count = 0;
@@ -190,21 +192,35 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                       << ", " << PurgeJson(state.purgeDay, today) << "}";
         };
     } else {
+        // Every stored file lies in the cache folder, whose path, escaped once, starts each
+        // line's third column; it ends in a separator, so no character spans the two parts.
+        const std::string storedFolder =
+            cacheFolder.substr(0, cacheFolder.find_last_of(kPathSeparators) + 1);
+        const std::string printableFolder = Printable(storedFolder);
         // Names come from servers and folders from the game's ini: escaped, a tab inside one
         // too, so that each line holds its three columns and nothing else. --json is the form
         // that gives them exactly.
-        write = [&](const CacheEntry& entry) {
+        write = [&, storedFolder, printableFolder](const CacheEntry& entry) {
             const std::string_view folder = folders.Of(entry.FileName);
-            line.assign(Printable(entry.FileName));
+            line.clear();
+            AppendPrintable(line, entry.FileName);
             line.append(1, '\t');
-            if (folder.empty())
+            if (folder.empty()) {
                 line.append(1, '-');
-            else
-                line.append(Printable(folder)).append(1, kPathSeparator);
+            } else {
+                AppendPrintable(line, folder);
+                line.append(1, kPathSeparator);
+            }
             line.append(1, '\t');
-            line.append(Printable(entry.StoredPath));
+            if (entry.StoredPath.starts_with(storedFolder)) {
+                line.append(printableFolder);
+                AppendPrintable(line, entry.StoredPath.substr(storedFolder.size()));
+            } else {
+                AppendPrintable(line, entry.StoredPath);
+            }
             line.append(1, '\n');
-            std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+            // Straight to stdio, which std::cout writes through too, without its sentry.
+            std::fwrite(line.data(), 1, line.size(), stdout);
         };
     }
     // Only the files not installed as they are, whose purge day is near or past.

@@ -9,4 +9,8 @@ std::string Printable(std::string_view text) {
     return PrintableText(text);
 }
 
+void AppendPrintable(std::string& out, std::string_view text) {
+    AppendPrintableText(out, text);
+}
+
 }  // namespace varnhold

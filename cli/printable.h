@@ -13,5 +13,7 @@ namespace varnhold {
 // else, other letters included, is kept (PrintableText, which the window shows names by too).
 // Every name in every text line goes through this; --json gives names exactly.
 std::string Printable(std::string_view text);
+// The same, appended to `out`: one buffer for a line of many names.
+void AppendPrintable(std::string& out, std::string_view text);
 
 }  // namespace varnhold

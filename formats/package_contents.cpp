@@ -78,7 +78,7 @@ public:
         const PackageExport& object = tables_.exports[index];
         const std::string part = "object " + std::string(Name(object.objectName));
         if (object.offset > tables_.fileSize || object.size > tables_.fileSize - object.offset)
-            StopCutShort(part);
+            StopCutShort(part, tables_.fileSize, object.offset + object.size);
         PackageCursor cursor(bytes_, object.offset, object.offset + object.size, part, budget_,
                              kObjectChunk);
         std::vector<TaggedProperty> properties =

@@ -39,13 +39,15 @@ std::string FolderBelowGame(std::string_view relative) {
 }  // namespace
 
 std::string_view ExtensionIn(std::string_view name) {
-    const size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos)
-        return {};
-    const size_t separator = name.find_last_of("/\\:");
-    if (separator != std::string_view::npos && separator > dot)
-        return {};  // the "." is in a folder's name, not the file's
-    return name.substr(dot);
+    // From the end, once: find_last_of asks memchr once per byte.
+    for (size_t i = name.size(); i-- > 0;) {
+        const char c = name[i];
+        if (c == '.')
+            return name.substr(i);
+        if (c == '/' || c == '\\' || c == ':')
+            return {};  // a "." before this is in a folder's name, not the file's
+    }
+    return {};
 }
 
 ContentRouting::ContentRouting(std::span<const ContentRoute> routes) {

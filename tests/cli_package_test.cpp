@@ -132,12 +132,12 @@ TEST(CliInfo, DamagedPackagesAndUnmatchedNamesFail) {
     EXPECT_EQ(text.err, "varnhold-cli: no cached file matches nothing*\n");
     EXPECT_EQ(text.out,
               Lines({"Cut.u", "  stored: " + game.Stored(cut),
-                     "  problem: cut short: the header reaches past the end of the file"}));
+                     "  problem: cut short after 30 of at least 32 bytes, in the header"}));
 
     const test::CliOutcome json = Cli({"info", "--json", "--game", game.Folder(), "cut"});
     EXPECT_EQ(json.status, 1);
     const QJsonObject entry = ParseJson(json.out)["packages"].toArray()[0].toObject();
-    EXPECT_EQ(Text(entry["problem"]), "cut short: the header reaches past the end of the file");
+    EXPECT_EQ(Text(entry["problem"]), "cut short after 30 of at least 32 bytes, in the header");
     for (const char* field : {"version", "licensee", "guid", "generations", "imports"})
         EXPECT_TRUE(entry[field].isNull()) << field;
 }
@@ -172,12 +172,14 @@ TEST(CliCheck, ReportsEveryKindOfProblemAndChangesNothing) {
 
     EXPECT_EQ(text.status, 1);
     EXPECT_EQ(text.err, "");
-    const std::string cut = " reaches past the end of the file";
+    // The imports come last: cut short by two bytes, they need the whole size.
+    const std::string importsCut = std::to_string(cutImports.bytes.size());
     const std::vector<std::string> problems = {
         "",
         "its GUID " + test::KeyOf(test::GuidFor("Wrong.u")) + " is not its key",
-        "cut short: the header" + cut,
-        "cut short: the import table" + cut,
+        "cut short after 40 of at least 44 bytes, in the header",
+        "cut short after " + importsCut + " of at least " +
+            std::to_string(cutImports.bytes.size() + 2) + " bytes, in the import table",
         "damaged: negative import count",
         "damaged: name index 9 out of range in the import table",
         "not a package"};
@@ -382,7 +384,9 @@ TEST(CliDeps, UnknownOrDamagedPackagesFail) {
     const test::CliOutcome damaged = Cli({"deps", "--game", game.Folder(), "Map.unr"});
     EXPECT_EQ(damaged.status, 1);
     EXPECT_EQ(damaged.out, Lines({"Cut\tcached\tCut.u"}));
-    const std::string problem = "cut short: the import table reaches past the end of the file";
+    const std::string problem = "cut short after " + std::to_string(cut.bytes.size()) +
+                                " of at least " + std::to_string(cut.bytes.size() + 1) +
+                                " bytes, in the import table";
     EXPECT_EQ(damaged.err, "varnhold-cli: cannot tell what Cut.u needs: " + problem + "\n");
 
     // The JSON says so itself: the package is found, and what is wrong with it.

@@ -727,7 +727,7 @@ TEST(CopyFileSafely, ProgressHearsTheBytesAndStopsTheCopyMidFile) {
         EXPECT_EQ(heard.front(), std::make_pair(std::uint64_t{0}, kSize));
         for (size_t i = 1; i < heard.size(); ++i) {
             EXPECT_GE(heard[i].first, heard[i - 1].first);
-            EXPECT_LE(heard[i].first - heard[i - 1].first, 2 * kMiB);
+            EXPECT_LE(heard[i].first - heard[i - 1].first, kMiB / 2);
             EXPECT_EQ(heard[i].second, kSize);
         }
         if (row.stopAt) {

@@ -14,6 +14,7 @@
 
 #include "catalog/content_folder.h"
 #include "platform/files/file_copy.h"
+#include "platform/text/printable_text.h"
 #include "platform/text/text_case.h"
 #include "tests/support/fixture_game.h"
 #include "tests/support/temp_folder.h"
@@ -141,6 +142,32 @@ TEST(TextCaseTest, FullUnicodeFolding) {
         EXPECT_EQ(FoldCase(c.a) == FoldCase(c.b), c.equal);
     }
     EXPECT_EQ(FoldCase("a\xFF\xC3"), "a\xFF\xC3");  // bytes that are not UTF-8 stay as they are
+}
+
+// Plain ASCII is passed over eight bytes at a time: what must be escaped is caught at every
+// place in a name, the printable bytes at both ends of ASCII (" ", "~") are kept, and
+// appending gives what the whole text would.
+TEST(PrintableTextTest, EscapesAtEveryPlaceAndKeepsTheRest) {
+    struct Case {
+        std::string in;
+        std::string out;
+    };
+    const std::vector<Case> cases = {
+        {"\t", "\\t"},         {"\x7F", "\\x7f"},    {"\x1F", "\\x1f"}, {"\xFF", "\\xff"},
+        {"\u202E", "\\u202e"}, {"\u00C9", "\u00C9"}, {" ", " "},        {"~", "~"},
+        {"\x80", "\\x80"},
+    };
+    for (const Case& c : cases) {
+        for (size_t at = 0; at <= 17; ++at) {
+            const std::string before(at, 'a');
+            const std::string after = "-DM~ [x]" + std::string(at % 9, 'z');
+            SCOPED_TRACE(testing::Message() << c.out << " at " << at);
+            EXPECT_EQ(PrintableText(before + c.in + after), before + c.out + after);
+            std::string appended = "kept";
+            AppendPrintableText(appended, before + c.in + after);
+            EXPECT_EQ(appended, "kept" + before + c.out + after);
+        }
+    }
 }
 
 TEST(FileSystemTest, FindsEntriesOfAnyScriptWithoutRegardToCase) {

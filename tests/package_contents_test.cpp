@@ -246,8 +246,17 @@ struct DamagedCase {
     Asked asked;
     PackageFault fault;    // for the contents, and a screenshot's package fault
     PictureFault picture;  // for a screenshot
-    const char* problem;   // the start of the problem's text
+    std::string problem;   // the start of the problem's text
 };
+
+// 1567 as a problem's words give it: 1,567.
+std::string CommaGrouped(size_t number) {
+    std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i)
+        grouped += (i > 0 && (digits.size() - i) % 3 == 0 ? "," : "") + digits.substr(i, 1);
+    return grouped;
+}
 
 std::vector<DamagedCase> DamagedCases() {
     std::vector<DamagedCase> cases;
@@ -257,13 +266,15 @@ std::vector<DamagedCase> DamagedCases() {
     const test::TestPackage soundPackage = test::MapPackage(sound);
     const test::WrittenPackage written = test::WritePackage(soundPackage);
 
-    const auto cut = [&](const char* name, size_t at, const char* problem) {
+    // How far the file goes, and the least it needs: the table's end by its smallest entries.
+    const auto cut = [&](const char* name, size_t at) {
         cases.push_back({name, written.bytes.substr(0, at), Asked::Contents, PackageFault::CutShort,
-                         PictureFault::Package, problem});
+                         PictureFault::Package,
+                         "cut short after " + CommaGrouped(at) + " of at least "});
     };
-    cut("cut in the name table", written.nameTableAt + 3, "cut short: the name table");
-    cut("cut in the import table", written.importTableAt + 2, "cut short: the import table");
-    cut("cut in the export table", written.exportTableAt + 5, "cut short: the export table");
+    cut("cut in the name table", written.nameTableAt + 3);
+    cut("cut in the import table", written.importTableAt + 2);
+    cut("cut in the export table", written.exportTableAt + 5);
 
     // An object's data placed past the end of the file (a two-byte offset stays two bytes).
     std::string past = written.bytes;
@@ -271,7 +282,8 @@ std::vector<DamagedCase> DamagedCases() {
     past[offsetAt] = static_cast<char>(0x40 | 0x3F);
     past[offsetAt + 1] = static_cast<char>(0x7F);
     cases.push_back({"object past the end", past, Asked::Contents, PackageFault::CutShort,
-                     PictureFault::Package, "cut short: the object LevelInfo0"});
+                     PictureFault::Package,
+                     "cut short after " + CommaGrouped(past.size()) + " of at least "});
 
     test::TestPackage reference = soundPackage;
     for (test::TestProperty& property : reference.exports[0].properties) {

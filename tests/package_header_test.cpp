@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,13 @@ TEST(PackageHeader, NotAPackage) {
     }
 }
 
+// A package's problem with the byte counts of a cut short file taken out: "cut short after
+// 40 of at least 44 bytes, in the header" reads "cut short, in the header".
+std::string WithoutByteCounts(const std::string& problem) {
+    static const std::regex counts(" after [0-9,]+ of at least [0-9,]+ bytes,");
+    return std::regex_replace(problem, counts, ",");
+}
+
 // Every prefix of a sound package is cut short somewhere, and says where.
 TEST(PackageHeader, EveryPrefixIsCutShort) {
     for (const uint16_t version : {63, 69}) {
@@ -176,8 +184,9 @@ TEST(PackageHeader, EveryPrefixIsCutShort) {
                 part = "import table";
             if (version < 68 && size >= written.headerEnd)
                 part = "heritage table";  // it lies at the end, and is checked first
-            EXPECT_EQ(reading.problem,
-                      "cut short: the " + part + " reaches past the end of the file");
+            EXPECT_EQ(WithoutByteCounts(reading.problem), "cut short, in the " + part);
+            EXPECT_EQ(reading.problem.rfind("cut short after " + std::to_string(size) + " of", 0),
+                      0u);
         }
     }
 }
@@ -198,7 +207,6 @@ std::string Patched(test::WrittenPackage& w, size_t at, int32_t value) {
 
 TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
     using F = PackageFault;
-    const std::string cut = " reaches past the end of the file";
     const std::vector<HeaderDamage> cases = {
         {"negative name count", 69, [](auto& w) { return Patched(w, w.nameCountAt, -1); },
          F::Damaged, "damaged: negative name count"},
@@ -221,37 +229,37 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
          "damaged: negative heritage table offset"},
         {"name count past the end", 69,
          [](auto& w) { return Patched(w, w.nameCountAt, 0x7FFFFFFF); }, F::CutShort,
-         "cut short: the name table" + cut},
+         "cut short, in the name table"},
         {"name offset past the end", 69,
          [](auto& w) { return Patched(w, w.nameOffsetAt, 0x7FFFFFF0); }, F::CutShort,
-         "cut short: the name table" + cut},
+         "cut short, in the name table"},
         {"import count past the end", 69, [](auto& w) { return Patched(w, w.importCountAt, 1000); },
-         F::CutShort, "cut short: the import table" + cut},
+         F::CutShort, "cut short, in the import table"},
         {"import offset past the end", 69,
          [](auto& w) {
              return Patched(w, w.importOffsetAt, static_cast<int32_t>(w.bytes.size() + 1));
          },
-         F::CutShort, "cut short: the import table" + cut},
+         F::CutShort, "cut short, in the import table"},
         {"export offset past the end", 69,
          [](auto& w) {
              Patched(w, w.exportCountAt, 1);
              return Patched(w, w.exportOffsetAt, static_cast<int32_t>(w.bytes.size()));
          },
-         F::CutShort, "cut short: the export table" + cut},
+         F::CutShort, "cut short, in the export table"},
         {"generation count past the end", 69,
          [](auto& w) { return Patched(w, w.guidCountAt, 0x10000000); }, F::CutShort,
-         "cut short: the generation table" + cut},
+         "cut short, in the generation table"},
         {"heritage count past the end", 63,
          [](auto& w) { return Patched(w, w.guidCountAt, 0x7FFFFFFF); }, F::CutShort,
-         "cut short: the heritage table" + cut},
+         "cut short, in the heritage table"},
         {"heritage offset past the end", 63,
          [](auto& w) {
              return Patched(w, w.heritageOffsetAt, static_cast<int32_t>(w.bytes.size()));
          },
-         F::CutShort, "cut short: the heritage table" + cut},
+         F::CutShort, "cut short, in the heritage table"},
         {"name table reads into the imports and past the end", 69,
          [](auto& w) { return Patched(w, w.nameOffsetAt, static_cast<int32_t>(w.importTableAt)); },
-         F::CutShort, "cut short: the name table" + cut},
+         F::CutShort, "cut short, in the name table"},
         {"name index out of range", 69,
          [](auto& w) {
              w.bytes[w.importTableAt + 1] = static_cast<char>(w.nameTable.size());
@@ -275,7 +283,7 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
              w.bytes.back() = static_cast<char>(w.bytes.back() | 0x40);
              return w.bytes;
          },
-         F::CutShort, "cut short: the import table" + cut},
+         F::CutShort, "cut short, in the import table"},
         {"compact index too large", 69,
          [](auto& w) {
              const std::string big = "\x7F\xFF\xFF\xFF\xFF";  // 35 bits set
@@ -297,7 +305,7 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
              return w.bytes.substr(0, w.nameTableAt) + test::CompactIndex(100'000'000) +
                     w.bytes.substr(w.nameTableAt + 1);
          },
-         F::CutShort, "cut short: the name table" + cut},
+         F::CutShort, "cut short, in the name table"},
         {"NUL-ended name without its NUL", 63,
          [](auto& w) {
              Patched(w, w.nameCountAt, 1);
@@ -308,7 +316,7 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
              Patched(w, w.nameOffsetAt, static_cast<int32_t>(w.headerEnd + 16));
              return w.bytes + std::string(100, 'x');
          },
-         F::CutShort, "cut short: the name table" + cut},
+         F::CutShort, "cut short, in the name table"},
     };
     for (const HeaderDamage& c : cases) {
         SCOPED_TRACE(c.what);
@@ -323,8 +331,32 @@ TEST(PackageHeader, DamagedHeadersAreReportedNeverTrusted) {
 
         EXPECT_FALSE(reading.header);
         EXPECT_EQ(reading.fault, c.fault);
-        EXPECT_EQ(reading.problem, c.problem);
+        EXPECT_EQ(WithoutByteCounts(reading.problem), c.problem);
+        if (c.fault == F::CutShort) {
+            EXPECT_EQ(reading.problem.rfind("cut short after " + std::to_string(bytes.size()), 0),
+                      0u);
+        }
     }
+}
+
+// How far a file is cut short, in bytes as people write them: what the file holds, and the
+// least the header and tables say it needs (its whole size where the last table is cut).
+TEST(PackageHeader, CutShortSaysHowFarInBytes) {
+    test::TestPackage package;
+    package.needs = {"Engine"};
+    test::WrittenPackage written = test::WritePackage(package);
+    const std::string whole = written.bytes;
+    EXPECT_EQ(ReadBytes(whole.substr(0, whole.size() - 2)).problem,
+              "cut short after " + std::to_string(whole.size() - 2) + " of at least " +
+                  std::to_string(whole.size()) + " bytes, in the import table");
+
+    std::string padded = whole + std::string(2048 - whole.size(), '\0');
+    test::PutI32(padded, written.importOffsetAt, 70'000);
+    EXPECT_EQ(ReadBytes(padded).problem,
+              "cut short after 2,048 of at least 70,007 bytes, in the import table");
+    test::PutI32(padded, written.importCountAt, 200'000'000);
+    EXPECT_EQ(ReadBytes(padded).problem,
+              "cut short after 2,048 of at least 1,400,070,000 bytes, in the import table");
 }
 
 // A header that asks for more tables than any package has is not followed to the end.

@@ -200,7 +200,7 @@ TEST(PackageNeedsWalk, UnreadablePackagesAreReported) {
     // A cached file without a package extension is no package of that name.
     EXPECT_EQ(Describe(result),
               "Tex:cached:Tex.utx Readme:missing "
-              "unread:Tex.utx:cut short: the import table reaches past the end of the file ");
+              "unread:Tex.utx:cut short after 99 of at least 102 bytes, in the import table ");
 }
 
 TEST(CachedPackageCheck, ReportsEachKindOfProblem) {
@@ -222,7 +222,7 @@ TEST(CachedPackageCheck, ReportsEachKindOfProblem) {
         {"Sound.u", ""},
         {"Lower.u", ""},
         {"Wrong.u", "its GUID " + wrongGuid + " is not its key"},
-        {"Cut.u", "cut short: the header reaches past the end of the file"},
+        {"Cut.u", "cut short after 20 of at least 24 bytes, in the header"},
         {"Old.u", ""},
         {"Readme.txt", "not a package"}};
     ASSERT_EQ(f.catalog.size(), expected.size());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/support/temp_folder.h"
 
 namespace varnhold {
@@ -110,6 +112,39 @@ TEST(ProfileFileTest, ARepeatedKeyCountsOnceAtAnyDistance) {
         EXPECT_EQ(file.ReadSection("Cache"), expected) << "repeated " << distance << " lines on";
         EXPECT_EQ(file.ReadString("Cache", "REPEATED", ""), "first") << distance;
     }
+}
+
+// Keys are hashed eight bytes at a time, folded as they go: a key comes back once in any case
+// whatever its length, the bytes beside A and Z ("@", "[", "`", "{") are no letters, and a key
+// folded through Unicode lands where its ASCII twin does.
+TEST(ProfileFileTest, KeysOfEveryLengthMatchInAnyCaseAndOnlyThen) {
+    for (size_t length = 1; length <= 20; ++length) {
+        std::string key;
+        for (size_t i = 0; i < length; ++i)
+            key += "aZ@[`{m9"[i % 8];
+        std::string other = key;
+        for (char& c : other) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 32);
+            else if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c + 32);
+        }
+        std::string notLetters = key;
+        std::replace(notLetters.begin(), notLetters.end(), '@', '`');
+        std::replace(notLetters.begin(), notLetters.end(), '[', '{');
+        const ProfileFile file = ProfileFile::Parse("[Cache]\n" + key + "=first\n" + other +
+                                                    "=again\n" + notLetters + "=apart\n");
+        SCOPED_TRACE(key);
+        EXPECT_EQ(file.ReadString("Cache", other, ""), "first");
+        const size_t apart = notLetters == key ? 0 : 1;
+        EXPECT_EQ(file.SectionEntries("Cache").size(), 1 + apart);
+    }
+#ifndef _WIN32
+    // Linux folds as Unicode does in full: the Kelvin sign is a "k" there (not on Windows).
+    const ProfileFile file = ProfileFile::Parse("[Cache]\nKEY=first\n\u212Aey=again\n");
+    EXPECT_EQ(file.SectionEntries("Cache").size(), 1u);
+    EXPECT_EQ(file.ReadString("Cache", "\u212AEY", ""), "first");
+#endif
 }
 
 TEST(ProfileFileTest, AHugeLineIsOneValue) {

@@ -15,13 +15,16 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "platform/dialogs/qt_dialogs.h"
 #include "platform/dialogs/qt_folder_picker.h"
 #include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main.h"
 
@@ -120,6 +123,46 @@ private slots:
 
         WhenModalOpens<QMessageBox>([](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); });
         QVERIFY(Confirm(dialogs, "Replace?"));  // Enter takes the default, Yes
+    }
+
+    // A file of a run with more to come: five answers, Yes the default, Escape Cancel, and the
+    // added words under the design's; the run's last file: Yes and No, Escape No.
+    void theReplaceQuestionOfARun() {
+        QWidget owner;
+        QtDialogs dialogs(&owner);
+        QString text, informative, preferred;
+        QStringList buttons;
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            text = box->text();
+            informative = box->informativeText();
+            buttons = ButtonTexts(box);
+            preferred = box->defaultButton()->text();
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        const std::string question = "File A.unr already exists, replace it?";
+        const std::string details = "The file in /games/ut/Maps/ is another version.";
+        QCOMPARE(AskOfOneInRun(dialogs, question, details, true), DialogButton::Cancel);
+        QCOMPARE(text, QString::fromStdString(question));
+        QCOMPARE(informative, QString::fromStdString(details));
+        QCOMPARE(buttons, (QStringList{"&No", "&Yes", "Cancel", "N&o to All", "Yes to &All"}));
+        QCOMPARE(preferred, QString("&Yes"));
+
+        const std::pair<QMessageBox::StandardButton, DialogButton> answers[] = {
+            {QMessageBox::YesToAll, DialogButton::YesToAll},
+            {QMessageBox::NoToAll, DialogButton::NoToAll},
+            {QMessageBox::No, DialogButton::No}};
+        for (const auto& answer : answers) {
+            const QMessageBox::StandardButton clicked = answer.first;
+            WhenModalOpens<QMessageBox>(
+                [clicked](QMessageBox* box) { box->button(clicked)->click(); });
+            QCOMPARE(AskOfOneInRun(dialogs, question, details, true), answer.second);
+        }
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            buttons = ButtonTexts(box);
+            QTest::keyClick(box, Qt::Key_Escape);
+        });
+        QCOMPARE(AskOfOneInRun(dialogs, question, details, false), DialogButton::No);
+        QCOMPARE(buttons, (QStringList{"&No", "&Yes"}));
     }
 
     void theInformationAndErrorBoxes() {
@@ -422,11 +465,49 @@ private slots:
         QVERIFY(!progress->Step("Copying C.unr (3 of 3)", 2));
     }
 
+    // A large file copied to a slow destination with the real progress dialog: the bar moves by
+    // bytes within the file while the window's thread answers, and its Cancel stops the copy
+    // mid-file, leaving nothing of it, then says what was done.
+    void theProgressMovesAndCancelStopsMidFile() {
+        test::TempFolder root;
+        const test::TestPackage big = test::PackageNeeding("DM-Big", {});
+        const std::string cache = test::MakeGameFolder(
+            root / "UT", {{test::KeyOf(big.guid), "DM-Big.unr",
+                           test::WritePackage(big).bytes + std::string(20 << 20, 'x')}});
+        TForm1 form;
+        CacheDir = cache;
+        form.LoadCacheIndex(cache + "cache.ini");
+        form.FileList->SetSelected(0, true);
+        // A mebibyte every 100 ms: the dialog shows after a second, about half way.
+        form.SetCopyPace(
+            [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(100)); });
+        int shownValue = -1;
+        QString end;
+        WhenModalOpens<QProgressDialog>([&](QProgressDialog* dialog) {
+            QTimer::singleShot(50, dialog, [&shownValue, dialog] {
+                shownValue = dialog->value();
+                dialog->findChild<QPushButton*>()->click();
+            });
+        });
+        WhenModalOpens<QMessageBox>([&](QMessageBox* box) {
+            end = box->text();
+            box->button(QMessageBox::Ok)->click();
+        });
+        test::MakeFolders(root / "export");
+        form.TransferSelection(root / "export/", true);
+        QVERIFY2(shownValue > 0, qPrintable(QString::number(shownValue)));
+        QCOMPARE(end, QString("Exported 0 of 1 file; cancelled."));
+        QCOMPARE(test::ListFolder(root / "export/maps"), std::string());  // nothing left of it
+    }
+
     // The whole window with its real dialogs: Browse through the picker, then Export twice; the
     // second time the real question is answered No.
     void theWindowWithItsOwnDialogs() {
         test::TempFolder root;
-        test::MakeGameFolder(root / "UT", {{"K1", "CTF-Face][.unr", "face"}});
+        // A sound package, so that the only question is the one about the file in the way.
+        const test::TestPackage face = test::PackageNeeding("CTF-Face][", {});
+        test::MakeGameFolder(root / "UT", {{test::KeyOf(face.guid), "CTF-Face][.unr",
+                                            test::WritePackage(face).bytes}});
         test::MakeFolders(root / "export/maps");
         test::WriteFile(root / "export/maps/CTF-Face][.unr", "mine");
         TForm1 form;

@@ -1,15 +1,22 @@
 // The window's controls, its frame, and the list's selection and tips, through real widgets.
 #include <QApplication>
 #include <QHelpEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolTip>
+#include <cmath>
 #include <set>
 
 #include "tests/support/fixture_game.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/app_icon.h"
+#include "ui/item_emblem.h"
 #include "ui/main.h"
 
 using varnhold::TForm1;
@@ -57,6 +64,26 @@ class WindowLayoutTest : public QObject {
         const QColor seen = list->viewport()->grab().toImage().pixelColor(at);
         return std::abs(seen.red() - highlight.red()) + std::abs(seen.green() - highlight.green()) +
                std::abs(seen.blue() - highlight.blue());
+    }
+
+    // What a tip says, as text: its lines joined, whatever breaks them.
+    static QString TipText(const QString& tip) {
+        if (!Qt::mightBeRichText(tip))
+            return tip;
+        QTextDocument document;
+        document.setHtml(tip);
+        return document.toPlainText().remove('\n').remove(QChar::LineSeparator);
+    }
+
+    // The widest line of a tip, in the tips' font.
+    static int TipLineWidth(const QString& tip) {
+        QTextDocument document;
+        document.setHtml(tip);
+        int widest = 0;
+        const QFontMetrics metrics(QToolTip::font());
+        for (const QString& line : document.toPlainText().split(QRegularExpression("[\n\u2028]")))
+            widest = std::max(widest, metrics.horizontalAdvance(line.trimmed()));
+        return widest;
     }
 
     std::set<int> Selected() const {
@@ -277,12 +304,170 @@ private slots:
         const QPoint longItem =
             QPoint(list->viewport()->width() / 2, list->ItemRect(6).center().y());
         QCOMPARE(list->TipAt(shortItem), QString());
-        QCOMPARE(list->TipAt(longItem), list->Text(6));
+        QCOMPARE(TipText(list->TipAt(longItem)), list->Text(6));
         QCOMPARE(list->TipAt(QPoint(5, list->viewport()->height() - 2)), QString());
 
         QHelpEvent help(QEvent::ToolTip, longItem, list->viewport()->mapToGlobal(longItem));
         QApplication::sendEvent(list->viewport(), &help);
-        QTRY_COMPARE(QToolTip::text(), list->Text(6));
+        QTRY_COMPARE(TipText(QToolTip::text()), list->Text(6));
+    }
+
+    // A name too long for the list is drawn with "…" in its middle and its extension kept, the
+    // item within the list; its tip breaks it into lines no wider than a readable width.
+    void longNamesAreCutInTheMiddle_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("ending");
+        QTest::newRow("a map") << "CTF-" + QString("VeryLongMapName").repeated(6) + ".unr"
+                               << "Name.unr";
+        QTest::newRow("a texture package") << "Tex" + QString("x").repeated(200) + "End.utx"
+                                           << "End.utx";
+        QTest::newRow("words") << QString("A map with many words in its name ").repeated(4) + ".unr"
+                               << ".unr";
+        QTest::newRow("no extension") << "Readme" + QString("y").repeated(120) << "y";
+    }
+
+    void longNamesAreCutInTheMiddle() {
+        QFETCH(QString, name);
+        QFETCH(QString, ending);
+        MakeListWindow({"Short.unr", name});
+        auto* list = form_->FileList;
+        QCOMPARE(list->ShownText(0), QString("Short.unr"));
+        const QString shown = list->ShownText(1);
+        QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(ending), qPrintable(shown));
+        QVERIFY(shown.startsWith(name.left(3)));
+        QVERIFY(list->ItemRect(1).right() < list->viewport()->width());
+        QCOMPARE(list->Text(1), name);  // the item keeps its whole name
+
+        const QString tip = list->TipAt(list->ItemRect(1).center());
+        QCOMPARE(TipText(tip).remove(' '), QString(name).remove(' '));
+        QVERIFY(TipLineWidth(tip) <= varnhold::TFileList::TipWidth());
+        // Readable: a line of a few dozen letters, not a sliver.
+        QVERIFY(varnhold::TFileList::TipWidth() >=
+                40 * QFontMetrics(QToolTip::font()).averageCharWidth());
+        QVERIFY(varnhold::TFileList::TipWidth() <=
+                80 * QFontMetrics(QToolTip::font()).averageCharWidth());
+    }
+
+    // The field shows the game folder and is never read: it takes no typing, but its text can
+    // be selected and copied.
+    void theFolderFieldIsReadOnly() {
+        form_ = std::make_unique<TForm1>(std::make_shared<varnhold::ScriptedDialogs>());
+        form_->show();
+        auto* field = form_->Edit1;
+        field->setText("/games/ut/");
+        field->setFocus();
+        QVERIFY(field->isReadOnly());
+        QTest::keyClicks(field, "typed");
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QString("/games/ut/"));
+        field->selectAll();
+        QCOMPARE(field->selectedText(), QString("/games/ut/"));
+        QVERIFY(field->focusPolicy() != Qt::NoFocus);
+    }
+
+    // A keyboard user reads the focused item's tip with the context-menu key or Shift+F10.
+    void aKeyShowsTheFocusedItemsTip_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("the context-menu key") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::newRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+
+    void aKeyShowsTheFocusedItemsTip() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        const QString name = "DM-" + QString("LongName").repeated(10) + ".unr";
+        MakeListWindow({"Short.unr", name});
+        auto* list = form_->FileList;
+        QToolTip::hideText();
+        list->SetCurrentRow(1);
+        QTest::keyClick(list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(TipText(QToolTip::text()), name);
+        QVERIFY(list->SelectedRows().empty());  // the key shows, it picks nothing
+        QTest::keyClick(list, Qt::Key_Up);      // the next key takes it away
+        QTRY_VERIFY(!QToolTip::isVisible());
+    }
+
+    // Every emblem keeps its shape on any colour it is drawn on, a selection's highlight above
+    // all (light, dark, or the emblem's own colour), at the list's size and at twice the scale:
+    // its whole outline stands apart from the colour, at a contrast of at least 3:1 (2.5:1 at the
+    // list's size, where a slanting edge a pixel wide blurs into its neighbours).
+    void emblemsStandOnAnyHighlight_data() {
+        QTest::addColumn<int>("emblem");
+        QTest::addColumn<QColor>("highlight");
+        QTest::addColumn<int>("scale");
+        const QColor highlights[] = {QColor("#308cc6"), QColor("#1565c0"), QColor("#2a82da"),
+                                     QColor("#cce8ff"), QColor("#ffffff"), QColor("#1e1e1e"),
+                                     QColor("#2e7d32"), QColor("#c62828"), QColor("#e95420")};
+        const std::pair<const char*, varnhold::ItemEmblem> emblems[] = {
+            {"installed", varnhold::ItemEmblem::Installed},
+            {"another version", varnhold::ItemEmblem::OtherVersion},
+            {"damaged", varnhold::ItemEmblem::Damaged},
+            {"purged soon", varnhold::ItemEmblem::PurgeSoon}};
+        for (const auto& [name, emblem] : emblems) {
+            for (const QColor& highlight : highlights) {
+                for (const int scale : {1, 2}) {
+                    QTest::addRow("%s on %s at %dx", name, qPrintable(highlight.name()), scale)
+                        << int(emblem) << highlight << scale;
+                }
+            }
+        }
+    }
+
+    void emblemsStandOnAnyHighlight() {
+        QFETCH(int, emblem);
+        QFETCH(QColor, highlight);
+        QFETCH(int, scale);
+        // The emblem's footprint: where it draws anything at all.
+        const auto draw = [&](const QColor& under) {
+            QImage image(16 * scale, 16 * scale, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(scale);
+            image.fill(under);
+            QPainter painter(&image);
+            varnhold::PaintEmblem(painter, QRect(2, 2, 12, 12), varnhold::ItemEmblem(emblem));
+            return image;
+        };
+        const QImage alone = draw(Qt::transparent);
+        const QImage drawn = draw(highlight);
+        const auto luminance = [](const QColor& c) {
+            const auto channel = [](qreal v) {
+                return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+            };
+            return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+                   0.0722 * channel(c.blueF());
+        };
+        const qreal under = luminance(highlight);
+        const qreal least = scale == 1 ? 2.5 : 3.0;
+        QRect footprint, seen;
+        for (int y = 0; y < alone.height(); ++y) {
+            for (int x = 0; x < alone.width(); ++x) {
+                if (alone.pixelColor(x, y).alpha() > 128)
+                    footprint |= QRect(x, y, 1, 1);
+                const qreal l = luminance(drawn.pixelColor(x, y));
+                if ((std::max(l, under) + 0.05) / (std::min(l, under) + 0.05) >= least)
+                    seen |= QRect(x, y, 1, 1);
+            }
+        }
+        QVERIFY(!footprint.isEmpty());
+        // The shape is seen to its edges: to the white ring's inner side on a light colour, at
+        // most, and within the blur of a pixel.
+        const int slack = scale + 1;
+        QVERIFY2(seen.left() <= footprint.left() + slack && seen.top() <= footprint.top() + slack &&
+                     seen.right() >= footprint.right() - slack &&
+                     seen.bottom() >= footprint.bottom() - slack,
+                 qPrintable(QString("footprint %1,%2 %3x%4, seen %5,%6 %7x%8")
+                                .arg(footprint.x())
+                                .arg(footprint.y())
+                                .arg(footprint.width())
+                                .arg(footprint.height())
+                                .arg(seen.x())
+                                .arg(seen.y())
+                                .arg(seen.width())
+                                .arg(seen.height())));
+        // It stays inside its box.
+        QVERIFY(QRect(2 * scale, 2 * scale, 12 * scale, 12 * scale).contains(footprint));
     }
 
     // Names come from servers: the list draws each as a line of text shows it, with what could
@@ -313,7 +498,7 @@ private slots:
         // A name too long to show whole is tipped as it is drawn.
         const QPoint longItem =
             QPoint(list->viewport()->width() / 2, list->ItemRect(5).center().y());
-        QCOMPARE(list->TipAt(longItem), QString::fromStdString(cases[5].shown));
+        QCOMPARE(TipText(list->TipAt(longItem)), QString::fromStdString(cases[5].shown));
     }
 
     void selectionIsDrawnOnlyWithFocus() {
@@ -356,50 +541,79 @@ private slots:
     }
 
     // Steps: cN click, CN Ctrl+click on item N; tXY typed quickly; w a pause longer than the
-    // keyboard input interval.
-    void typingMovesToTheItemLikeAClick_data() {
+    // find box stays open for; e Escape; k Space.
+    void typingFindsANameAndMovesOnlyTheFocus_data() {
         QTest::addColumn<QString>("steps");
         QTest::addColumn<QString>("selected");
         QTest::addColumn<int>("current");
-        QTest::newRow("acts like a click") << "c0 C3 tb"
-                                           << "1" << 1;
+        QTest::newRow("moves the focus, not the selection") << "c0 C3 tb"
+                                                            << "0 3" << 1;
         QTest::newRow("searches from the item after the current") << "c1 tb"
-                                                                  << "2" << 2;
+                                                                  << "1" << 2;
         QTest::newRow("the same letter again steps on") << "c1 tb tb"
                                                         << "1" << 1;
         QTest::newRow("letters typed together spell one search") << "c0 tbe"
-                                                                 << "2" << 2;
+                                                                 << "0" << 2;
         QTest::newRow("a pause starts a new search") << "c0 tbr w td"
-                                                     << "5" << 5;
+                                                     << "0" << 5;
         QTest::newRow("without a pause the search goes on") << "c0 tbr td"
-                                                            << "1" << 1;
+                                                            << "0" << 1;
+        QTest::newRow("Escape starts a new search") << "c0 tbr e td"
+                                                    << "0" << 5;
         QTest::newRow("no match changes nothing") << "c0 C2 tz"
                                                   << "0 2" << 2;
-        QTest::newRow("letter case does not matter") << "c0 C2 tA"
-                                                     << "4" << 4;
-        QTest::newRow("onto a selected item keeps the others") << "c0 C4 C2 ta"
-                                                               << "0 2 4" << 4;
+        QTest::newRow("letter case does not matter") << "c0 C2 tL"
+                                                     << "0 2" << 3;
+        QTest::newRow("letters inside a name are found") << "c0 tpin"
+                                                         << "0" << 4;
+        QTest::newRow("the selection stays as it is") << "c0 C4 C2 ta"
+                                                      << "0 2 4" << 3;
         QTest::newRow("wraps around to the first") << "c5 tc"
-                                                   << "3" << 3;
+                                                   << "5" << 3;
+        QTest::newRow("Space picks the item found") << "c0 tdel k"
+                                                    << "5" << 5;
     }
 
-    void typingMovesToTheItemLikeAClick() {
+    void typingFindsANameAndMovesOnlyTheFocus() {
         QFETCH(QString, steps);
         QFETCH(QString, selected);
         QFETCH(int, current);
+        // A short pause keeps the case quick; the box closes after a few of them.
+        const int interval = QApplication::keyboardInputInterval();
+        QApplication::setKeyboardInputInterval(100);
+        const auto restore =
+            qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
         MakeListWindow(
             {"Alpha.unr", "Bravo.unr", "Beta.u", "Charlie.utx", "alpine.uax", "Delta.umx"});
         auto* list = form_->FileList;
+        auto* box = list->findChild<QLineEdit*>("FindBox");
+        QVERIFY(box != nullptr);
+        QString typed;
         for (const QString& step : steps.split(' ')) {
             const QChar op = step[0];
             if (op == 'c')
                 Click(step.mid(1).toInt(), Qt::NoModifier);
             if (op == 'C')
                 Click(step.mid(1).toInt(), Qt::ControlModifier);
-            if (op == 't')
+            if (op == 't') {
                 QTest::keyClicks(list, step.mid(1));
-            if (op == 'w')
-                QTest::qWait(QApplication::keyboardInputInterval() + 100);
+                typed += step.mid(1);
+                // The box over the list shows what was typed.
+                QVERIFY(box->isVisible());
+                QCOMPARE(box->text(), typed);
+                QCOMPARE(list->FindText(), typed);
+            }
+            if (op == 'w') {
+                QTRY_VERIFY(!box->isVisible());
+                typed.clear();
+            }
+            if (op == 'e') {
+                QTest::keyClick(list, Qt::Key_Escape);
+                QVERIFY(!box->isVisible());
+                typed.clear();
+            }
+            if (op == 'k')
+                QTest::keyClick(list, Qt::Key_Space);
         }
         std::set<int> expected;
         for (const QString& row : selected.split(' ', Qt::SkipEmptyParts))

@@ -15,6 +15,7 @@
 #include "tests/support/file_permissions.h"
 #endif
 #include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main.h"
@@ -260,10 +261,13 @@ private slots:
     // keyboard alone installs a selection: Tab to the list, the arrows pick, Alt+I installs.
     void theKeyboardAloneInstallsASelection() {
         Setup setup;
-        test::MakeGameFolder(setup.game, {{"K1", "DM-Deck.unr", "K1"},
-                                          {"K2", "Skins.utx", "K2"},
-                                          {"K3", "Song.umx", "K3"},
-                                          {"K4", "Mod.u", "K4"}});
+        // Sound packages: nothing is asked about them before they are copied.
+        std::vector<test::CachedFile> files;
+        for (const char* name : {"DM-Deck.unr", "Skins.utx", "Song.umx", "Mod.u"}) {
+            const test::TestPackage package = test::PackageNeeding(name, {});
+            files.push_back({test::KeyOf(package.guid), name, test::WritePackage(package).bytes});
+        }
+        test::MakeGameFolder(setup.game, files);
         test::MakeWinePrefix(setup.prefix, setup.root / "drive", "");
         test::AddInstalledApp(setup.prefix, "UnrealTournament",
                               R"("Folder"="C:\\Games\\UnrealTournament")");
@@ -321,6 +325,82 @@ private slots:
         QVERIFY(!shown.form->Edit1->text().isEmpty());
         QCOMPARE(shown.form->FileList->Count(), 0);
         QVERIFY(shown.dialogs->Messages().empty());
+    }
+
+    // An empty list says why it is empty and what to do, in grey inside the list; a list with
+    // items says nothing over them.
+    void anEmptyListSaysWhy_data() {
+        QTest::addColumn<QString>("found");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("no game found")
+            << "nothing"
+            << "No game found. Press Browse... and choose the game's folder, the one that holds "
+               "System.";
+        QTest::newRow("a folder with no game")
+            << "folder"
+            << "No game in this folder. Press Browse... and choose the game's folder, the one "
+               "that holds System.";
+        QTest::newRow("a game with an empty cache")
+            << "empty"
+            << "This game has no cached files yet: play on a server and they appear here.";
+        QTest::newRow("a game without an index")
+            << "no index"
+            << "This game has no cached files yet: play on a server and they appear here.";
+        QTest::newRow("a game with cached files") << "files"
+                                                  << "";
+    }
+
+    void anEmptyListSaysWhy() {
+        QFETCH(QString, found);
+        QFETCH(QString, text);
+        Setup setup;
+        if (found == "folder")
+            test::MakeFolders(setup.game + "/Maps");
+        if (found == "empty" || found == "no index")
+            test::MakeGameFolder(setup.game, {});
+        if (found == "no index")
+            fs::remove(setup.game + "/Cache/cache.ini");
+        if (found == "files")
+            test::MakeGameFolder(setup.game, {{"K1", "Zeta.unr", "z"}});
+        if (found != "nothing") {
+            test::MakeWinePrefix(setup.prefix, setup.root / "drive",
+                                 R"("Folder"="C:\\Games\\UnrealTournament")");
+        } else if (test::SystemWideInstallPresent()) {
+            QSKIP("this machine has a native install in /usr/local/games/ut");
+        }
+        Shown shown = ShowWindow(setup);
+        // The folders are watched only after the window is up, so the watch costs its start
+        // nothing; then for as long as a game is listed.
+        QVERIFY(!shown.form->WatchingGame());
+        QVERIFY(QTest::qWaitForWindowExposed(shown.form.get()));
+        QTRY_COMPARE(shown.form->WatchingGame(), found != "nothing");
+        TFileList* list = shown.form->FileList;
+        if (found != "files")
+            QCOMPARE(list->EmptyText(), text);
+        QVERIFY(shown.dialogs->Messages().empty());  // the message boxes stay as they were
+
+        // Drawn in grey inside the list: ink where the text stands, none of it as dark as an
+        // item's own text; nothing below the items of a list that has some.
+        const QImage drawn = list->viewport()->grab().toImage();
+        const int base = list->palette().color(QPalette::Base).lightness();
+        const int top = list->Count() > 0 ? list->ItemRect(list->Count() - 1).bottom() + 2 : 0;
+        int inked = 0;
+        int darkest = 255;
+        for (int y = top; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QColor pixel = drawn.pixelColor(x, y);
+                if (std::abs(pixel.lightness() - base) > 40) {
+                    ++inked;
+                    darkest = std::min(darkest, pixel.lightness());
+                }
+            }
+        }
+        if (found == "files") {
+            QCOMPARE(inked, 0);
+        } else {
+            QVERIFY(inked > 100);
+            QVERIFY2(darkest >= 80, qPrintable(QString::number(darkest)));
+        }
     }
 
     // An index that is there but cannot be read is told once, in the error box, as the window

@@ -1,9 +1,13 @@
 // What each cached file is, shown on the real list: emblems and tips once the states are worked
 // out in the background, and again after Install.
 #include <QApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <ctime>
 #include <filesystem>
+#include <set>
+
+#include "game/cache_folder.h"
 
 #include "platform/time/calendar_day.h"
 #include "tests/support/fixture_game.h"
@@ -11,6 +15,7 @@
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/file_list_model.h"
+#include "ui/game_watch.h"
 #include "ui/main.h"
 
 using namespace varnhold;
@@ -22,14 +27,13 @@ class WindowStatesTest : public QObject {
     // A game purging after 30 days whose cache holds a package for each kind of state.
     struct Fixture {
         Fixture() {
-            std::vector<test::CachedFile> files;
             for (const char* name : {"Same.unr", "Other.unr", "Cut.unr", "Soon.unr", "Later.unr",
                                      "<b>Bold</b>.unr", "Notes.txt", "Past.unr"}) {
                 const test::TestPackage package = test::PackageNeeding(name, {});
                 files.push_back(
                     {test::KeyOf(package.guid), name, test::WritePackage(package).bytes});
             }
-            const std::string cache = test::MakeGameFolder(game, files);
+            cache = test::MakeGameFolder(game, files);
             for (const test::CachedFile& file : files)
                 stored[file.name] = cache + file.key + ".uxx";
             test::WriteGameIni(game + "/System", "UnrealTournament.ini", {"PurgeCacheDays=30"});
@@ -57,12 +61,24 @@ class WindowStatesTest : public QObject {
             const QModelIndex index = form.FileList->model()->index(Row(name), 0);
             return static_cast<ItemEmblem>(index.data(TFileListModel::kEmblemRole).toInt());
         }
+        // The tip, its long lines joined again.
         QString Tip(const QString& name) const {
-            return form.FileList->TipAt(form.FileList->ItemRect(Row(name)).center());
+            return form.FileList->TipAt(form.FileList->ItemRect(Row(name)).center()).remove("<br>");
         }
+
+        // The selected items' names and the focused item's name.
+        std::set<QString> SelectedNames() const {
+            std::set<QString> names;
+            for (const int row : form.FileList->SelectedRows())
+                names.insert(form.FileList->Text(row));
+            return names;
+        }
+        QString CurrentName() const { return form.FileList->Text(form.FileList->CurrentRow()); }
 
         test::TempFolder root;
         std::string game = root / "UnrealTournament";
+        std::string cache;
+        std::vector<test::CachedFile> files;
         std::map<std::string, std::string> stored;
         std::shared_ptr<ScriptedDialogs> dialogs = std::make_shared<ScriptedDialogs>();
         TForm1 form{dialogs};
@@ -110,6 +126,88 @@ private slots:
         QTRY_COMPARE(f.Emblem("Soon.unr"), ItemEmblem::Installed);
         QVERIFY(f.Tip("Soon.unr").contains("Installed in Maps"));
         QCOMPARE(f.Emblem("Cut.unr"), ItemEmblem::Damaged);  // the others kept theirs
+    }
+
+    // What another program does on disk shows in the open window: a file installed into a
+    // content folder or taken out of one changes its item's state; a new index is read again,
+    // the files selected and the focused one kept by their names.
+    void changesOnDiskShowInTheOpenWindow() {
+        Fixture f;
+        QTRY_VERIFY(f.form.FileList->StatesKnown());
+        QTRY_VERIFY(f.form.WatchingGame());
+        const auto bytesOf = [&](const std::string& name) {
+            for (const test::CachedFile& file : f.files) {
+                if (file.name == name)
+                    return file.bytes;
+            }
+            return std::string();
+        };
+        test::WriteFile(f.game + "/Maps/Later.unr", bytesOf("Later.unr"));
+        QTRY_COMPARE(f.Emblem("Later.unr"), ItemEmblem::Installed);
+        QVERIFY(f.Tip("Later.unr").contains("Installed in Maps"));
+        fs::remove(f.game + "/Maps/Same.unr");
+        QTRY_COMPARE(f.Emblem("Same.unr"), ItemEmblem::None);
+        QCOMPARE(f.Emblem("Cut.unr"), ItemEmblem::Damaged);  // the others keep theirs
+
+        f.form.FileList->SetSelected(f.Row("Cut.unr"), true);
+        f.form.FileList->SetSelected(f.Row("Past.unr"), true);
+        f.form.FileList->SetCurrentRow(f.Row("Other.unr"));
+        // The game writes its index anew: a file comes first, another is gone.
+        std::string index = "[Cache]\r\nKNEW=New.unr\r\n";
+        for (const test::CachedFile& file : f.files) {
+            if (file.name != "Notes.txt")
+                index += file.key + "=" + file.name + "\r\n";
+        }
+        test::WriteFile(f.cache + "KNEW.uxx", "new");
+        test::WriteFile(f.cache + "cache.ini", index);
+        QTRY_COMPARE(f.form.FileList->Text(0), QString("New.unr"));
+        QCOMPARE(f.form.FileList->Count(), static_cast<int>(f.files.size()));
+        QCOMPARE(f.Row("Notes.txt"), -1);
+        QCOMPARE(f.SelectedNames(), (std::set<QString>{"Cut.unr", "Past.unr"}));
+        QCOMPARE(f.CurrentName(), QString("Other.unr"));
+        QTRY_VERIFY(f.form.FileList->StatesKnown());
+        QCOMPARE(f.Emblem("Later.unr"), ItemEmblem::Installed);
+        QVERIFY(f.dialogs->Messages().empty());
+
+        // Watching goes on with the list read again.
+        fs::remove(f.game + "/Maps/Later.unr");
+        QTRY_COMPARE(f.Emblem("Later.unr"), ItemEmblem::None);
+    }
+
+    // A burst of changes, as an install of many files makes, is told once it has settled, not
+    // once a file.
+    void aBurstOfChangesIsToldOnce() {
+        Fixture f;
+        GameWatch watch;
+        watch.Watch(DescribeGameFolder(f.game + "/"));
+        QSignalSpy told(&watch, &GameWatch::filesChanged);
+        for (int i = 0; i < 100; ++i)
+            test::WriteFile(f.game + "/Maps/Burst" + std::to_string(i) + ".unr", "x");
+        QTRY_COMPARE(told.count(), 1);
+        QTest::qWait(700);  // more than the quiet time a burst is told after
+        QCOMPARE(told.count(), 1);
+        const auto folders = told.front().at(1).value<QSet<QString>>();
+        QCOMPARE(folders, QSet<QString>{"maps"});
+        QCOMPARE(told.front().at(0).toBool(), false);
+    }
+
+    // Each item's state is what a screen reader says of it, on one line.
+    void eachItemsStateIsItsAccessibleDescription() {
+        Fixture f;
+        QTRY_VERIFY(f.form.FileList->StatesKnown());
+        const auto description = [&](const QString& name) {
+            return f.form.FileList->model()
+                ->index(f.Row(name), 0)
+                .data(Qt::AccessibleDescriptionRole)
+                .toString();
+        };
+        QCOMPARE(description("Same.unr"), QString("Installed in Maps"));
+        // Sentence after sentence on one line.
+        QVERIFY(description("Other.unr")
+                    .startsWith("Maps holds another version of this file. The game deletes "));
+        QVERIFY(description("Cut.unr").startsWith("Damaged: cut short"));
+        QVERIFY(description("Soon.unr").startsWith("The game deletes this cached file on "));
+        QVERIFY(!description("Cut.unr").contains('\n'));
     }
 
     void aStoredFileThatVanishesIsDamagedNotACrash() {

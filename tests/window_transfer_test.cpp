@@ -5,19 +5,48 @@
 #endif
 
 #include <QTest>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
+#include "catalog/cached_file_state.h"
 #include "tests/support/cache_snapshot.h"
 #ifndef _WIN32
 #include "tests/support/file_permissions.h"
 #endif
 #include "tests/support/fixture_game.h"
+#include "tests/support/package_writer.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/support/temp_folder.h"
 #include "ui/main.h"
 
 using namespace varnhold;
 namespace fs = std::filesystem;
+
+namespace {
+
+// A cached file that is a sound package, stored under its GUID.
+test::CachedFile SoundPackage(const std::string& name) {
+    const test::TestPackage package = test::PackageNeeding(name, {});
+    return {test::KeyOf(package.guid), name, test::WritePackage(package).bytes};
+}
+
+// The scripted answers written as in a table: "Yes", "YesToAll", "No", "NoToAll", "Cancel".
+void Script(ScriptedDialogs& dialogs, const QStringList& answers) {
+    const std::pair<QString, DialogButton> buttons[] = {{"Yes", DialogButton::Yes},
+                                                        {"YesToAll", DialogButton::YesToAll},
+                                                        {"No", DialogButton::No},
+                                                        {"NoToAll", DialogButton::NoToAll},
+                                                        {"Cancel", DialogButton::Cancel}};
+    for (const QString& answer : answers) {
+        for (const auto& [word, button] : buttons) {
+            if (word == answer)
+                dialogs.NextAnswer(button);
+        }
+    }
+}
+
+}  // namespace
 
 class WindowTransferTest : public QObject {
     Q_OBJECT
@@ -308,6 +337,192 @@ private slots:
         QVERIFY(f.dialogs->ProgressSteps() ==
                 (std::vector<std::string>{"Copying One.unr (1 of 3)", "Copying Two.unr (2 of 3)"}));
         QCOMPARE(test::ListFolder(f.base + "maps"), std::string("One.unr Two.unr"));
+    }
+
+    // Four files, all but Three.unr already in Maps ("old"), installed with these answers.
+    // expect: what Maps holds afterwards, name=bytes, in list order ("" = absent)
+    void replaceAnswersHoldForTheRestOfTheRun_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<int>("questions");
+        QTest::addColumn<QString>("expect");
+        QTest::addColumn<QString>("end");
+        QTest::newRow("Yes to All") << QStringList{"YesToAll"} << 1 << "1 2 3 4"
+                                    << "";
+        QTest::newRow("No to All") << QStringList{"Yes", "NoToAll"} << 2 << "1 old 3 old"
+                                   << "";
+        QTest::newRow("Cancel keeps what was done")
+            << QStringList{"Yes", "Cancel"} << 2 << "1 old - old"
+            << "Installed 1 of 4 files; cancelled.";
+        QTest::newRow("Escape is Cancel while more files remain")
+            << QStringList{"Yes"} << 2 << "1 old - old"
+            << "Installed 1 of 4 files; cancelled.";
+        QTest::newRow("one by one") << QStringList{"No", "Yes", "No"} << 3 << "old 2 3 old"
+                                    << "";
+    }
+
+    void replaceAnswersHoldForTheRestOfTheRun() {
+        QFETCH(QStringList, answers);
+        QFETCH(int, questions);
+        QFETCH(QString, expect);
+        QFETCH(QString, end);
+        Fixture f({{"A", "One.unr", "1"},
+                   {"B", "Two.unr", "2"},
+                   {"C", "Three.unr", "3"},
+                   {"D", "Four.unr", "4"}});
+        for (const char* name : {"One.unr", "Two.unr", "Four.unr"})
+            test::WriteFile(f.base + "Maps/" + name, "old");
+        Script(*f.dialogs, answers);
+        f.Select({0, 1, 2, 3});
+        f.Transfer(f.base, false);
+
+        QStringList held;
+        for (const char* name : {"One.unr", "Two.unr", "Three.unr", "Four.unr"}) {
+            const std::string path = f.base + "Maps/" + name;
+            held << (fs::exists(path) ? QString::fromStdString(test::ReadFile(path)) : "-");
+        }
+        QCOMPARE(held.join(' '), expect);
+        std::vector<MessageRequest> asked;
+        for (const MessageRequest& message : f.dialogs->Messages()) {
+            if (message.kind == MessageKind::Question)
+                asked.push_back(message);
+        }
+        QCOMPARE(int(asked.size()), questions);
+        // Before the last file: the five answers, Yes the default and Escape Cancel.
+        const std::vector<DialogButton> five{DialogButton::Yes, DialogButton::YesToAll,
+                                             DialogButton::No, DialogButton::NoToAll,
+                                             DialogButton::Cancel};
+        for (const MessageRequest& question : asked) {
+            if (question.text.find("Four.unr") != std::string::npos)
+                continue;  // the last file's, Yes or No as ever
+            QVERIFY(question.buttons == five);
+            QVERIFY(question.defaultButton == DialogButton::Yes);
+            QVERIFY(question.escapeButton == DialogButton::Cancel);
+        }
+        QStringList information;
+        for (const MessageRequest& message : f.dialogs->Messages()) {
+            if (message.kind == MessageKind::Information)
+                information << QString::fromStdString(message.text);
+        }
+        QCOMPARE(information.join('|'), end);
+        QCOMPARE(f.Errors(), std::string());
+    }
+
+    // The last file's question keeps Yes and No, Escape answering No; each question names
+    // the folder and what stands there.
+    void theLastQuestionIsYesOrNoAndEachSaysWhatIsThere() {
+        const test::CachedFile same = SoundPackage("Same.unr");
+        Fixture f({same, SoundPackage("Other.unr")});
+        test::WriteFile(f.base + "Maps/Same.unr", same.bytes);
+        test::WriteFile(f.base + "Maps/Other.unr", SoundPackage("Another.unr").bytes);
+        f.dialogs->NextAnswer(DialogButton::No);
+        f.Select({0, 1});
+        f.Transfer(f.base, false);
+        QCOMPARE(f.Questions(), std::string("File Same.unr already exists, replace it?|"
+                                            "File Other.unr already exists, replace it?|"));
+        const MessageRequest& first = f.dialogs->Messages()[0];
+        const MessageRequest& last = f.dialogs->Messages()[1];
+        const std::string maps = f.base + "Maps" + kPathSeparator;
+        QCOMPARE(first.informative, "The file in " + maps + " is the same as this one.");
+        QCOMPARE(last.informative, "The file in " + maps + " is another version.");
+        QVERIFY(last.buttons == (std::vector<DialogButton>{DialogButton::Yes, DialogButton::No}));
+        QVERIFY(last.defaultButton == DialogButton::Yes);
+        QVERIFY(last.escapeButton == DialogButton::No);
+        QCOMPARE(f.dialogs->Unscripted(),
+                 std::vector<std::string>{"File Other.unr already exists, replace it?"});
+        QCOMPARE(test::ReadFile(f.base + "Maps/Other.unr"), SoundPackage("Another.unr").bytes);
+        QCOMPARE(f.dialogs->Messages().size(), size_t(2));  // no end message: nothing cancelled
+    }
+
+    // Sound.unr, Cut.unr (cut short after 40 bytes) and Junk.unr (no package), once the list
+    // knows their states, exported with `selected` and `answer` to the one question.
+    void damagedFilesAreAskedAboutOnceNoByDefault_data() {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("copied");
+        QTest::newRow("one, No") << QList<int>{0, 1} << "No"
+                                 << "Cut.unr is damaged (CUT). Copy it anyway?"
+                                 << "Sound.unr";
+        QTest::newRow("one, Yes") << QList<int>{0, 1} << "Yes"
+                                  << "Cut.unr is damaged (CUT). Copy it anyway?"
+                                  << "Cut.unr Sound.unr";
+        QTest::newRow("one, Escape") << QList<int>{1} << ""
+                                     << "Cut.unr is damaged (CUT). Copy it anyway?"
+                                     << "";
+        QTest::newRow("two, No") << QList<int>{0, 1, 2} << "No"
+                                 << "2 of the files are damaged:\nCut.unr (CUT)\nJunk.unr (not "
+                                    "a package)\nCopy them anyway?"
+                                 << "Sound.unr";
+        QTest::newRow("two, Yes") << QList<int>{1, 2} << "Yes"
+                                  << "2 of the files are damaged:\nCut.unr (CUT)\nJunk.unr (not "
+                                     "a package)\nCopy them anyway?"
+                                  << "Cut.unr Junk.unr";
+        QTest::newRow("none") << QList<int>{0} << ""
+                              << ""
+                              << "Sound.unr";
+    }
+
+    void damagedFilesAreAskedAboutOnceNoByDefault() {
+        QFETCH(QList<int>, selected);
+        QFETCH(QString, answer);
+        QFETCH(QString, question);
+        QFETCH(QString, copied);
+        const test::CachedFile cut = SoundPackage("Cut.unr");
+        Fixture f({SoundPackage("Sound.unr"), cut, {"J", "Junk.unr", "no package at all"}});
+        test::WriteFile(f.cache + cut.key + ".uxx", cut.bytes.substr(0, 40));
+        f.form.show();  // the states are worked out once the list is drawn
+        QTRY_VERIFY(f.form.FileList->StatesKnown());
+        Script(*f.dialogs, {answer});
+        f.Select(selected);
+        f.Transfer(f.base, true);
+
+        GameInstall game;
+        game.routing = test::UnrealTournamentRouting();
+        const std::string problem =
+            CachedFileStates(game).ProblemOf("Cut.unr", f.cache + cut.key + ".uxx");
+        QCOMPARE(problem, std::string("cut short after 40 of at least 44 bytes, in the header"));
+        QCOMPARE(QString::fromStdString(f.Questions()),
+                 question.isEmpty()
+                     ? QString()
+                     : question.replace("CUT", QString::fromStdString(problem)) + "|");
+        for (const MessageRequest& message : f.dialogs->Messages()) {
+            QVERIFY(message.defaultButton == DialogButton::No);
+            QVERIFY(message.escapeButton == DialogButton::No);
+        }
+        const std::string maps = f.base + "maps";
+        QCOMPARE(QString::fromStdString(fs::exists(maps) ? test::ListFolder(maps) : ""), copied);
+        QCOMPARE(f.Errors(), std::string());
+    }
+
+    // A slow destination: the bar moves by bytes within a file over the whole run, and a Cancel
+    // mid-file stops that file, leaving nothing of it, and the rest untouched.
+    void cancelStopsMidFileAndLeavesNothingOfIt() {
+        const std::string big(8 << 20, 'b');  // eight of the copy's steps
+        Fixture f({{"A", "One.unr", "1"}, {"B", "Big.unr", big}, {"C", "Three.unr", "3"}});
+        f.form.SetCopyPace(
+            [](uint64_t) { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
+        f.dialogs->CancelProgressAtBytes(1 + (1 << 20));
+        f.Select({0, 1, 2});
+        f.Transfer(f.base, true);
+
+        QCOMPARE(test::ListFolder(f.base + "maps"), std::string("One.unr"));
+        QCOMPARE(f.dialogs->MessageTexts(),
+                 std::vector<std::string>{"Exported 1 of 3 files; cancelled."});
+        const auto& told = f.dialogs->ProgressBytes();
+        QVERIFY(!told.empty());
+        const uint64_t total = 1 + big.size() + 1;
+        bool midFile = false;
+        uint64_t last = 0;
+        for (const auto& [done, all] : told) {
+            QCOMPARE(all, total);
+            QVERIFY(done >= last);  // never backwards
+            last = done;
+            midFile = midFile || (done > 1 && done < 1 + big.size());
+        }
+        QVERIFY(midFile);
+        QVERIFY(last < 1 + big.size());  // stopped before Big.unr was whole
+        QVERIFY(f.dialogs->ProgressSteps() ==
+                (std::vector<std::string>{"Copying One.unr (1 of 3)", "Copying Big.unr (2 of 3)"}));
     }
 
     // Eighty failures: the box names the first ten and how many more; its details all of them.

@@ -305,6 +305,35 @@ TEST(WineRegistryParse, NamesIgnoreLetterCase) {
     EXPECT_FALSE(parsed.Value("software\\unreal\\café", "folde").has_value());
 }
 
+// Plain key lines are passed over without the full reading; every way of writing a path must
+// still name the same key, and a line the short way cannot read is read in full.
+TEST(WineRegistryParse, AKeyIsFoundHoweverItsPathIsWritten) {
+    struct Case {
+        const char* what;
+        std::string keyLine;
+        std::string lookup;
+    };
+    const std::vector<Case> cases = {
+        {"plain", "[Software\\\\Game] 1", "software\\game"},
+        {"separators doubled, before and after", "[\\\\Software\\\\\\\\Game\\\\] 1",
+         "Software\\Game"},
+        {"an escaped letter", "[Soft\\x0077are\\\\Game] 1", "Software\\GAME"},
+        {"an escaped bracket", "[Soft\\]ware\\\\Game] 1", "Soft]ware\\Game"},
+        {"a letter beyond ASCII", "[Software\\\\Gam\xC3\x89] 1", "software\\gam\xC3\xA9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string file =
+            std::string(kHeader) + c.keyLine + "\n\"Path\"=\"C:\\\\hex\\\\\"\n\"Folder\"=\"x\"\n";
+        const auto parsed = WineRegistryFile::Parse(file);
+        EXPECT_TRUE(parsed.HasKey(c.lookup));
+        const auto folder = parsed.Value(c.lookup, "Folder");
+        ASSERT_TRUE(folder.has_value());
+        EXPECT_EQ(folder->text, u"x");
+        EXPECT_FALSE(parsed.HasKey(c.lookup + "X"));
+    }
+}
+
 TEST(WineRegistryParse, DefaultValueAndDuplicates) {
     const std::string file = std::string(kHeader) +
                              "[K] 1\n"

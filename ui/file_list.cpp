@@ -1,20 +1,24 @@
 #include "ui/file_list.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QCursor>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <utility>
 
 #include "platform/text/printable_text.h"
+#include "ui/file_contents.h"
 #include "ui/item_emblem.h"
 
 namespace varnhold {
@@ -38,24 +42,66 @@ QRect EmblemBox(const QRect& cell) {
     return QRect(cell.left() + kLeftMargin, cell.top() + (cell.height() - side) / 2, side, side);
 }
 
-// The text with its padding, after the emblem.
-QRect TextBox(const QRect& cell, const QFontMetrics& metrics, const QString& text) {
-    return QRect(cell.left() + kLeftMargin + EmblemSide(cell) + kEmblemGap, cell.top(),
-                 metrics.horizontalAdvance(text) + 2 * kTextPadding, cell.height());
+// The most an extension may take for it to be kept whole when a name is cut.
+constexpr qsizetype kKeptExtension = 12;
+
+// `text` as it fits in `width`: whole, or with "…" in the middle of its name and its extension
+// kept, so that both ends of a long map name stay in sight.
+QString ElidedName(const QString& text, const QFontMetrics& metrics, int width) {
+    if (metrics.horizontalAdvance(text) <= width)
+        return text;
+    const qsizetype dot = text.lastIndexOf('.');
+    const QString extension = dot > 0 && text.size() - dot <= kKeptExtension ? text.mid(dot) : "";
+    const int room = width - metrics.horizontalAdvance(extension);
+    if (extension.isEmpty() || room < 3 * metrics.horizontalAdvance(QChar(0x2026)))
+        return metrics.elidedText(text, Qt::ElideMiddle, width);
+    return metrics.elidedText(text.left(dot), Qt::ElideMiddle, room) + extension;
+}
+
+// Where the text starts in an item's cell, after the emblem.
+int TextLeft(const QRect& cell) {
+    return cell.left() + kLeftMargin + EmblemSide(cell) + kEmblemGap;
+}
+
+// The text as drawn in the cell: cut to what fits before the cell's right edge.
+QString ShownIn(const QRect& cell, const QFontMetrics& metrics, const QString& text) {
+    return ElidedName(text, metrics, cell.right() + 1 - TextLeft(cell) - 2 * kTextPadding);
+}
+
+// The text with its padding, after the emblem; `shown` is the text as drawn.
+QRect TextBox(const QRect& cell, const QFontMetrics& metrics, const QString& shown) {
+    return QRect(TextLeft(cell), cell.top(), metrics.horizontalAdvance(shown) + 2 * kTextPadding,
+                 cell.height());
 }
 
 // The whole item: the emblem's place and the text.
-QRect ItemBox(const QRect& cell, const QFontMetrics& metrics, const QString& text) {
-    const QRect textBox = TextBox(cell, metrics, text);
+QRect ItemBox(const QRect& cell, const QFontMetrics& metrics, const QString& shown) {
+    const QRect textBox = TextBox(cell, metrics, shown);
     return QRect(cell.left() + kLeftMargin, cell.top(),
                  textBox.right() - cell.left() - kLeftMargin + 1, cell.height());
 }
 
+// A tip is at most this many average characters wide: about the width of a line of a book.
+constexpr int kTipCharacters = 64;
+
 // Text for a tip: what could draw or move things (control and direction characters, line
 // separators) shown as escapes, as the list and varnhold-cli show them, and the rest taken as
-// plain text, never as markup.
-QString TipLine(const QString& text) {
-    return QString::fromStdString(PrintableText(text.toStdString())).toHtmlEscaped();
+// plain text, never as markup. Lines wider than `width` in the tips' font are broken at a space
+// where there is one, anywhere else where there is none (a long name).
+QString TipLine(const QString& text, int width) {
+    const QString printable = QString::fromStdString(PrintableText(text.toStdString()));
+    QTextLayout layout(printable, QToolTip::font());
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        lines << printable.mid(line.textStart(), line.textLength()).toHtmlEscaped();
+    }
+    layout.endLayout();
+    return lines.join("<br>");
 }
 
 // Draws an item as the classic tree view does: the text, with the highlight and the focus mark
@@ -66,7 +112,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
-        const QString text = index.data(Qt::DisplayRole).toString();
+        const QString text =
+            ShownIn(option.rect, option.fontMetrics, index.data(Qt::DisplayRole).toString());
         const QRect textBox = TextBox(option.rect, option.fontMetrics, text);
         const QRect box = ItemBox(option.rect, option.fontMetrics, text);
         const auto emblem =
@@ -104,7 +151,8 @@ public:
 
 }  // namespace
 
-TFileList::TFileList(QWidget* parent) : QTreeView(parent), model_(new TFileListModel(this)) {
+TFileList::TFileList(QWidget* parent)
+    : QTreeView(parent), model_(new TFileListModel(this)), findBox_(new QLineEdit(this)) {
     setModel(model_);
     setHeaderHidden(true);
     setRootIsDecorated(false);
@@ -123,6 +171,16 @@ TFileList::TFileList(QWidget* parent) : QTreeView(parent), model_(new TFileListM
     connect(model_, &TFileListModel::statesKnown, this, &TFileList::statesKnown);
     connect(model_, &TFileListModel::contentsRead, this, &TFileList::ContentsRead);
     ShowSelection(false);  // until the list has the focus
+
+    // The box only shows what was typed: the keys stay with the list, so the arrows and Space
+    // work as ever while it is open.
+    findBox_->setObjectName("FindBox");
+    findBox_->setReadOnly(true);
+    findBox_->setFocusPolicy(Qt::NoFocus);
+    findBox_->setAccessibleName("Find");
+    findBox_->hide();
+    findPause_.setSingleShot(true);
+    connect(&findPause_, &QTimer::timeout, this, &TFileList::CloseFind);
 }
 
 int TFileList::Count() const {
@@ -178,16 +236,36 @@ void TFileList::Clear() {
 void TFileList::ForgetMarks() {
     anchor_ = -1;
     lastSelected_ = -1;
-    typed_.clear();
+    CloseFind();
     selectionModel()->clear();
 }
 
 QRect TFileList::ItemRect(int row) const {
-    const QModelIndex index = IndexOf(row);
-    const QRect cell = visualRect(index);
+    const QRect cell = visualRect(IndexOf(row));
     if (!cell.isValid())
         return QRect();
-    return ItemBox(cell, fontMetrics(), index.data(Qt::DisplayRole).toString());
+    return ItemBox(cell, fontMetrics(), ShownText(row));
+}
+
+QString TFileList::ShownText(int row) const {
+    const QModelIndex index = IndexOf(row);
+    return ShownIn(visualRect(index), fontMetrics(), index.data(Qt::DisplayRole).toString());
+}
+
+int TFileList::CurrentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() : -1;
+}
+
+void TFileList::SetCurrentRow(int row) {
+    if (row < 0 || row >= Count())
+        return;
+    selectionModel()->setCurrentIndex(IndexOf(row), QItemSelectionModel::NoUpdate);
+    scrollTo(IndexOf(row));
+}
+
+void TFileList::SetEmptyText(const QString& text) {
+    emptyText_ = text;
+    viewport()->update();
 }
 
 int TFileList::ItemAt(const QPoint& viewportPos) const {
@@ -274,9 +352,38 @@ void TFileList::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TFileList::keyPressEvent(QKeyEvent* event) {
+    if (keyTipRow_ >= 0) {  // a tip a key showed goes with the next key
+        keyTipRow_ = -1;
+        QToolTip::hideText();
+    }
     if (event->matches(QKeySequence::SelectAll)) {  // the classic list has no select-all
         event->accept();
         return;
+    }
+    if (event->key() == Qt::Key_Menu ||
+        (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier)) {
+        ShowCurrentTip();
+        event->accept();
+        return;
+    }
+    if (findBox_->isVisible() && event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Escape) {
+            CloseFind();
+            event->accept();
+            return;
+        }
+        if (event->key() == Qt::Key_Backspace) {
+            typed_.chop(1);
+            if (typed_.isEmpty()) {
+                CloseFind();
+            } else {
+                findPause_.start(kFindPauseIntervals * QApplication::keyboardInputInterval());
+                findBox_->setText(typed_);
+                FindNext(false);
+            }
+            event->accept();
+            return;
+        }
     }
     const int count = Count();
     const int current = currentIndex().isValid() ? currentIndex().row() : -1;
@@ -327,44 +434,73 @@ void TFileList::keyPressEvent(QKeyEvent* event) {
     ClickRow(target, event->modifiers() & Qt::ShiftModifier);
 }
 
-// As the classic tree view searches: letters typed within the keyboard input interval spell
-// one search, which starts at the current item; a new search, or the same letter typed again,
-// starts at the item after it. The search wraps around and ignores letter case.
+// As the classic tree view searches, with the find box's reach: letters typed before a pause
+// spell one search, which starts at the current item; a new search, or the same letter typed
+// again, starts at the item after it. The search wraps around, ignores letter case, and finds
+// the letters anywhere in a name. Only the focus moves: Space then picks the item.
 void TFileList::keyboardSearch(const QString& search) {
     if (search.isEmpty())
         return;
-    if (!typedAt_.isValid() || typedAt_.elapsed() > QApplication::keyboardInputInterval())
-        typed_.clear();
-    typedAt_.start();
     typed_ += search;
+    findPause_.start(kFindPauseIntervals * QApplication::keyboardInputInterval());
+    findBox_->setText(typed_);
+    if (!findBox_->isVisible()) {
+        const QRect area = viewport()->geometry();
+        const int height = findBox_->sizeHint().height();
+        const int width = std::min(area.width() - 4, 24 * fontMetrics().averageCharWidth());
+        findBox_->setGeometry(area.right() - width - 1, area.bottom() - height - 1, width, height);
+        findBox_->show();
+        findBox_->raise();
+    }
+    FindNext(typed_.size() == 1);
+}
+
+void TFileList::FindNext(bool stepOn) {
     const int count = Count();
-    if (count == 0)
+    if (count == 0 || typed_.isEmpty())
         return;
     const QString first = typed_.left(1).toCaseFolded();
     const bool sameLetter = std::all_of(
         typed_.begin(), typed_.end(), [&](QChar c) { return QString(c).toCaseFolded() == first; });
     const QString wanted = sameLetter ? typed_.left(1) : typed_;
-    const int current = currentIndex().isValid() ? currentIndex().row() : -1;
-    const int start = sameLetter || current < 0 ? current + 1 : current;
+    const int current = CurrentRow();
+    const int start = stepOn || sameLetter || current < 0 ? current + 1 : current;
     for (int i = 0; i < count; ++i) {
         const int row = (start + i) % count;
-        if (IndexOf(row).data(Qt::DisplayRole).toString().startsWith(wanted, Qt::CaseInsensitive)) {
-            ClickRow(row, Qt::NoModifier);
+        if (IndexOf(row).data(Qt::DisplayRole).toString().contains(wanted, Qt::CaseInsensitive)) {
+            SetCurrentRow(row);
             return;
         }
     }
+}
+
+QString TFileList::FindText() const {
+    return findBox_->isVisible() ? typed_ : QString();
+}
+
+void TFileList::CloseFind() {
+    findPause_.stop();
+    typed_.clear();
+    findBox_->hide();
+}
+
+int TFileList::TipWidth() {
+    return std::max(kTipCharacters * QFontMetrics(QToolTip::font()).averageCharWidth(),
+                    kTipPictureWidth);
 }
 
 QString TFileList::TipAt(const QPoint& viewportPos) const {
     const int row = ItemAt(viewportPos);
     if (row < 0)
         return QString();
-    const bool cut = ItemRect(row).right() >= viewport()->width();
-    const QString name = cut ? IndexOf(row).data().toString() : QString();
+    const QString whole = IndexOf(row).data().toString();
+    const QString name = ShownText(row) != whole ? whole : QString();
     const QString state = IndexOf(row).data(Qt::ToolTipRole).toString();
     const QStringList facts = IndexOf(row).data(TFileListModel::kFactsRole).toStringList();
     const QString picture = IndexOf(row).data(TFileListModel::kPictureRole).toString();
-    if (state.isEmpty() && facts.isEmpty() && picture.isEmpty() && !Qt::mightBeRichText(name))
+    const int width = TipWidth();
+    if (state.isEmpty() && facts.isEmpty() && picture.isEmpty() && !Qt::mightBeRichText(name) &&
+        QFontMetrics(QToolTip::font()).horizontalAdvance(name) <= width)
         return name;  // the name alone, as it is
     // The picture, then the name, the facts and the state in words, as plain text whatever the
     // name and the facts hold.
@@ -372,11 +508,11 @@ QString TFileList::TipAt(const QPoint& viewportPos) const {
     if (!picture.isEmpty())
         lines << "<img src=\"" + picture.toHtmlEscaped() + "\">";
     if (!name.isEmpty())
-        lines << TipLine(name);
+        lines << TipLine(name, width);
     for (const QString& fact : facts)
-        lines << TipLine(fact);
+        lines << TipLine(fact, width);
     for (const QString& line : state.split('\n', Qt::SkipEmptyParts))
-        lines << TipLine(line);
+        lines << TipLine(line, width);
     return "<p style='white-space:pre'>" + lines.join("<br>") + "</p>";
 }
 
@@ -408,6 +544,13 @@ void TFileList::StartPendingStates() {
 bool TFileList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::Paint) {
         const bool handled = QTreeView::viewportEvent(event);
+        if (Count() == 0 && !emptyText_.isEmpty()) {
+            QPainter painter(viewport());
+            painter.setPen(palette().color(QPalette::PlaceholderText));
+            const int margin = 2 * fontMetrics().averageCharWidth();
+            painter.drawText(viewport()->rect().adjusted(margin, 3 * margin, -margin, -margin),
+                             Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, emptyText_);
+        }
         if (!drawn_) {
             drawn_ = true;
             QTimer::singleShot(0, this, &TFileList::StartPendingStates);
@@ -417,6 +560,7 @@ bool TFileList::viewportEvent(QEvent* event) {
     if (event->type() == QEvent::ToolTip) {
         const auto* help = static_cast<QHelpEvent*>(event);
         tipRow_ = ItemAt(help->pos());
+        keyTipRow_ = -1;
         // What the file holds is read meanwhile; the tip fills in when it is (ContentsRead).
         model_->ReadContents(tipRow_);
         if (TipAt(help->pos()).isEmpty())
@@ -437,8 +581,32 @@ void TFileList::ShowTip(int row, const QPoint& viewportPos, const QPoint& global
         QToolTip::showText(globalPos, tip, viewport(), ItemRect(row));
 }
 
-// The tip of the item the mouse still rests on is shown again with what its file holds.
+// For a keyboard user: the focused item's tip, below the item, until the next key.
+void TFileList::ShowCurrentTip() {
+    const int row = CurrentRow();
+    if (row < 0)
+        return;
+    scrollTo(IndexOf(row));
+    keyTipRow_ = row;
+    model_->ReadContents(row);
+    const QRect item = ItemRect(row);
+    ShowTip(row, item.center(), viewport()->mapToGlobal(item.bottomLeft()));
+}
+
+void TFileList::contextMenuEvent(QContextMenuEvent* event) {
+    if (event->reason() == QContextMenuEvent::Keyboard)
+        ShowCurrentTip();
+    event->accept();
+}
+
+// The tip of the item the mouse still rests on, or a key showed, is shown again with what its
+// file holds.
 void TFileList::ContentsRead(int row) {
+    if (row >= 0 && row == keyTipRow_ && QToolTip::isVisible()) {
+        const QRect item = ItemRect(row);
+        ShowTip(row, item.center(), viewport()->mapToGlobal(item.bottomLeft()));
+        return;
+    }
     if (row < 0 || row != tipRow_)
         return;
     const QPoint global = QCursor::pos();
@@ -487,6 +655,7 @@ void TFileList::focusInEvent(QFocusEvent* event) {
 
 void TFileList::focusOutEvent(QFocusEvent* event) {
     ShowSelection(false);
+    CloseFind();
     QTreeView::focusOutEvent(event);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QTreeView>
 #include <memory>
 #include <string_view>
@@ -8,6 +8,8 @@
 
 #include "catalog/ut_data_rec.h"
 #include "ui/file_list_model.h"
+
+class QLineEdit;
 
 namespace varnhold {
 
@@ -24,13 +26,16 @@ namespace varnhold {
 //   of it, or below the last item) changes nothing;
 // - the arrow keys move the focus and act like a click (with Shift, a Shift+click); with Ctrl
 //   they move only the focus, and Ctrl+Space toggles;
-// - typing moves to the next item whose text starts with what was typed, and acts like a click
-//   on it; letters typed in quick succession spell one search.
+// - typing opens a small find box over the list showing what was typed and moves the focus,
+//   and only the focus, to the next item whose text holds it in any letter case; letters typed
+//   before a pause spell one search; Escape or a pause closes the box.
 // Replacing the items lets go of the anchor and the focus with the selection. The selection is
 // drawn only while the list has the focus, as a highlight behind the item's text; an item too
-// wide for the list shows its whole text in a tip. Resting the mouse on an item has what its
-// file holds read (TFileListModel::ReadContents) and shown in the tip once it is; a double
-// click on an item asks for its details (detailsAsked).
+// wide for the list is drawn with "…" in the middle of its name, its extension kept, and shows
+// its whole text in a tip. Resting the mouse on an item has what its file holds read
+// (TFileListModel::ReadContents) and shown in the tip once it is; the context-menu key or
+// Shift+F10 shows the focused item's tip. A double click on an item asks for its details
+// (detailsAsked). An empty list shows why it is empty (SetEmptyText), in grey.
 class TFileList : public QTreeView {
     Q_OBJECT
 public:
@@ -48,6 +53,17 @@ public:
     // Where an item is in the viewport: its text with a little room around it. Clicks there
     // reach the item; the highlight covers it.
     QRect ItemRect(int row) const;
+    // The focused item, or -1; moving it selects nothing.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+    // The item's text as it is drawn: whole where it fits, else with "…" in the middle.
+    QString ShownText(int row) const;
+
+    // What the list shows, in grey, while it has no items.
+    void SetEmptyText(const QString& text);
+    QString EmptyText() const { return emptyText_; }
+    // What was typed for the search in progress, shown in the find box; "" while it is closed.
+    QString FindText() const;
 
     // Replaces all items by `items`, read beforehand.
     void Take(FileListItems items);
@@ -57,8 +73,10 @@ public:
 
     // The tip shown at a point of the viewport: the item's picture, its whole text when it
     // does not fit, the facts its file holds and its state in words (a rich text that shows
-    // what the name and the facts hold as plain text).
+    // what the name and the facts hold as plain text), its lines broken to at most
+    // TipWidth() pixels in the tips' font.
     QString TipAt(const QPoint& viewportPos) const;
+    static int TipWidth();
 
     // Works out the items' states as files of `game`, off the window's thread, once the list
     // has been drawn; each item shows its emblem as its state becomes known.
@@ -84,6 +102,7 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     bool viewportEvent(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
@@ -100,7 +119,16 @@ private:
     void ForgetMarks();
     void StartPendingStates();
     void ShowTip(int row, const QPoint& viewportPos, const QPoint& globalPos);
+    void ShowCurrentTip();
     void ContentsRead(int row);
+    // Moves the focus to the next item that holds what was typed; from the item after the
+    // focused one when `stepOn`, else from the focused one.
+    void FindNext(bool stepOn);
+    void CloseFind();
+
+    // A search ends after this many keyboard input intervals without a key: long enough to read
+    // the find box, short enough for a new search to start soon.
+    static constexpr int kFindPauseIntervals = 4;
 
     // The latest the states are started when the list is not drawn first (hidden, say).
     static constexpr int kStatesLatestStart = 500;
@@ -111,10 +139,13 @@ private:
     int lastSelected_ = -1;  // the item selected last
     int anchor_ = -1;        // fixed by the first Shift+click, let go by a click without Shift
     QString typed_;          // what was typed for the search in progress
-    QElapsedTimer typedAt_;
+    QLineEdit* findBox_;     // shows it, over the list's lower right corner
+    QTimer findPause_;       // closes the search after a pause
+    QString emptyText_;
     bool drawn_ = false;                        // the list has been drawn once
     std::unique_ptr<GameInstall> pendingGame_;  // states to work out once it is
-    int tipRow_ = -1;  // the item the mouse rested on last, while it is still over the list
+    int tipRow_ = -1;     // the item the mouse rested on last, while it is still over the list
+    int keyTipRow_ = -1;  // the item whose tip a key showed, while it is shown
 };
 
 }  // namespace varnhold

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "catalog/package_files.h"
@@ -69,6 +70,8 @@ QVariant TFileListModel::data(const QModelIndex& index, int role) const {
         return static_cast<int>(EmblemOf(index.row()));
     if (role == Qt::ToolTipRole)
         return StateText(index.row());
+    if (role == Qt::AccessibleDescriptionRole)
+        return StateText(index.row()).replace('\n', ". ");
     if (role == kFactsRole || role == kPictureRole) {
         const ShownContents* kept = PictureCache::Shared().Find(ContentsKey(index.row()));
         if (role == kFactsRole)
@@ -185,16 +188,22 @@ void TFileListModel::StartStates(std::vector<uint32_t> rows) {
 void TFileListModel::Deliver(uint64_t generation, std::vector<StateScan::Result> results) {
     if (generation != generation_ || results.empty())
         return;
-    uint32_t first = results.front().row;
-    uint32_t last = first;
+    // Only the rows whose state is another than before are told: a scan of rows that changed
+    // on disk leaves the others as they are drawn.
+    uint32_t first = UINT32_MAX;
+    uint32_t last = 0;
     for (const StateScan::Result& result : results) {
         if (!states_.Known(result.row) && unknown_ > 0)
             --unknown_;
-        states_.Set(result.row, result.state);
-        first = std::min(first, result.row);
-        last = std::max(last, result.row);
+        if (states_.Set(result.row, result.state)) {
+            first = std::min(first, result.row);
+            last = std::max(last, result.row);
+        }
     }
-    emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)), {kEmblemRole});
+    if (first <= last) {
+        emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)),
+                         {kEmblemRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+    }
     if (unknown_ == 0)
         emit statesKnown();
 }

@@ -45,7 +45,8 @@ public:
     // split it escaped), or its first part where a name is too long to lay out.
     // Qt::EditRole: the whole name. kEmblemRole: the emblem of its state today.
     // Qt::ToolTipRole: its state in words, one sentence a line, as plain text; "" while it is
-    // not known or has nothing to tell.
+    // not known or has nothing to tell. Qt::AccessibleDescriptionRole: the same on one line,
+    // what a screen reader says of the row.
     QVariant data(const QModelIndex& index, int role) const override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 

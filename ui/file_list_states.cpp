@@ -16,9 +16,9 @@ void FileListStates::Grow(size_t rows) {
     purgeDays_.resize(rows, 0);
 }
 
-void FileListStates::Set(size_t row, const CachedFileState& state) {
+bool FileListStates::Set(size_t row, const CachedFileState& state) {
     if (row >= flags_.size())
-        return;
+        return false;
     uint8_t flags = kKnown;
     if (state.installed == InstallState::Same)
         flags |= kSame;
@@ -28,11 +28,14 @@ void FileListStates::Set(size_t row, const CachedFileState& state) {
         flags |= kDamagedCopy;
     if (state.damaged)
         flags |= kDamaged;
-    if (state.purgeDay) {
+    if (state.purgeDay)
         flags |= kPurgeDay;
+    const bool changed =
+        flags != flags_[row] || (state.purgeDay && *state.purgeDay != purgeDays_[row]);
+    if (state.purgeDay)
         purgeDays_[row] = *state.purgeDay;
-    }
     flags_[row] = flags;
+    return changed;
 }
 
 bool FileListStates::Known(size_t row) const {

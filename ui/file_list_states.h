@@ -15,7 +15,8 @@ public:
     void Reset(size_t rows);
     // Room for `rows` items, the states known so far kept.
     void Grow(size_t rows);
-    void Set(size_t row, const CachedFileState& state);
+    // Returns true when the item's state was not known or was another.
+    bool Set(size_t row, const CachedFileState& state);
     bool Known(size_t row) const;
     // The item's state; only for a known one.
     CachedFileState Get(size_t row) const;

@@ -15,7 +15,8 @@ enum class ItemEmblem { None, Damaged, PurgeSoon, OtherVersion, Installed };
 // The emblems drawn before an item's name, each a shape of its own so that they tell apart
 // without their colours: a green circle with a tick (installed), a blue square with an unequal
 // sign (another version installed), a red diamond with an exclamation mark (damaged), an orange
-// hourglass (the game deletes it soon).
+// hourglass (the game deletes it soon). Each has a white ring outside a dark edge, so its shape
+// stands out on any colour, light or dark, a selection's highlight too.
 void PaintEmblem(QPainter& painter, const QRect& box, ItemEmblem emblem);
 
 }  // namespace varnhold

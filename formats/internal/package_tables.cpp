@@ -46,7 +46,8 @@ void CheckTable(const Table& table, uint64_t smallestEntry, uint64_t fileSize) {
         StopDamaged("negative " + name + " table offset");
     const uint64_t offset = static_cast<uint64_t>(table.offset);
     if (offset > fileSize || static_cast<uint64_t>(table.count) * smallestEntry > fileSize - offset)
-        StopCutShort(name + " table");
+        StopCutShort(name + " table", fileSize,
+                     offset + static_cast<uint64_t>(table.count) * smallestEntry);
 }
 
 void ReadNames(const PackageBytes& bytes, const Table& table, uint16_t version, ReadBudget& budget,
@@ -140,9 +141,27 @@ void ReadExports(const PackageBytes& bytes, const Table& imports, const Table& e
 
 }  // namespace
 
-void StopCutShort(std::string_view part) {
-    throw PackageStop{PackageFault::CutShort,
-                      "cut short: the " + std::string(part) + " reaches past the end of the file"};
+namespace {
+
+// 70000 as people write it: 70,000.
+std::string GroupedNumber(uint64_t number) {
+    const std::string digits = std::to_string(number);
+    std::string grouped;
+    for (size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0)
+            grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
+}
+
+}  // namespace
+
+void StopCutShort(std::string_view part, uint64_t fileSize, uint64_t needed) {
+    throw PackageStop{PackageFault::CutShort, "cut short after " + GroupedNumber(fileSize) +
+                                                  " of at least " +
+                                                  GroupedNumber(std::max(needed, fileSize + 1)) +
+                                                  " bytes, in the " + std::string(part)};
 }
 
 void StopDamaged(const std::string& what) {
@@ -194,29 +213,29 @@ void PackageCursor::Allow(uint64_t length) const {
     }
 }
 
-void PackageCursor::Past() const {
+void PackageCursor::Past(uint64_t needed) const {
     if (end_ < bytes_.Size())
         StopDamaged("the " + std::string(part_) + " reaches past its end");
-    StopCutShort(part_);
+    StopCutShort(part_, bytes_.Size(), needed);
 }
 
 void PackageCursor::Take(char* out, size_t length) {
     if (length > end_ - at_)
-        Past();
+        Past(at_ + length);
     Allow(length);
     budget_.left -= length;
     while (length > 0) {
         const bool buffered = at_ >= bufferAt_ && at_ < bufferAt_ + buffer_.size();
         if (!buffered && length >= chunk_) {
             // A long run (a mipmap's pixels) goes straight to its place.
-            const size_t n = Read(out, length);
+            const size_t n = Read(out, length, at_ + length);
             out += n;
             length -= n;
             at_ += n;
             continue;
         }
         if (!buffered)
-            Fill();
+            Fill(at_ + length);
         const size_t from = static_cast<size_t>(at_ - bufferAt_);
         const size_t n = std::min(length, buffer_.size() - from);
         std::memcpy(out, buffer_.data() + from, n);
@@ -228,7 +247,7 @@ void PackageCursor::Take(char* out, size_t length) {
 
 std::string PackageCursor::Bytes(size_t length) {
     if (length > end_ - at_)
-        Past();
+        Past(at_ + length);
     Allow(length);
     std::string out(length, '\0');
     Take(out.data(), out.size());
@@ -237,26 +256,26 @@ std::string PackageCursor::Bytes(size_t length) {
 
 void PackageCursor::Skip(uint64_t length) {
     if (length > end_ - at_)
-        Past();
+        Past(at_ + length);
     at_ += length;
 }
 
 void PackageCursor::Seek(uint64_t at) {
     if (at > end_)
-        Past();
+        Past(at);
     at_ = at;
 }
 
-void PackageCursor::Fill() {
+void PackageCursor::Fill(uint64_t needed) {
     const uint64_t end = std::min(end_, bytes_.Size());
     if (at_ >= end)
-        StopCutShort(part_);
+        StopCutShort(part_, bytes_.Size(), needed);
     buffer_.resize(static_cast<size_t>(std::min<uint64_t>(chunk_, end - at_)));
     bufferAt_ = at_;
-    buffer_.resize(Read(buffer_.data(), buffer_.size()));
+    buffer_.resize(Read(buffer_.data(), buffer_.size(), needed));
 }
 
-size_t PackageCursor::Read(char* out, size_t length) {
+size_t PackageCursor::Read(char* out, size_t length, uint64_t needed) {
     const long long got = bytes_.ReadAt(at_, out, length);
     if (got < 0) {
         buffer_.clear();
@@ -264,7 +283,7 @@ size_t PackageCursor::Read(char* out, size_t length) {
                           "cannot be read: " + std::string(std::strerror(errno))};
     }
     if (got == 0)
-        StopCutShort(part_);  // the file shrank since its size was taken
+        StopCutShort(part_, at_, needed);  // the file shrank since its size was taken
     return static_cast<size_t>(got);
 }
 
@@ -308,7 +327,8 @@ PackageTables ReadPackageTables(const PackageBytes& bytes, bool withExports, Rea
         if (count < 0)
             StopDamaged("negative generation count");
         if (static_cast<uint64_t>(count) * kGenerationSize > size - header.Position())
-            StopCutShort("generation table");
+            StopCutShort("generation table", size,
+                         header.Position() + static_cast<uint64_t>(count) * kGenerationSize);
         header.Allow(static_cast<uint64_t>(count) * kGenerationSize);
         result.generations.resize(static_cast<size_t>(count));
         for (PackageGeneration& generation : result.generations) {
@@ -326,7 +346,7 @@ PackageTables ReadPackageTables(const PackageBytes& bytes, bool withExports, Rea
             StopDamaged("negative heritage table offset");
         const uint64_t start = static_cast<uint64_t>(offset);
         if (start > size || static_cast<uint64_t>(count) * kGuidSize > size - start)
-            StopCutShort("heritage table");
+            StopCutShort("heritage table", size, start + static_cast<uint64_t>(count) * kGuidSize);
         // The package's own GUID is the last of its heritage; the others are not needed.
         PackageCursor heritage(bytes, start + (static_cast<uint64_t>(count) - 1) * kGuidSize, size,
                                "heritage table", budget);

@@ -23,7 +23,9 @@ struct PackageStop {
     std::string problem;
 };
 
-[[noreturn]] void StopCutShort(std::string_view part);
+// The file of `fileSize` bytes ends inside `part`, which needs at least `needed` bytes of it:
+// "cut short after 2,048 of at least 70,000 bytes, in the import table".
+[[noreturn]] void StopCutShort(std::string_view part, uint64_t fileSize, uint64_t needed);
 [[noreturn]] void StopDamaged(const std::string& what);
 
 // The bytes one reading may still take, and what to say when it would take more.
@@ -61,10 +63,11 @@ public:
 
 private:
     // Stops a read past the end: damage within an object, a cut short file at its end.
-    [[noreturn]] void Past() const;
-    void Fill();
+    // `needed`: the file's bytes the read wanted, up to where it would have ended.
+    [[noreturn]] void Past(uint64_t needed) const;
+    void Fill(uint64_t needed);
     // One read at the cursor: at least a byte, or a stop.
-    size_t Read(char* out, size_t length);
+    size_t Read(char* out, size_t length, uint64_t needed);
 
     const PackageBytes& bytes_;
     std::string part_;

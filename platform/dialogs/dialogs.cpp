@@ -15,6 +15,23 @@ bool Confirm(Dialogs& dialogs, const std::string& question) {
                                 DialogButton::No}) == DialogButton::Yes;
 }
 
+DialogButton AskOfOneInRun(Dialogs& dialogs, const std::string& question,
+                           const std::string& details, bool moreToCome) {
+    MessageRequest request{"Confirm",
+                           question,
+                           MessageKind::Question,
+                           {DialogButton::Yes, DialogButton::No},
+                           DialogButton::Yes,
+                           DialogButton::No};
+    request.informative = details;
+    if (moreToCome) {
+        request.buttons = {DialogButton::Yes, DialogButton::YesToAll, DialogButton::No,
+                           DialogButton::NoToAll, DialogButton::Cancel};
+        request.escapeButton = DialogButton::Cancel;
+    }
+    return dialogs.ShowMessage(request);
+}
+
 void ShowError(Dialogs& dialogs, const std::string& text) {
     dialogs.ShowMessage({"Varnhold", text, MessageKind::Error});
 }

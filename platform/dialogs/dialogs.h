@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,7 +9,7 @@
 namespace varnhold {
 
 enum class MessageKind { Information, Question, Error };
-enum class DialogButton { None, Ok, Yes, No };
+enum class DialogButton { None, Ok, Yes, No, YesToAll, NoToAll, Cancel };
 
 // One modal message box: what it says and which buttons it offers.
 struct MessageRequest {
@@ -19,6 +20,7 @@ struct MessageRequest {
     DialogButton defaultButton = DialogButton::Ok;
     DialogButton escapeButton = DialogButton::Ok;  // the answer when the box is closed
     std::string details = "";                      // more text, shown on request; empty for none
+    std::string informative = "";  // words under the text, in the box itself; empty for none
 };
 
 // Progress of a long transfer, shown only once it has run for about a second.
@@ -27,6 +29,9 @@ public:
     virtual ~Progress() = default;
     // Announces item `index` (from 0) of the total; false when the user asked to stop.
     virtual bool Step(const std::string& text, int index) = 0;
+    // The bytes done so far of the whole run's `total`, told several times a second while a
+    // file is copied; from then on the bar shows bytes. False when the user asked to stop.
+    virtual bool Advance(uint64_t done, uint64_t total) = 0;
 };
 
 // Everything the window asks the user through: message boxes, the folder picker, the file
@@ -49,6 +54,11 @@ public:
 // The boxes the program shows, built once here so every caller says them the same way.
 void ShowInformation(Dialogs& dialogs, const std::string& text);
 bool Confirm(Dialogs& dialogs, const std::string& question);
+// A question asked of one file in a run of several, `details` under it: Yes and No for the last
+// file of the run; Yes, Yes to All, No, No to All and Cancel while more files remain, Escape
+// then answering Cancel. Yes is the default either way.
+DialogButton AskOfOneInRun(Dialogs& dialogs, const std::string& question,
+                           const std::string& details, bool moreToCome);
 void ShowError(Dialogs& dialogs, const std::string& text);
 // An error box listing failures under a heading, one per line. However many there are and
 // however long, the box stays small enough for the screen: it shows the first lines, each cut

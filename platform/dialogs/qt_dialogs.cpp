@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "platform/dialogs/qt_folder_picker.h"
 
@@ -23,6 +24,12 @@ QMessageBox::StandardButton ToQt(DialogButton button) {
             return QMessageBox::Yes;
         case DialogButton::No:
             return QMessageBox::No;
+        case DialogButton::YesToAll:
+            return QMessageBox::YesToAll;
+        case DialogButton::NoToAll:
+            return QMessageBox::NoToAll;
+        case DialogButton::Cancel:
+            return QMessageBox::Cancel;
         case DialogButton::None:
             break;
     }
@@ -88,11 +95,27 @@ public:
     bool Step(const std::string& text, int index) override {
         if (dialog_.wasCanceled())
             return false;
-        if (!dialog_.isVisible() && Elapsed() >= 1000)
-            dialog_.show();
+        ShowOnceDue();
         if (dialog_.isVisible()) {
             dialog_.setLabelText(QString::fromStdString(text));
-            dialog_.setValue(index);
+            if (!byBytes_)
+                dialog_.setValue(index);
+            QApplication::processEvents();
+        }
+        return !dialog_.wasCanceled();
+    }
+
+    bool Advance(uint64_t done, uint64_t total) override {
+        if (dialog_.wasCanceled())
+            return false;
+        if (!byBytes_) {
+            byBytes_ = true;
+            dialog_.setRange(0, kBarSteps);
+        }
+        ShowOnceDue();
+        if (dialog_.isVisible()) {
+            const double part = total == 0 ? 1.0 : static_cast<double>(done) / total;
+            dialog_.setValue(static_cast<int>(std::min(part, 1.0) * kBarSteps));
             QApplication::processEvents();
         }
         return !dialog_.wasCanceled();
@@ -114,13 +137,21 @@ public:
     }
 
 private:
+    // The bar's steps once it shows bytes: fine enough to move on every tick of a large file.
+    static constexpr int kBarSteps = 10000;
+
     qint64 Elapsed() const { return spent_ + (clock_.isValid() ? clock_.elapsed() : 0); }
+    void ShowOnceDue() {
+        if (!dialog_.isVisible() && Elapsed() >= 1000)
+            dialog_.show();
+    }
 
     QtDialogs& owner_;
     QProgressDialog dialog_;
     QElapsedTimer clock_;  // running while no question is up
     qint64 spent_ = 0;     // milliseconds counted before the last question
     bool hiddenForQuestion_ = false;
+    bool byBytes_ = false;  // the bar shows bytes, not files
 };
 
 DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
@@ -131,6 +162,8 @@ DialogButton QtDialogs::ShowMessage(const MessageRequest& request) {
         box.addButton(ToQt(button));
     box.setDefaultButton(ToQt(request.defaultButton));
     box.setEscapeButton(ToQt(request.escapeButton));
+    if (!request.informative.empty())
+        box.setInformativeText(QString::fromStdString(request.informative));
     if (!request.details.empty())
         box.setDetailedText(QString::fromStdString(request.details));
     QtProgress* const progress = progress_;

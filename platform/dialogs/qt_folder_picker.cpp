@@ -7,8 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace varnhold {
 
@@ -56,6 +60,33 @@ FolderPicker::FolderPicker(QWidget* parent, const QString& prompt, const QString
     }
     layout->addWidget(buttons_);
     resize(360, 420);
+}
+
+void FolderPicker::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    FitToScreen();
+    // The frame's size is known once the window is on the screen: fitted again with it.
+    QTimer::singleShot(0, this, &FolderPicker::FitToScreen);
+}
+
+// At twice the scale the picker's 420 pixels are 840, more than some screens have: it shrinks
+// to the screen's available area, its OK and Cancel always in sight.
+void FolderPicker::FitToScreen() {
+    const QScreen* screen = this->screen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize most = available.size() - frame;
+    if (width() > most.width() || height() > most.height())
+        resize(size().boundedTo(most));
+    QRect placed = frameGeometry();
+    placed.moveLeft(std::clamp(placed.left(), available.left(),
+                               std::max(available.left(), available.right() - placed.width() + 1)));
+    placed.moveTop(std::clamp(placed.top(), available.top(),
+                              std::max(available.top(), available.bottom() - placed.height() + 1)));
+    if (placed.topLeft() != frameGeometry().topLeft())
+        move(placed.topLeft());
 }
 
 void FolderPicker::UpdateOk() {

@@ -15,7 +15,8 @@ namespace varnhold {
 // folder chosen, takes only folders, and keeps nothing afterwards: no settings, no history,
 // no last folder (the desktop's file dialog writes all three to a settings file of its own).
 // Given a file name, it picks a file to write instead: the folder in the tree and the name in
-// a field below it, which opens with that name.
+// a field below it, which opens with that name. It opens no larger than the screen it is on
+// (less the panels), frame and all, and wholly on it.
 class FolderPicker : public QDialog {
     Q_OBJECT
 public:
@@ -26,8 +27,12 @@ public:
     // folder is chosen or the field holds no plain file name.
     QString ChosenFile() const;
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void UpdateOk();
+    void FitToScreen();
 
     QFileSystemModel* folders_;
     QTreeView* tree_;

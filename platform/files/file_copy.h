@@ -20,7 +20,7 @@ struct CopyResult {
 };
 
 // Told the bytes copied so far and the file's size as a copy goes: once at the start, after
-// every mebibyte or so, and once at the end. Returning false stops the copy.
+// every quarter mebibyte or so, and once at the end. Returning false stops the copy.
 using CopyProgress = std::function<bool(std::uint64_t copied, std::uint64_t total)>;
 
 // Copies a file so that the destination is never seen damaged or half-written: the bytes go

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/files/file_system.h"
+#include "platform/text/name_hash.h"
 #include "platform/text/text_case.h"
 
 namespace varnhold {
@@ -13,8 +14,7 @@ namespace {
 constexpr size_t kHeader = 3;  // kind, then the length in two bytes
 
 uint32_t HashOf(std::string_view text) {
-    const size_t hash = std::hash<std::string_view>{}(text);
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
+    return NameHash(text);
 }
 
 // A power of two at least twice `count`, so that probes stay short.

@@ -157,9 +157,10 @@ bool CopyFileRangeUnusable(int error) {
            error == ENOTSUP || error == EPERM || error == EBADF || error == ETXTBSY;
 }
 
-// What a copy with progress reports: after each step of this many bytes, which a slow disk
-// (a few MB a second) still writes in well under a tenth of a second to half a second.
-constexpr size_t kProgressStep = size_t{1} << 20;
+// What a copy with progress reports: after each step of this many bytes, which even a slow
+// disk or network share (2.5 MB a second) writes within a tenth of a second, so a bar moves and
+// a stop is heard in time.
+constexpr size_t kProgressStep = size_t{256} << 10;
 
 // Counts the bytes a copy has moved and tells the caller's progress; false once it asks to
 // stop. Without a callback it costs one test per step.
@@ -557,10 +558,19 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (::fcntl(in.Get(), F_SETFL, 0) != 0)
         return ReadFailure(errno);
 
+    // Everything below works relative to the folder, so it cannot change under us halfway.
+    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder.IsOpen()) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Failure(errno, "the folder does not exist");
+        return InFolder(Failure(errno), folderPath);
+    }
+
     // Early answers, so a large file is not copied only to be thrown away. They decide nothing
-    // on their own: the final step checks again, atomically.
+    // on their own: the final step checks again, atomically. Looked up in the folder already
+    // open: one name, not the whole path again (a path walk a file, on an install of thousands).
     struct stat destinationStat {};
-    if (::lstat(destination.c_str(), &destinationStat) == 0) {
+    if (::fstatat(folder.Get(), name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!replace)
             return {CopyOutcome::DestinationExists, 0, ""};
         if (S_ISDIR(destinationStat.st_mode))
@@ -568,14 +578,6 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         if (destinationStat.st_dev == sourceStat.st_dev &&
             destinationStat.st_ino == sourceStat.st_ino)
             return Failure(EINVAL, "the destination is the stored file itself");
-    }
-
-    // Everything below works relative to the folder, so it cannot change under us halfway.
-    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen()) {
-        if (errno == ENOENT || errno == ENOTDIR)
-            return Failure(errno, "the folder does not exist");
-        return InFolder(Failure(errno), folderPath);
     }
 
     // The stored file's permission bits, less the umask (applied by the kernel), as cp gives

@@ -363,14 +363,17 @@ std::pair<std::string, std::string> SplitDestination(const std::string& destinat
     return {destination.substr(0, atRoot ? cut + 1 : cut), destination.substr(cut + 1)};
 }
 
-// Returns 0, ERROR_CANCELLED when `progress` asked to stop, or the error of the failure. Each
-// step is one buffer, small enough to report and to stop within a fraction of a second.
+// Returns 0, ERROR_CANCELLED when `progress` asked to stop, or the error of the failure. With
+// `progress`, each step is small enough that even a slow disk or network share (2.5 MB a
+// second) writes it within a tenth of a second, so a bar moves and a stop is heard in time.
 DWORD CopyBytes(HANDLE from, HANDLE to, std::uint64_t total, const CopyProgress& progress) {
-    std::vector<char> buffer(kBufferSize);
+    constexpr DWORD kProgressStep = DWORD{256} << 10;
+    const DWORD step = progress ? kProgressStep : kBufferSize;
+    std::vector<char> buffer(step);
     std::uint64_t copied = 0;
     for (;;) {
         DWORD got = 0;
-        if (::ReadFile(from, buffer.data(), kBufferSize, &got, nullptr) == 0)
+        if (::ReadFile(from, buffer.data(), step, &got, nullptr) == 0)
             return ::GetLastError();
         if (got == 0)
             return 0;

@@ -19,10 +19,12 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "platform/files/file_read.h"
 #include "platform/memory/huge_pages.h"
+#include "platform/text/name_hash.h"
 #include "platform/text/text_case.h"
 #include "platform/text/utf8.h"
 #include "platform/text/windows_1252.h"
@@ -102,25 +104,33 @@ std::string_view TrimRight(std::string_view s) {
 }
 
 uint32_t Hash32(std::string_view text) {
-    const size_t hash = std::hash<std::string_view>{}(text);
-    return static_cast<uint32_t>(hash ^ (hash >> 32));
+    return NameHash(text);
+}
+
+// The word with its ASCII capitals made small, eight bytes at once; nullopt when a byte is not
+// ASCII.
+std::optional<uint64_t> FoldedAsciiWord(uint64_t word) {
+    constexpr uint64_t kHigh = 0x8080808080808080u;
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    if ((word & kHigh) != 0)
+        return std::nullopt;
+    const uint64_t fromA = word + kOnes * (0x80 - 'A');  // high bit: 'A' or above
+    const uint64_t pastZ = word + kOnes * (0x7F - 'Z');  // high bit: above 'Z'
+    const uint64_t capitals = fromA & ~pastZ & kHigh;
+    return word | (capitals >> 2);  // 0x20 into each capital
 }
 
 uint32_t FoldedHash(std::string_view text) {
-    // Nearly every name is short ASCII: fold it on the stack, byte for byte as FoldCase does,
-    // rather than allocate a folded copy per key.
-    char folded[64];
-    if (text.size() <= sizeof folded) {
-        bool ascii = true;
-        for (size_t i = 0; i < text.size() && ascii; ++i) {
-            const char c = text[i];
-            ascii = static_cast<unsigned char>(c) < 0x80;
-            folded[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
-        }
-        if (ascii)
-            return Hash32(std::string_view(folded, text.size()));
+    // Nearly every name is short ASCII: folded a word at a time as it is hashed, as Hash32
+    // would hash the folded copy, rather than folded into a copy of its own.
+    NameHasher hasher(text.size());
+    for (size_t i = 0; i < text.size(); i += sizeof(uint64_t)) {
+        const std::optional<uint64_t> folded = FoldedAsciiWord(NameHasher::WordAt(text, i));
+        if (!folded)
+            return Hash32(FoldCase(text));
+        hasher.Add(*folded);
     }
-    return Hash32(FoldCase(text));
+    return hasher.Finish();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/registry/wine_registry.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -358,6 +359,55 @@ std::optional<ParsedValue> ParseValueLine(std::string_view s, LineReader& lines)
     return ParsedValue{FoldCase(Utf8FromUtf16(name)), std::move(*value)};
 }
 
+// The hash a key's path is found by, of its lookup form, byte by byte (FNV-1a), so that it can
+// be taken as a key line is passed over without making the form.
+class PathHash {
+public:
+    void Add(char c) { hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 0x100000001B3u; }
+    size_t Value() const { return static_cast<size_t>(hash_); }
+
+private:
+    uint64_t hash_ = 0xCBF29CE484222325u;
+};
+
+size_t PathHashOf(std::string_view lookupForm) {
+    PathHash hash;
+    for (const char c : lookupForm)
+        hash.Add(c);
+    return hash.Value();
+}
+
+// The PathHashOf the lookup form of a key line's path (after its "[") written in plain ASCII,
+// its parts joined by "\\" as Wine writes them; nullopt for any other path (an escape, a letter
+// beyond ASCII, no "]"), which ParseKeyLine reads in full. Nearly every key line of a
+// system.reg is such, and passing over it so costs no string.
+std::optional<size_t> PlainKeyPathHash(std::string_view s) {
+    PathHash hash;
+    bool empty = true;
+    bool partEnded = false;  // a "\\" was passed: a part starts with the next character
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (c == ']')
+            return hash.Value();
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return std::nullopt;
+        if (c == '\\') {
+            if (i + 1 == s.size() || s[i + 1] != '\\')
+                return std::nullopt;
+            ++i;
+            partEnded = true;
+            continue;
+        }
+        // Empty parts are dropped, as KeyPathLookupForm drops them.
+        if (partEnded && !empty)
+            hash.Add('\\');
+        partEnded = false;
+        empty = false;
+        hash.Add((c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c);
+    }
+    return std::nullopt;
+}
+
 // "[PATH] TIMESTAMP" gives the key's path in lookup form; what follows "]" does not matter.
 std::optional<std::string> ParseKeyLine(std::string_view s) {
     if (!Consume(s, "["))
@@ -366,6 +416,12 @@ std::optional<std::string> ParseKeyLine(std::string_view s) {
     if (!path)
         return std::nullopt;
     return KeyPathLookupForm(Utf8FromUtf16(*path));
+}
+
+// Only a hex list goes on in the next line, after a "\": a value line without both is read
+// alone, and passing over it needs no parse (most lines of a large system.reg).
+bool MayGoOnInNextLine(std::string_view line) {
+    return line.find('\\') != std::string_view::npos && line.find("hex") != std::string_view::npos;
 }
 
 bool IsHeaderLine(std::string_view line) {
@@ -400,7 +456,7 @@ struct WineRegistryFile::Impl {
     // Calls `visit` with the lines after each key line of that path (lookup form).
     template <typename Visit>
     void ForEachKey(const std::string& path, const Visit& visit) const {
-        const size_t hash = std::hash<std::string>{}(path);
+        const size_t hash = PathHashOf(path);
         for (const KeyLine& key : keys) {
             if (key.pathHash != hash)
                 continue;
@@ -435,11 +491,16 @@ WineRegistryFile WineRegistryFile::ParseText(std::string fileText) {
             if (line.empty())
                 continue;
             if (line.front() == '[') {
-                const std::optional<std::string> path = ParseKeyLine(line);
-                inKey = path.has_value();
-                if (path)
-                    impl->keys.push_back({std::hash<std::string>{}(*path), offset});
-            } else if ((line.front() == '"' || line.front() == '@') && inKey) {
+                std::optional<size_t> hash = PlainKeyPathHash(line.substr(1));
+                if (!hash) {
+                    if (const std::optional<std::string> path = ParseKeyLine(line))
+                        hash = PathHashOf(*path);
+                }
+                inKey = hash.has_value();
+                if (hash)
+                    impl->keys.push_back({*hash, offset});
+            } else if ((line.front() == '"' || line.front() == '@') && inKey &&
+                       MayGoOnInNextLine(line)) {
                 ParseValueLine(line, lines);
             }
             // Anything else: ";;" comments, "#" options such as #time, or lines Wine rejects.

@@ -17,5 +17,7 @@ bool ShownAsEscape(char32_t code);
 // included, kept. The result is valid UTF-8 and never turns into another escape when it goes
 // through this again.
 std::string PrintableText(std::string_view text);
+// The same, appended to `out`: for a caller writing many lines through one buffer.
+void AppendPrintableText(std::string& out, std::string_view text);
 
 }  // namespace varnhold

@@ -6,20 +6,30 @@ namespace {
 
 class ScriptedProgress : public Progress {
 public:
-    ScriptedProgress(std::vector<std::string>& steps, std::optional<int> cancelAfter)
-        : steps_(steps), cancelAfter_(cancelAfter) {}
+    ScriptedProgress(std::vector<std::string>& steps,
+                     std::vector<std::pair<uint64_t, uint64_t>>& bytes,
+                     std::optional<int> cancelAfter, std::optional<uint64_t> cancelAtBytes)
+        : steps_(steps), bytes_(bytes), cancelAfter_(cancelAfter), cancelAtBytes_(cancelAtBytes) {}
     bool Step(const std::string& text, int /*index*/) override {
-        if (cancelAfter_ && taken_ >= *cancelAfter_)
+        if (cancelled_ || (cancelAfter_ && taken_ >= *cancelAfter_))
             return false;
         steps_.push_back(text);
         ++taken_;
         return true;
     }
+    bool Advance(uint64_t done, uint64_t total) override {
+        bytes_.emplace_back(done, total);
+        cancelled_ = cancelled_ || (cancelAtBytes_ && done >= *cancelAtBytes_);
+        return !cancelled_;
+    }
 
 private:
     std::vector<std::string>& steps_;
+    std::vector<std::pair<uint64_t, uint64_t>>& bytes_;
     std::optional<int> cancelAfter_;
+    std::optional<uint64_t> cancelAtBytes_;
     int taken_ = 0;
+    bool cancelled_ = false;  // a Cancel, once reported, stands
 };
 
 }  // namespace
@@ -68,7 +78,8 @@ std::optional<std::string> ScriptedDialogs::SelectSaveFile(const std::string& pr
 
 std::unique_ptr<Progress> ScriptedDialogs::StartProgress(const std::string& /*title*/,
                                                          int /*total*/) {
-    return std::make_unique<ScriptedProgress>(progressSteps_, cancelAfter_);
+    return std::make_unique<ScriptedProgress>(progressSteps_, progressBytes_, cancelAfter_,
+                                              cancelAtBytes_);
 }
 
 }  // namespace varnhold
