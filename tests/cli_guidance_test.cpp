@@ -38,7 +38,19 @@ test::CachedFile Package(const std::string& fileName, std::vector<std::string> n
     return {test::KeyOf(package.guid), fileName, test::WritePackage(package).bytes};
 }
 
-const std::string kCutShort = "cut short: the import table reaches past the end of the file";
+// A package whose imports, which come last, are cut short by two bytes.
+test::CachedFile ImportsCutShort(const std::string& fileName) {
+    test::CachedFile cut = Package(fileName, {"Core"});
+    cut.bytes.resize(cut.bytes.size() - 2);
+    return cut;
+}
+
+// check's words for such a package.
+std::string CutShortWords(const std::string& fileName) {
+    const size_t size = ImportsCutShort(fileName).bytes.size();
+    return "cut short after " + std::to_string(size) + " of at least " + std::to_string(size + 2) +
+           " bytes, in the import table";
+}
 
 // A map that needs a texture package, both sound; a map cut short; a package stored under a key
 // that is not its GUID; a texture package cut short that a second map needs; a map whose name
@@ -46,12 +58,10 @@ const std::string kCutShort = "cut short: the import table reaches past the end 
 class DamagedGame {
 public:
     DamagedGame() {
-        test::CachedFile coret = Package("CTF-Coret.unr", {"Core"});
-        coret.bytes.resize(coret.bytes.size() - 2);
+        const test::CachedFile coret = ImportsCutShort("CTF-Coret.unr");
         test::CachedFile wrong = Package("Wrong.u");
         wrong.key = "0123456789ABCDEF0123456789ABCDEF";
-        test::CachedFile cutTex = Package("CutTex.utx", {"Core"});
-        cutTex.bytes.resize(cutTex.bytes.size() - 2);
+        const test::CachedFile cutTex = ImportsCutShort("CutTex.utx");
         test::MakeGameFolder(
             Folder(), {Package("DM-Deck16.unr", {"DeckTex"}), Package("DeckTex.utx"), coret, wrong,
                        Package("DM-Needy.unr", {"CutTex"}), cutTex, Package("DM-Deck17.unr")});
@@ -64,6 +74,7 @@ private:
 };
 
 TEST(CliDamaged, InstallAndExportSkipADamagedFileUnlessAskedFor) {
+    const std::string cutShort = CutShortWords("CTF-Coret.unr");
     const std::string wrongGuid =
         "damaged: its GUID " + test::KeyOf(test::GuidFor("Wrong.u")) + " is not its key";
     const struct {
@@ -75,7 +86,7 @@ TEST(CliDamaged, InstallAndExportSkipADamagedFileUnlessAskedFor) {
         {"install",
          {"install", "DM-Deck16.unr", "CTF-Coret.unr", "Wrong.u"},
          {"copied DM-Deck16.unr -> MAPS/DM-Deck16.unr",
-          "skipped CTF-Coret.unr: damaged: " + kCutShort, "skipped Wrong.u: " + wrongGuid},
+          "skipped CTF-Coret.unr: damaged: " + cutShort, "skipped Wrong.u: " + wrongGuid},
          1},
         {"install --damaged",
          {"install", "--damaged", "CTF-Coret.unr"},
@@ -84,20 +95,21 @@ TEST(CliDamaged, InstallAndExportSkipADamagedFileUnlessAskedFor) {
         // A needed package that is damaged is told and skipped as a chosen one is.
         {"install --with-deps",
          {"install", "--with-deps", "DM-Needy.unr"},
-         {"copied DM-Needy.unr -> MAPS/DM-Needy.unr", "skipped CutTex.utx: damaged: " + kCutShort},
+         {"copied DM-Needy.unr -> MAPS/DM-Needy.unr",
+          "skipped CutTex.utx: damaged: " + CutShortWords("CutTex.utx")},
          1},
         {"export",
          {"export", "OUT", "CTF-Coret.unr"},
-         {"skipped CTF-Coret.unr: damaged: " + kCutShort},
+         {"skipped CTF-Coret.unr: damaged: " + cutShort},
          1},
         {"export --as uz2",
          {"export", "OUT", "--as", "uz2", "CTF-Coret.unr", "DM-Deck16.unr"},
          {"packed DM-Deck16.unr -> OUT/DM-Deck16.unr.uz2",
-          "skipped CTF-Coret.unr: damaged: " + kCutShort},
+          "skipped CTF-Coret.unr: damaged: " + cutShort},
          1},
         {"export --as zip",
          {"export", "OUT.zip", "--as", "zip", "CTF-Coret.unr", "DM-Deck16.unr"},
-         {"skipped CTF-Coret.unr: damaged: " + kCutShort,
+         {"skipped CTF-Coret.unr: damaged: " + cutShort,
           "packed DM-Deck16.unr -> maps/DM-Deck16.unr", "wrote OUT.zip"},
          1},
     };
@@ -145,9 +157,12 @@ TEST(CliDamaged, ListJsonGivesEachStoredFilesDamage) {
     const QJsonArray entries = ParseJson(result.out)["entries"].toArray();
     ASSERT_EQ(entries.size(), 7) << result.out;
     const std::string damaged[] = {
-        "",        "",
-        kCutShort, "its GUID " + test::KeyOf(test::GuidFor("Wrong.u")) + " is not its key",
-        "",        kCutShort,
+        "",
+        "",
+        CutShortWords("CTF-Coret.unr"),
+        "its GUID " + test::KeyOf(test::GuidFor("Wrong.u")) + " is not its key",
+        "",
+        CutShortWords("CutTex.utx"),
         ""};
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QJsonObject entry = entries[i].toObject();
