@@ -292,7 +292,9 @@ TEST(CliJson, GameIsTheNameAndGameFolderTheFolderInEveryCommand) {
     test::TempFolder temp;
     const std::string folder = temp / "drive/Games/UT";
     test::MakeGameFolder(folder, {Package("DM-Deck16.unr"), Package("Skins.utx")});
-    fs::rename(fs::u8path(folder + "/Textures"), fs::u8path(folder + "/textures"));
+    // In two steps: Wine takes a rename that changes only the letter case for no change at all.
+    fs::rename(fs::u8path(folder + "/Textures"), fs::u8path(folder + "/moved"));
+    fs::rename(fs::u8path(folder + "/moved"), fs::u8path(folder + "/textures"));
     test::MakeWinePrefix(temp / "prefix", temp / "drive", R"("Folder"="C:\\Games\\UT")");
     const std::string found = test::FoundOnDriveC(temp / "drive", "Games\\UT");
     const auto run = [&](std::vector<std::string> args) {
