@@ -11,8 +11,8 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-// Below this a block comes from the heap. From here on a block is rounded up to whole huge
-// pages: at most one huge page is partly used, which costs less than filling it 4 KiB at a time.
+// Below this a block comes from the heap. From here on a block is mapped as whole huge pages
+// on a 2 MiB boundary, backed by huge pages as far as it fills them.
 constexpr size_t kLargeBlock = kHugePage / 2;
 
 size_t MappedSize(size_t bytes) {
@@ -49,7 +49,10 @@ void* AllocateLargeBlock(size_t bytes) {
         ::munmap(mapped, aligned - start);
     if (const uintptr_t end = start + size + kHugePage; end > aligned + size)
         ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
+    // Only the huge pages the block fills: a part-used last one stays in 4 KiB pages, so a
+    // block of 1 MB, or the last 1.2 MB of one of 3.2 MB, is not held as 2 MiB.
+    if (const size_t whole = bytes & ~(kHugePage - 1); whole > 0)
+        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
