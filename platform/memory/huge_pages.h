@@ -11,14 +11,17 @@ namespace varnhold {
 // hint: nothing changes where the kernel declines or the block is small.
 void PreferHugePages(const void* block, size_t bytes);
 
-// A block of at least `bytes` for a large table or text. On Linux, from 1 MiB on it starts on a
-// 2 MiB boundary and the whole 2 MiB pages within `bytes` are backed by huge pages where the
-// kernel allows them, so filling it costs a page fault per 2 MiB rather than per 4 KiB (on a
-// virtual machine a fault can cost 10 µs); the rest, less than 2 MiB, in 4 KiB pages, so that
-// it is held only as far as it is used. Smaller blocks, and every block on
+// A block of at least `bytes` for a large table or text. On Linux, from 1 MiB on it is made of
+// whole 2 MiB pages on a 2 MiB boundary, backed by huge pages where the kernel allows them, so
+// filling it costs a page fault per 2 MiB rather than per 4 KiB (on a virtual machine a fault can
+// cost 10 µs); at most the last of them is used in part. Smaller blocks, and every block on
 // Windows (whose large pages need a privilege players lack), come from the ordinary heap.
 // Throws std::bad_alloc when there is no memory.
 void* AllocateLargeBlock(size_t bytes);
+// From now on, the part of each new large block past its last whole 2 MiB page stays in 4 KiB
+// pages, held only as far as it is used: for a program that stays open (the window), where a
+// block of 1 MB held as 2 MiB matters more than the few hundred faults of filling the rest.
+void KeepLargeBlockTailsSmall();
 // Gives back a block from AllocateLargeBlock of that same size.
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
 

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -11,9 +12,11 @@ namespace {
 
 constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 
-// Below this a block comes from the heap. From here on a block is mapped as whole huge pages
-// on a 2 MiB boundary, backed by huge pages as far as it fills them.
+// Below this a block comes from the heap. From here on a block is rounded up to whole huge
+// pages: at most one huge page is partly used, which costs less than filling it 4 KiB at a time.
 constexpr size_t kLargeBlock = kHugePage / 2;
+
+std::atomic<bool> smallTails{false};
 
 size_t MappedSize(size_t bytes) {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
@@ -27,6 +30,10 @@ void PreferHugePages(const void* block, size_t bytes) {
     const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
     if (end > first)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+}
+
+void KeepLargeBlockTailsSmall() {
+    smallTails.store(true, std::memory_order_relaxed);
 }
 
 void* AllocateLargeBlock(size_t bytes) {
@@ -49,10 +56,13 @@ void* AllocateLargeBlock(size_t bytes) {
         ::munmap(mapped, aligned - start);
     if (const uintptr_t end = start + size + kHugePage; end > aligned + size)
         ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    // Only the huge pages the block fills: a part-used last one stays in 4 KiB pages, so a
-    // block of 1 MB, or the last 1.2 MB of one of 3.2 MB, is not held as 2 MiB.
-    if (const size_t whole = bytes & ~(kHugePage - 1); whole > 0)
-        ::madvise(reinterpret_cast<void*>(aligned), whole, MADV_HUGEPAGE);
+    // Where tails are kept small, only the huge pages the block fills: a part-used last one
+    // stays in 4 KiB pages, so a block of 1 MB, or the last 1.2 MB of one of 3.2 MB, is not
+    // held as 2 MiB.
+    const size_t hinted =
+        smallTails.load(std::memory_order_relaxed) ? bytes & ~(kHugePage - 1) : size;
+    if (hinted > 0)
+        ::madvise(reinterpret_cast<void*>(aligned), hinted, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 
