@@ -1,14 +1,11 @@
 #include "ui/file_list_read.h"
 
 #include "catalog/cache_catalog.h"
-#include "platform/memory/huge_pages.h"
 
 namespace varnhold {
 
 void ReadFileListItems(const std::string& indexPath, const std::string& cacheDir,
                        FileListItems& items, const StoredFileNaming& naming) {
-    // The window stays open: it holds the reader's blocks and the list's only as far as used.
-    KeepLargeBlockTailsSmall();
     // Growing the blocks step by step would copy them and touch their memory twice over.
     ForEachCachedFile(
         indexPath, cacheDir, naming,

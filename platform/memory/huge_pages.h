@@ -18,10 +18,6 @@ void PreferHugePages(const void* block, size_t bytes);
 // Windows (whose large pages need a privilege players lack), come from the ordinary heap.
 // Throws std::bad_alloc when there is no memory.
 void* AllocateLargeBlock(size_t bytes);
-// From now on, the part of each new large block past its last whole 2 MiB page stays in 4 KiB
-// pages, held only as far as it is used: for a program that stays open (the window), where a
-// block of 1 MB held as 2 MiB matters more than the few hundred faults of filling the rest.
-void KeepLargeBlockTailsSmall();
 // Gives back a block from AllocateLargeBlock of that same size.
 void FreeLargeBlock(void* block, size_t bytes) noexcept;
 

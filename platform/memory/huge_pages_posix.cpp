@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -16,8 +15,6 @@ constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
 // pages: at most one huge page is partly used, which costs less than filling it 4 KiB at a time.
 constexpr size_t kLargeBlock = kHugePage / 2;
 
-std::atomic<bool> smallTails{false};
-
 size_t MappedSize(size_t bytes) {
     return (bytes + kHugePage - 1) & ~(kHugePage - 1);
 }
@@ -30,10 +27,6 @@ void PreferHugePages(const void* block, size_t bytes) {
     const uintptr_t end = (start + bytes) & ~(kHugePage - 1);
     if (end > first)
         ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
-void KeepLargeBlockTailsSmall() {
-    smallTails.store(true, std::memory_order_relaxed);
 }
 
 void* AllocateLargeBlock(size_t bytes) {
@@ -56,13 +49,7 @@ void* AllocateLargeBlock(size_t bytes) {
         ::munmap(mapped, aligned - start);
     if (const uintptr_t end = start + size + kHugePage; end > aligned + size)
         ::munmap(reinterpret_cast<void*>(aligned + size), end - (aligned + size));
-    // Where tails are kept small, only the huge pages the block fills: a part-used last one
-    // stays in 4 KiB pages, so a block of 1 MB, or the last 1.2 MB of one of 3.2 MB, is not
-    // held as 2 MiB.
-    const size_t hinted =
-        smallTails.load(std::memory_order_relaxed) ? bytes & ~(kHugePage - 1) : size;
-    if (hinted > 0)
-        ::madvise(reinterpret_cast<void*>(aligned), hinted, MADV_HUGEPAGE);
+    ::madvise(reinterpret_cast<void*>(aligned), size, MADV_HUGEPAGE);
     return reinterpret_cast<void*>(aligned);
 }
 

@@ -8,8 +8,6 @@ namespace varnhold {
 // and large blocks come from the heap like any other.
 void PreferHugePages(const void*, size_t) {}
 
-void KeepLargeBlockTailsSmall() {}
-
 void* AllocateLargeBlock(size_t bytes) {
     if (void* block = std::malloc(bytes == 0 ? 1 : bytes))
         return block;
