@@ -36,12 +36,15 @@ struct StoredFilePlace {
     }
 };
 
-// Hands over the entries of the index's section "Cache" that have a stored file, in index order.
+// Hands over the entries of the index's section "Cache" that have a stored file, in index order;
+// with `settleFirst`, only once every key has been looked up and the listing given back.
 void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
-                      StoredFileLookup& lookup,
-                      const std::function<void(const CacheEntry&)>& visit) {
+                      StoredFileLookup& lookup, const std::function<void(const CacheEntry&)>& visit,
+                      bool settleFirst = false) {
     const ProfileFile::Entries& entries = index.SectionEntries("Cache");
     lookup.Start(entries);
+    if (settleFirst)
+        lookup.Settle();
     std::string path;
     for (size_t i = 0; i < entries.size(); ++i) {
         if (const std::optional<std::string_view> found = lookup.Find(i)) {
@@ -101,6 +104,8 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
     StoredFileLookup lookup(place.folder, place.namePrefix, naming);
     index = ReadIndex(indexPath, unreadable);
     if (expect) {
+        // A caller keeping every entry fills its copy after the reader's own tables are gone.
+        index.DropKeyIndexes();
         CacheEntryBounds bounds;
         for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
             ++bounds.entries;
@@ -108,7 +113,7 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
         }
         expect(bounds);
     }
-    VisitCachedFiles(index, place, lookup, visit);
+    VisitCachedFiles(index, place, lookup, visit, expect != nullptr);
 }
 
 }  // namespace varnhold

@@ -153,8 +153,10 @@ void StoredFileLookup::LookUpAll() {
     for (size_t i = 0; i < entries.size() + kAhead; ++i) {
         if (i >= kAhead) {
             const size_t at = i - kAhead;
-            if (const Pending& key = pending[at % kAhead]; !key.name.empty())
+            if (const Pending& key = pending[at % kAhead]; !key.name.empty()) {
                 found_[at] = files.FindExactFile(key.name, key.hash);
+                misses_ += found_[at] == FolderFiles::kNone ? 1 : 0;
+            }
             if ((at + 1) % kBatch == 0 && !Publish(at + 1))
                 return;
         }
@@ -205,6 +207,21 @@ std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
         return std::nullopt;  // the key's own name, looked for already
     name_.assign(namePrefix_).append(key).append(naming_.extension);
     return files_->FindFile(name_);
+}
+
+void StoredFileLookup::Settle() {
+    if (entries_ == nullptr)
+        return;
+    if (threaded_) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return done_ >= entries_->size() || error_; });
+        // The thread is past its last look at the listing once it has published every key.
+        if (error_ || done_ < entries_->size() || misses_ != 0)
+            return;
+    } else if (error_ || done_ < entries_->size() || misses_ != 0) {
+        return;
+    }
+    files_.reset();
 }
 
 bool StoredFileLookup::PrimaryName(std::string_view key, std::string& name) const {

@@ -47,6 +47,10 @@ public:
     // Asked for i = 0, 1, 2, ... in turn; waits for the thread where it is behind. Raises what
     // the thread raised.
     std::optional<std::string_view> Find(size_t i);
+    // Waits until every key has been looked up, then gives back the folder's listing when no
+    // key can need it again (each found under its exact name, or naming no stored file), so that
+    // a caller about to copy every entry does not hold both at once. Find answers as before.
+    void Settle();
 
 private:
     void Run();  // the thread: lists the folder, waits for the keys, looks them up
@@ -64,6 +68,7 @@ private:
     std::unique_ptr<FolderFiles> files_;
     const ProfileFile::Entries* entries_ = nullptr;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
+    size_t misses_ = 0;  // keys that name a stored file not found under its exact name
 
     bool threaded_ = false;  // set before the thread starts, then never changed
     std::mutex mutex_;       // guards what follows, up to the thread

@@ -138,6 +138,46 @@ TEST_F(CacheCatalogTest, ALargeIndexGivesEveryAnswerInIndexOrder) {
     }
 }
 
+// The window's read (room made first, then the entries) waits for every lookup and may give
+// the folder's listing back before the first entry; it must find exactly what the catalog does,
+// also where a stored file is there only in another letter case and the listing is still needed.
+TEST_F(CacheCatalogTest, ReadingWithRoomMadeFirstFindsWhatTheCatalogFinds) {
+    const struct {
+        const char* name;
+        std::vector<std::string> stored;
+        std::string index;
+    } cases[] = {
+        {"every key under its own name", {"K1.uxx", "K2.uxx"}, "[Cache]\nK1=A.unr\nK2=B.u\n"},
+        {"some missing or naming nothing",
+         {"K1.uxx", "K3.uxx"},
+         "[Cache]\nK1=A.unr\nK2=B.u\nsub/K3=C.u\nK3=D.utx\n"},
+        {"one in another case", {"K1.uxx", "k2.UXX"}, "[Cache]\nK1=A.unr\nK2=B.u\n"},
+        {"only ones in another case", {"k1.UXX"}, "[Cache]\nK1=A.unr\n"},
+        {"no section", {"K1.uxx"}, "[Other]\nK1=A.unr\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder game;
+        const std::string cache = game / "Cache/";
+        const std::string index = cache + "cache.ini";
+        test::MakeFolders(cache);
+        for (const std::string& stored : c.stored)
+            test::WriteFile(cache + stored, stored);
+        test::WriteFile(index, c.index);
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (const auto& entry : ReadCacheCatalog(index, cache, test::UnrealTournamentNaming()))
+            expected.emplace_back(entry.FileName, entry.StoredPath);
+        std::vector<std::pair<std::string, std::string>> read;
+        size_t bound = 0;
+        ForEachCachedFile(
+            index, cache, test::UnrealTournamentNaming(),
+            [&](const CacheEntryBounds& bounds) { bound = bounds.entries; },
+            [&](const CacheEntry& entry) { read.emplace_back(entry.FileName, entry.StoredPath); });
+        EXPECT_EQ(read, expected);
+        EXPECT_GE(bound, read.size());
+    }
+}
+
 // A caller that stops at an error (the window's list out of room) gets its error back at once,
 // and no lookup is left running behind it.
 TEST_F(CacheCatalogTest, AnErrorWhileVisitingEndsTheRead) {

@@ -63,6 +63,29 @@ TEST(ProfileFileTest, ValuesAndKeysComeFromTheFirstSectionOfThatName) {
     EXPECT_EQ(file.ReadString("Missing", "AAA", "fallback"), "fallback");
 }
 
+// A reader that only walks the entries gives the key tables back; every question is still
+// answered as before, by the same rules (any case, the first line of a key, the first section).
+TEST(ProfileFileTest, KeysAreFoundAsBeforeOnceTheKeyTablesAreDropped) {
+    ProfileFile file = ProfileFile::Parse(
+        "[Other]\nAAA=other\n[cache]\nAAA=first\nbbb=two\naaa=again\n[CACHE]\nCCC=late\n"
+        "[Empty]\n\xC3\x89t\xC3\xA9\n[Accents]\n\xC3\x89t\xC3\xA9=A.unr\n");
+    file.DropKeyIndexes();
+    const struct {
+        const char* section;
+        const char* key;
+        const char* value;
+    } cases[] = {{"Cache", "aAa", "first"},
+                 {"CACHE", "BBB", "two"},
+                 {"Cache", "CCC", "none"},
+                 {"Other", "AAA", "other"},
+                 {"Missing", "AAA", "none"},
+                 {"Empty", "X", "none"},
+                 {"Accents", "\xC3\xA9T\xC3\x89", "A.unr"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(file.ReadString(c.section, c.key, "none"), c.value) << c.section << " " << c.key;
+    EXPECT_EQ(file.ReadSection("Cache"), (std::vector<std::string>{"AAA", "bbb"}));
+}
+
 TEST(ProfileFileTest, KeysCompareWithoutRegardToCaseBeyondAscii) {
     const ProfileFile file =
         ProfileFile::Parse("[Cache]\n\xC3\x89t\xC3\xA9=A.unr\n\xC3\xA9T\xC3\x89=B.unr\n");

@@ -203,6 +203,13 @@ public:
 
     static constexpr size_t kEmpty = static_cast<size_t>(-1);
 
+    bool Empty() const { return slots_.empty(); }
+    // Gives the table's memory back; it is empty afterwards.
+    void Release() {
+        std::vector<Slot, LargeBlockAllocator<Slot>>().swap(slots_);
+        count_ = 0;
+    }
+
 private:
     // Eight bytes a slot: an index of 100,000 keys touches 2 MB here, not 4.
     struct Slot {
@@ -456,9 +463,21 @@ std::vector<std::string> ProfileFile::ReadSection(std::string_view section) cons
     return keys;
 }
 
+void ProfileFile::DropKeyIndexes() {
+    for (const std::unique_ptr<Section>& section : sections_->list)
+        section->keys.Release();
+}
+
 std::string ProfileFile::ReadString(std::string_view section, std::string_view key,
                                     std::string_view fallback) const {
     if (const Section* found = Find(section)) {
+        if (found->keys.Empty()) {  // dropped, or the section has no entries
+            for (const Entry& entry : found->entries) {
+                if (EqualsNoCase(entry.key, key))
+                    return std::string(entry.value);
+            }
+            return std::string(fallback);
+        }
         const size_t at = found->keys.Find(
             key, [found](size_t i) -> std::string_view { return found->entries[i].key; });
         if (at != FoldedNameIndex::kEmpty)

@@ -46,6 +46,10 @@ public:
     // The value of a key (any case) in that section, or `fallback` when it has none.
     std::string ReadString(std::string_view section, std::string_view key,
                            std::string_view fallback) const;
+    // Gives back the tables that find a key among a section's entries (two slots a key: 2 MB
+    // for an index of 100,000), for a reader that only walks the entries. ReadString still
+    // answers, looking through the entries one by one.
+    void DropKeyIndexes();
 
     ProfileFile();
     ~ProfileFile();
