@@ -109,17 +109,22 @@ void StoredFileLookup::Run() {
         if (listError || entries_ == nullptr) {
             error_ = listError;
             done_ = entries_ ? entries_->size() : 0;
+            ended_ = true;
             changed_.notify_all();
             return;
         }
     }
+    std::exception_ptr error;
     try {
         LookUpAll();
     } catch (...) {
-        const std::lock_guard lock(mutex_);
-        error_ = std::current_exception();
-        changed_.notify_all();
+        error = std::current_exception();
     }
+    const std::lock_guard lock(mutex_);
+    if (error)
+        error_ = error;
+    ended_ = true;
+    changed_.notify_all();
 }
 
 bool StoredFileLookup::Publish(size_t done) {
@@ -213,9 +218,10 @@ void StoredFileLookup::Settle() {
     if (entries_ == nullptr)
         return;
     if (threaded_) {
+        // Every key published is not enough: with none to look up, the thread may not even have
+        // begun, and it reads the listing until it returns.
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return done_ >= entries_->size() || error_; });
-        // The thread is past its last look at the listing once it has published every key.
+        changed_.wait(lock, [this] { return ended_; });
         if (error_ || done_ < entries_->size() || misses_ != 0)
             return;
     } else if (error_ || done_ < entries_->size() || misses_ != 0) {

@@ -75,7 +75,8 @@ private:
     std::condition_variable changed_;
     bool started_ = false;
     bool stopping_ = false;
-    size_t done_ = 0;  // entries looked up so far
+    size_t done_ = 0;     // entries looked up so far
+    bool ended_ = false;  // the thread will not look at the listing again
     std::exception_ptr error_;
 
     size_t seen_ = 0;   // done_ as the caller last saw it
