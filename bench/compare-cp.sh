@@ -31,21 +31,11 @@ fi
 game=$work/game
 cache=$game/Cache
 mkdir -p "$cache"
-names=("DM-Deck16][_%d.unr" "CTF-Face-LE_%d.unr" "BT_Textures_%d.utx" "Foregone_%d.umx"
-       "AmbModern_%d.uax" "ZPPure7G_%d.u")
 each=$((total / files))
 echo "Making $files stored files of about $((each >> 20)) MiB in $cache ..."
-{
-    echo -e "[Cache]\r"
-    for ((i = 0; i < files; i++)); do
-        key=$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n' | tr 'a-f' 'A-F')
-        size=$each
-        [ "$i" -eq $((files - 1)) ] && size=$((total - each * (files - 1)))
-        head -c "$size" /dev/urandom >"$cache/$key.uxx"
-        # shellcheck disable=SC2059  # the names are the format
-        printf "$key=${names[i % ${#names[@]}]}\r\n" "$i"
-    done
-} >"$cache/cache.ini"
+# Each a package header, then random bytes: Export checks a stored file's header first.
+python3 "$(dirname "$0")/stored_packages.py" "$game" "$files" "=$total" "DM-Deck16][_%d.unr" \
+    "CTF-Face-LE_%d.unr" "BT_Textures_%d.utx" "Foregone_%d.umx" "AmbModern_%d.uax" "ZPPure7G_%d.u"
 # Both tools then read their sources from the page cache.
 cat "$cache"/*.uxx >/dev/null
 

@@ -20,25 +20,12 @@ read -r -a sizes <<<"${VARNHOLD_INSTALL_SIZES:-1000 5000 20000}"
 compare_start compare-install.sh "$cli"
 
 # A game folder per size: its cache holds the files under 32-hex-digit keys, as the game stores
-# them, each 1,024 random bytes and each a map, so both tools copy the same files into one
-# folder. Python writes them: a shell loop would take minutes at 20,000 files.
+# them, each 1,024 bytes (a package header, then random bytes) and each a map, so both tools
+# copy the same files into one folder. Python writes them: a shell loop would take minutes at
+# 20,000 files.
 make_game() {
-    python3 - "$1" "$2" <<'EOF'
-import os, sys
-
-game, count = sys.argv[1], int(sys.argv[2])
-cache = os.path.join(game, "Cache")
-os.makedirs(cache)
-os.makedirs(os.path.join(game, "Maps"))
-lines = ["[Cache]"]
-for i in range(count):
-    key = os.urandom(16).hex().upper()
-    with open(os.path.join(cache, key + ".uxx"), "wb") as stored:
-        stored.write(os.urandom(1024))
-    lines.append(f"{key}=DM-Deck16][_{i}.unr")
-with open(os.path.join(cache, "cache.ini"), "w", newline="") as index:
-    index.write("\r\n".join(lines) + "\r\n")
-EOF
+    python3 "$(dirname "$0")/stored_packages.py" "$1" "$2" 1024 "DM-Deck16][_%d.unr" &&
+        mkdir -p "$1/Maps"
 }
 
 for count in "${sizes[@]}"; do
