@@ -36,22 +36,55 @@ struct StoredFilePlace {
     }
 };
 
+// What is done with each entry: its work prepared while the folder is read, then told as found.
+struct EntryVisitor {
+    PrepareCachedFile prepare;
+    FoundAsPrepared prepared;
+    VisitPreparedFile visit;
+};
+
 // Hands over the entries of the index's section "Cache" that have a stored file, in index order;
-// with `settleFirst`, only once every key has been looked up and the listing given back.
+// with `settleFirst`, only once every key has been looked up and the listing given back. With
+// `prepare`, the entries are first offered to it while the folder is still being read.
 void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
-                      StoredFileLookup& lookup, const std::function<void(const CacheEntry&)>& visit,
+                      StoredFileLookup& lookup, const EntryVisitor& visitor,
                       bool settleFirst = false) {
     const ProfileFile::Entries& entries = index.SectionEntries("Cache");
     lookup.Start(entries);
-    if (settleFirst)
-        lookup.Settle();
     std::string path;
-    for (size_t i = 0; i < entries.size(); ++i) {
-        if (const std::optional<std::string_view> found = lookup.Find(i)) {
-            path.assign(place.folder).append(*found);
-            visit({entries[i].key, entries[i].value, path});
+    size_t prepared = 0;  // entries offered to `prepare` and taken
+    if (visitor.prepare) {
+        // The lookup is asked now and then, not for every entry: it takes a lock-free read,
+        // but the entries are many.
+        constexpr size_t kAskEvery = 64;
+        std::string name;
+        for (; prepared < entries.size(); ++prepared) {
+            if (prepared % kAskEvery == 0 && lookup.Answered())
+                break;
+            if (!lookup.NameIfThere(prepared, name))
+                continue;
+            path.assign(place.folder).append(name);
+            if (!visitor.prepare(prepared, {entries[prepared].key, entries[prepared].value, path}))
+                break;
         }
     }
+    if (settleFirst)
+        lookup.Settle();
+    if (prepared > 0)
+        lookup.AwaitAnswers();  // before FoundAsNamed
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (i < prepared && lookup.FoundAsNamed(i)) {
+            visitor.prepared(i);
+        } else if (const std::optional<std::string_view> found = lookup.Find(i)) {
+            path.assign(place.folder).append(*found);
+            visitor.visit(i, {entries[i].key, entries[i].value, path});
+        }
+    }
+}
+
+// The entries alone, for callers that do not prepare.
+EntryVisitor EntriesOnly(const std::function<void(const CacheEntry&)>& visit) {
+    return {nullptr, nullptr, [&visit](size_t, const CacheEntry& entry) { visit(entry); }};
 }
 
 }  // namespace
@@ -69,14 +102,16 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
     const StoredFilePlace place(cacheDir);
     StoredFileLookup lookup(place.folder, place.namePrefix, naming);
     data.index = ReadIndex(indexPath, unreadable);
+    data.index.DropKeyIndexes();   // the catalog walks its entries, never finds a key by name
     std::vector<size_t> pathEnds;  // where each entry's path ends in data.paths
     // The paths' block grows with what is found, never ahead of it: a long cache path times
     // every key of a large index would be more than the whole index.
-    VisitCachedFiles(data.index, place, lookup, [&](const CacheEntry& entry) {
+    const std::function<void(const CacheEntry&)> keep = [&](const CacheEntry& entry) {
         data.paths += entry.StoredPath;
         pathEnds.push_back(data.paths.size());
         data.entries.push_back({entry.StoredName, entry.FileName, {}});
-    });
+    };
+    VisitCachedFiles(data.index, place, lookup, EntriesOnly(keep));
     // The paths' block has stopped growing: only now can the entries point into it.
     size_t start = 0;
     for (size_t i = 0; i < data.entries.size(); ++i) {
@@ -87,25 +122,20 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
     return catalog;
 }
 
-void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
-                       const StoredFileNaming& naming,
-                       const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable) {
-    ForEachCachedFile(indexPath, cacheDir, naming, nullptr, visit, unreadable);
-}
+namespace {
 
-void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
-                       const StoredFileNaming& naming,
-                       const std::function<void(const CacheEntryBounds&)>& expect,
-                       const std::function<void(const CacheEntry&)>& visit,
-                       UnreadableIndex unreadable) {
+void ReadAndVisit(const std::string& indexPath, const std::string& cacheDir,
+                  const StoredFileNaming& naming,
+                  const std::function<void(const CacheEntryBounds&)>& expect,
+                  const EntryVisitor& visitor, UnreadableIndex unreadable) {
     const StoredFilePlace place(cacheDir);
     ProfileFile index;  // outlives the lookup, which reads its keys until it is ended
     StoredFileLookup lookup(place.folder, place.namePrefix, naming);
     index = ReadIndex(indexPath, unreadable);
+    // Only the entries are walked from here on: the reader's tables for finding a key go before
+    // the lookup makes its own, and before a caller keeping every entry fills its copy.
+    index.DropKeyIndexes();
     if (expect) {
-        // A caller keeping every entry fills its copy after the reader's own tables are gone.
-        index.DropKeyIndexes();
         CacheEntryBounds bounds;
         for (const ProfileFile::Entry& entry : index.SectionEntries("Cache")) {
             ++bounds.entries;
@@ -113,7 +143,31 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
         }
         expect(bounds);
     }
-    VisitCachedFiles(index, place, lookup, visit, expect != nullptr);
+    VisitCachedFiles(index, place, lookup, visitor, expect != nullptr);
+}
+
+}  // namespace
+
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming,
+                       const std::function<void(const CacheEntry&)>& visit,
+                       UnreadableIndex unreadable) {
+    ReadAndVisit(indexPath, cacheDir, naming, nullptr, EntriesOnly(visit), unreadable);
+}
+
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming,
+                       const std::function<void(const CacheEntryBounds&)>& expect,
+                       const std::function<void(const CacheEntry&)>& visit,
+                       UnreadableIndex unreadable) {
+    ReadAndVisit(indexPath, cacheDir, naming, expect, EntriesOnly(visit), unreadable);
+}
+
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming, const PrepareCachedFile& prepare,
+                       const FoundAsPrepared& prepared, const VisitPreparedFile& visit,
+                       UnreadableIndex unreadable) {
+    ReadAndVisit(indexPath, cacheDir, naming, nullptr, {prepare, prepared, visit}, unreadable);
 }
 
 }  // namespace varnhold

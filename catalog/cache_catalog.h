@@ -95,4 +95,19 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
                        const std::function<void(const CacheEntry&)>& visit,
                        UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
 
+// ForEachCachedFile for a caller whose work on an entry can be done before it is known whether
+// its stored file is there, as a listing's lines can: while the cache folder is still being
+// read, `prepare` is handed the entries that can name a stored file, in index order, each with
+// its place in the index and the path its stored file has when it is there under exactly the
+// name its key makes; it returns false to take no more (that entry not taken). Then, in index
+// order, each entry found is told: to `prepared`, by its place alone, when `prepare` took it
+// with that same path; otherwise to `visit`.
+using PrepareCachedFile = std::function<bool(size_t place, const CacheEntry& entry)>;
+using FoundAsPrepared = std::function<void(size_t place)>;
+using VisitPreparedFile = std::function<void(size_t place, const CacheEntry& entry)>;
+void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
+                       const StoredFileNaming& naming, const PrepareCachedFile& prepare,
+                       const FoundAsPrepared& prepared, const VisitPreparedFile& visit,
+                       UnreadableIndex unreadable = UnreadableIndex::GivesNoEntries);
+
 }  // namespace varnhold

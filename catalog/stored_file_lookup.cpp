@@ -1,11 +1,11 @@
 #include "catalog/stored_file_lookup.h"
 
-#include <array>
 #include <cstring>
 #include <system_error>
 #include <utility>
 
 #include "platform/files/file_system.h"
+#include "platform/text/name_hash.h"
 
 namespace varnhold {
 
@@ -45,8 +45,39 @@ bool CanNameStoredFile(std::string_view key) {
     return true;
 }
 
-// Lookups are handed to the caller in batches of this many: a lock per batch, not per key.
-constexpr size_t kBatch = 2048;
+// Whether the bytes at `at` are those of `text`: a short text such as a key or an extension,
+// compared in place, eight bytes at a time, without a call to memcmp for each name listed.
+bool SameBytes(const char* at, std::string_view text) {
+    size_t i = 0;
+    for (; i + sizeof(uint64_t) <= text.size(); i += sizeof(uint64_t)) {
+        uint64_t a = 0;
+        uint64_t b = 0;
+        std::memcpy(&a, at + i, sizeof a);
+        std::memcpy(&b, text.data() + i, sizeof b);
+        if (a != b)
+            return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (at[i] != text[i])
+            return false;
+    }
+    return true;
+}
+
+// Longer names are in no folder: no file system takes names of more than 255 bytes.
+constexpr size_t kLongestName = 1024;
+
+uint16_t HashTag(uint32_t hash) {
+    return static_cast<uint16_t>(hash >> 16);
+}
+
+// A power of two at least twice `count`, so that probes stay short.
+size_t TableSizeFor(size_t count) {
+    size_t size = 16;
+    while (size < 2 * count)
+        size *= 2;
+    return size;
+}
 
 }  // namespace
 
@@ -58,7 +89,7 @@ StoredFileLookup::StoredFileLookup(std::string folder, std::string namePrefix,
         thread_ = std::thread([this] { Run(); });
     } catch (const std::system_error&) {
         threaded_ = false;
-        error_ = List();  // no thread: everything on the caller's, the lookups in Start
+        error_ = List();  // no thread: everything on the caller's, the matching in Start
     }
 }
 
@@ -67,7 +98,7 @@ StoredFileLookup::~StoredFileLookup() {
         return;
     {
         // Keys never handed over (the index could not be read): the thread ends unasked. Keys
-        // no longer wanted (the caller stopped early): it ends at its next batch.
+        // no longer wanted (the caller stopped early): it ends once the folder is read.
         const std::lock_guard lock(mutex_);
         started_ = true;
         stopping_ = true;
@@ -78,24 +109,76 @@ StoredFileLookup::~StoredFileLookup() {
 
 std::exception_ptr StoredFileLookup::List() {
     try {
-        files_ = std::make_unique<FolderFiles>(folder_.empty() ? "./" : folder_);
+        // Names met once the keys are there are matched at once; those met before, all
+        // together as soon as the keys come.
+        files_ = std::make_unique<FolderFiles>(
+            folder_.empty() ? "./" : folder_, [this](const FolderFiles& files, FolderFiles::Id id) {
+                if (matching_) {
+                    Listed(files, id);
+                } else if (threaded_ && keysReady_.load(std::memory_order_acquire)) {
+                    matching_ = true;
+                    MatchAllListed(files);
+                }
+            });
     } catch (...) {
         return std::current_exception();
     }
     return nullptr;
 }
 
+void StoredFileLookup::IndexKeys() {
+    const ProfileFile::Entries& entries = *entries_;
+    found_.assign(entries.size(), FolderFiles::kNone);
+    keys_.assign(TableSizeFor(entries.size()), KeySlot{});
+    const size_t mask = keys_.size() - 1;
+    // Each key goes into a slot far from the last one's: the slots are fetched some keys ahead,
+    // as the matching does, so that filling the table waits for memory once per batch of keys.
+    struct Named {
+        size_t entry = 0;
+        uint32_t hash = 0;
+    };
+    std::array<Named, kMatchBehind> ahead{};
+    size_t count = 0;  // keys hashed so far
+    const auto insert = [&](const Named& named) {
+        const std::string_view part = KeyPart(entries[named.entry].key);
+        size_t slot = named.hash & mask;
+        while (keys_[slot].entry != 0)
+            slot = (slot + 1) & mask;
+        keys_[slot] = KeySlot{part.data(), static_cast<uint32_t>(named.entry + 1),
+                              static_cast<uint16_t>(part.size()), HashTag(named.hash)};
+    };
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!PrimaryName(entries[i].key, name_))
+            continue;
+        ++named_;
+        if (name_.size() > kLongestName)
+            continue;  // no folder lists it: a miss, looked up again by Find
+        Named& next = ahead[count % kMatchBehind];
+        if (count >= kMatchBehind)
+            insert(next);
+        next = Named{i, NameHash(name_)};
+        __builtin_prefetch(&keys_[next.hash & mask], 1);
+        ++count;
+    }
+    for (size_t i = count > kMatchBehind ? count - kMatchBehind : 0; i < count; ++i)
+        insert(ahead[i % kMatchBehind]);
+}
+
 void StoredFileLookup::Start(const ProfileFile::Entries& entries) {
+    entries_ = &entries;
+    IndexKeys();
     if (!threaded_) {
-        entries_ = &entries;
         started_ = true;
-        if (!error_)
-            LookUpAll();
+        if (!error_ && files_) {
+            MatchAllListed(*files_);
+            MatchRest(*files_);
+        }
+        Answer();
         return;
     }
+    keysReady_.store(true, std::memory_order_release);
     {
         const std::lock_guard lock(mutex_);
-        entries_ = &entries;
         started_ = true;
     }
     changed_.notify_all();
@@ -106,97 +189,127 @@ void StoredFileLookup::Run() {
     {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return started_; });
-        if (listError || entries_ == nullptr) {
+        if (listError || entries_ == nullptr || stopping_) {
             error_ = listError;
-            done_ = entries_ ? entries_->size() : 0;
             ended_ = true;
+            answered_.store(true, std::memory_order_release);
             changed_.notify_all();
             return;
         }
     }
     std::exception_ptr error;
     try {
-        LookUpAll();
+        // The keys came after the last name was listed.
+        if (!matching_)
+            MatchAllListed(*files_);
+        MatchRest(*files_);
     } catch (...) {
         error = std::current_exception();
     }
-    const std::lock_guard lock(mutex_);
-    if (error)
-        error_ = error;
-    ended_ = true;
-    changed_.notify_all();
-}
-
-bool StoredFileLookup::Publish(size_t done) {
-    if (!threaded_) {
-        done_ = done;
-        return true;
-    }
-    bool wanted = true;
     {
         const std::lock_guard lock(mutex_);
-        done_ = done;
-        wanted = !stopping_;
+        if (error)
+            error_ = error;
     }
-    changed_.notify_all();
-    return wanted;
+    Answer();
 }
 
-// A lookup reads two places in memory far apart (a slot of the listing's table, then the entry
-// it leads to); each is asked for some keys ahead, so that a large cache waits for memory once
-// per batch of keys rather than twice per key.
-void StoredFileLookup::LookUpAll() {
-    const ProfileFile::Entries& entries = *entries_;
-    const FolderFiles& files = *files_;
-    found_.assign(entries.size(), FolderFiles::kNone);
-    constexpr size_t kAhead = 16;  // a power of two; entries are prefetched half of it apart
-    struct Pending {
-        std::string name;  // empty: a key that names no stored file
-        uint32_t hash = 0;
-    };
-    std::array<Pending, kAhead> pending;
-    for (size_t i = 0; i < entries.size() + kAhead; ++i) {
-        if (i >= kAhead) {
-            const size_t at = i - kAhead;
-            if (const Pending& key = pending[at % kAhead]; !key.name.empty()) {
-                found_[at] = files.FindExactFile(key.name, key.hash);
-                misses_ += found_[at] == FolderFiles::kNone ? 1 : 0;
-            }
-            if ((at + 1) % kBatch == 0 && !Publish(at + 1))
-                return;
-        }
-        if (i < entries.size()) {
-            Pending& key = pending[i % kAhead];
-            if (PrimaryName(entries[i].key, key.name)) {
-                key.hash = FolderFiles::NameHash(key.name);
-                files.PrefetchSlot(key.hash);
-            } else {
-                key.name.clear();
-            }
-        }
-        if (i >= kAhead / 2 && i - kAhead / 2 < entries.size()) {
-            if (const Pending& key = pending[(i - kAhead / 2) % kAhead]; !key.name.empty())
-                files.PrefetchEntry(key.hash);
+void StoredFileLookup::Answer() {
+    misses_ = named_ - matched_;
+    // Every answer is in found_: the table was only for matching.
+    std::vector<KeySlot, LargeBlockAllocator<KeySlot>>().swap(keys_);
+    if (!threaded_) {
+        ended_ = true;
+        answered_.store(true, std::memory_order_release);
+        return;
+    }
+    const std::lock_guard lock(mutex_);
+    ended_ = true;
+    answered_.store(true, std::memory_order_release);
+    changed_.notify_all();
+}
+
+std::string_view StoredFileLookup::KeyPart(std::string_view key) const {
+    const std::string_view guid = naming_.guidSuffix ? GuidOfSuffixedKey(key) : std::string_view();
+    return guid.empty() ? key : guid;
+}
+
+void StoredFileLookup::Listed(const FolderFiles& files, FolderFiles::Id id) {
+    const size_t mask = keys_.size() - 1;
+    ListedName& slot = waiting_[listed_ % kMatchBehind];
+    if (listed_ >= kMatchBehind)
+        MatchListed(files, slot);  // the oldest waiting, whose place this one takes
+    slot = ListedName{};
+    const std::string_view name = files.NameOf(id);
+    if (name.size() > namePrefix_.size() + naming_.extension.size() && !keys_.empty() &&
+        SameBytes(name.data(), namePrefix_) &&
+        SameBytes(name.data() + name.size() - naming_.extension.size(), naming_.extension)) {
+        slot = ListedName{id, NameHash(name)};
+        __builtin_prefetch(&keys_[slot.hash & mask]);
+    }
+    if (listed_ >= kMatchBehind / 2) {
+        // Its slot has come in by now: the text of the key it leads to is fetched next.
+        const ListedName& half = waiting_[(listed_ - kMatchBehind / 2) % kMatchBehind];
+        if (half.id != FolderFiles::kNone) {
+            if (const KeySlot& key = keys_[half.hash & mask]; key.entry != 0)
+                __builtin_prefetch(key.part);
         }
     }
-    Publish(entries.size());
+    ++listed_;
+}
+
+void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& listed) {
+    if (listed.id == FolderFiles::kNone)
+        return;
+    const std::string_view name = files.NameOf(listed.id);
+    const std::string_view part = name.substr(
+        namePrefix_.size(), name.size() - namePrefix_.size() - naming_.extension.size());
+    const uint16_t tag = HashTag(listed.hash);
+    const size_t mask = keys_.size() - 1;
+    std::optional<bool> isFile;  // asked once, and only of a name some key makes
+    for (size_t slot = listed.hash & mask; keys_[slot].entry != 0; slot = (slot + 1) & mask) {
+        const KeySlot& key = keys_[slot];
+        if (key.hashTag != tag || key.partSize != part.size() || !SameBytes(key.part, part))
+            continue;
+        if (!isFile)
+            isFile = files.IsFile(listed.id);
+        if (!*isFile)
+            return;
+        found_[key.entry - 1] = listed.id;
+        ++matched_;
+    }
+}
+
+void StoredFileLookup::MatchRest(const FolderFiles& files) {
+    for (size_t i = listed_ > kMatchBehind ? listed_ - kMatchBehind : 0; i < listed_; ++i)
+        MatchListed(files, waiting_[i % kMatchBehind]);
+    listed_ = 0;
+}
+
+void StoredFileLookup::MatchAllListed(const FolderFiles& files) {
+    for (FolderFiles::Id id = files.First(); id != FolderFiles::kNone; id = files.Next(id))
+        Listed(files, id);
+}
+
+bool StoredFileLookup::Answered() {
+    return answered_.load(std::memory_order_acquire);
+}
+
+bool StoredFileLookup::NameIfThere(size_t i, std::string& name) const {
+    return PrimaryName((*entries_)[i].key, name);
+}
+
+void StoredFileLookup::AwaitAnswers() {
+    if (!answered_.load(std::memory_order_acquire)) {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return answered_.load(std::memory_order_relaxed); });
+    }
+    if (error_)
+        std::rethrow_exception(error_);
 }
 
 std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
-    if (i >= seen_) {
-        std::exception_ptr error;
-        if (threaded_) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return done_ > i || error_; });
-            seen_ = done_;
-            error = error_;
-        } else {
-            seen_ = done_;
-            error = error_;
-        }
-        if (error)
-            std::rethrow_exception(error);
-    }
+    AwaitAnswers();
     const std::string_view key = (*entries_)[i].key;
     if (!PrimaryName(key, name_))
         return std::nullopt;
@@ -205,7 +318,6 @@ std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
     if (found_[i] != FolderFiles::kNone)
         return std::string_view(name_);
     // Not under its exact name: in another letter case, or the folder could not be listed.
-    // Only the lookups of exact names run beside this, and they change nothing.
     if (std::optional<std::string_view> found = files_->FindFile(name_))
         return found;
     if (name_.size() == namePrefix_.size() + key.size() + naming_.extension.size())
@@ -214,27 +326,25 @@ std::optional<std::string_view> StoredFileLookup::Find(size_t i) {
     return files_->FindFile(name_);
 }
 
+bool StoredFileLookup::FoundAsNamed(size_t i) const {
+    return found_[i] != FolderFiles::kNone;
+}
+
 void StoredFileLookup::Settle() {
     if (entries_ == nullptr)
         return;
     if (threaded_) {
-        // Every key published is not enough: with none to look up, the thread may not even have
-        // begun, and it reads the listing until it returns.
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return ended_; });
-        if (error_ || done_ < entries_->size() || misses_ != 0)
-            return;
-    } else if (error_ || done_ < entries_->size() || misses_ != 0) {
-        return;
     }
-    files_.reset();
+    if (!error_ && misses_ == 0)
+        files_.reset();
 }
 
 bool StoredFileLookup::PrimaryName(std::string_view key, std::string& name) const {
     if (!CanNameStoredFile(key))
         return false;
-    const std::string_view guid = naming_.guidSuffix ? GuidOfSuffixedKey(key) : std::string_view();
-    name.assign(namePrefix_).append(guid.empty() ? key : guid).append(naming_.extension);
+    name.assign(namePrefix_).append(KeyPart(key)).append(naming_.extension);
     return true;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -25,11 +27,12 @@ struct StoredFileNaming {
     bool guidSuffix = false;
 };
 
-// Finds the stored file of each key of an index (the folder's prefix + key + extension), on a
-// thread of its own: it lists the cache folder while the caller reads the index, then looks up
-// the keys in index order while the caller hands over the entries found so far. The listing,
-// the index and the lookups are about a third of the work each for a large cache, and the
-// machine has more than one core. Where no thread can be started, all of it is done on the
+// Finds the stored file of each key of an index (the folder's prefix + key + extension). The
+// cache folder is listed on a thread of its own while the caller reads the index; once the
+// caller hands over the keys, each name the listing meets is matched against them as it comes,
+// so that by the time the folder has been read every key has its answer. Reading the folder is
+// the larger part of the work for a large cache, and the caller can prepare its own work on the
+// entries meanwhile (NameIfThere). Where no thread can be started, all of it is done on the
 // caller's.
 class StoredFileLookup {
 public:
@@ -39,47 +42,87 @@ public:
     StoredFileLookup(const StoredFileLookup&) = delete;
     StoredFileLookup& operator=(const StoredFileLookup&) = delete;
 
-    // Hands over the keys to look up, once; they must outlive the lookup.
+    // Hands over the keys to look up, once; they must outlive the lookup. Makes the table the
+    // listing's names are matched against, on the caller's thread.
     void Start(const ProfileFile::Entries& entries);
+    // Whether every key has its answer, so that Find no longer waits. Does not wait itself.
+    bool Answered();
+    // Waits until every key has its answer. Raises what the thread raised.
+    void AwaitAnswers();
+    // The name (in the folder) the stored file of entry i has when it is there under the name
+    // its key makes; false when the key cannot name a stored file. Does not wait.
+    bool NameIfThere(size_t i, std::string& name) const;
     // The name (in the folder) of the stored file of entry i, or nullopt when it has none:
     // exactly the key's name first, then without regard to case, as FolderFiles::FindFile (for
     // a GUID and a number under `guidSuffix`, the GUID's name so, then the key's).
-    // Asked for i = 0, 1, 2, ... in turn; waits for the thread where it is behind. Raises what
-    // the thread raised.
+    // Asked for i = 0, 1, 2, ... in turn; waits for the folder to be read. Raises what the
+    // thread raised.
     std::optional<std::string_view> Find(size_t i);
-    // Waits until every key has been looked up, then gives back the folder's listing when no
-    // key can need it again (each found under its exact name, or naming no stored file), so that
-    // a caller about to copy every entry does not hold both at once. Find answers as before.
+    // After AwaitAnswers: whether entry i was found under exactly the name NameIfThere gives.
+    bool FoundAsNamed(size_t i) const;
+    // Waits until every key has its answer, then gives back the folder's listing and the keys'
+    // table when no key can need them again (each found under its exact name, or naming no
+    // stored file), so that a caller about to copy every entry does not hold both at once.
+    // Find answers as before.
     void Settle();
 
 private:
-    void Run();  // the thread: lists the folder, waits for the keys, looks them up
+    void Run();  // the thread: lists the folder, matching names once the keys are there
     std::exception_ptr List();
-    void LookUpAll();
-    bool Publish(size_t done);  // false: the caller wants no more
+    void IndexKeys();
+    // The names of the listing are matched a few names behind the listing, so that the memory
+    // each match reads (a slot of the keys' table, then the key's text) is on its way while
+    // the names before it are matched: a large cache waits for memory once per batch of names
+    // rather than twice per name.
+    struct ListedName {
+        FolderFiles::Id id = FolderFiles::kNone;  // kNone: a name no key can make
+        uint32_t hash = 0;
+    };
+    static constexpr size_t kMatchBehind = 16;  // a power of two; keys are fetched half as far
+    void Listed(const FolderFiles& files, FolderFiles::Id id);  // one name of the listing
+    void MatchListed(const FolderFiles& files, const ListedName& listed);
+    void MatchRest(const FolderFiles& files);       // the names still waiting
+    void MatchAllListed(const FolderFiles& files);  // every name listed so far
+    void Answer();  // the thread's end: every key has its answer, told to the caller
 
     // The stored file's name the key names first (prefix, key or its GUID, extension); false
     // when the key cannot name a stored file.
     bool PrimaryName(std::string_view key, std::string& name) const;
+    std::string_view KeyPart(std::string_view key) const;  // the key, or its GUID
 
     const std::string folder_;
     const std::string namePrefix_;
     const StoredFileNaming naming_;
     std::unique_ptr<FolderFiles> files_;
     const ProfileFile::Entries* entries_ = nullptr;
+    // The keys by the hash of the name each makes, open addressing; several keys may make one
+    // name (GUIDs with different numbers). A slot holds what tells a listed name apart from its
+    // key without reading the entries: the key's part of the name, and more bits of the hash.
+    struct KeySlot {
+        const char* part = nullptr;  // the key, or its GUID
+        uint32_t entry = 0;          // the entry's place plus one; 0: empty
+        uint16_t partSize = 0;
+        uint16_t hashTag = 0;  // the hash's high bits
+    };
+    std::vector<KeySlot, LargeBlockAllocator<KeySlot>> keys_;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
-    size_t misses_ = 0;  // keys that name a stored file not found under its exact name
+    size_t named_ = 0;                    // keys that can name a stored file
+    size_t matched_ = 0;                  // of those, found under their exact name
+    size_t misses_ = 0;      // keys that name a stored file not found under its exact name
+    bool matching_ = false;  // the thread's: the keys are there, so names are matched as listed
+    std::array<ListedName, kMatchBehind> waiting_{};
+    size_t listed_ = 0;  // names handed to Listed
 
-    bool threaded_ = false;  // set before the thread starts, then never changed
-    std::mutex mutex_;       // guards what follows, up to the thread
+    bool threaded_ = false;               // set before the thread starts, then never changed
+    std::atomic<bool> keysReady_{false};  // set once keys_ and found_ are made
+    std::atomic<bool> answered_{false};   // every key has its answer
+    std::mutex mutex_;                    // guards what follows, up to the thread
     std::condition_variable changed_;
     bool started_ = false;
     bool stopping_ = false;
-    size_t done_ = 0;     // entries looked up so far
     bool ended_ = false;  // the thread will not look at the listing again
     std::exception_ptr error_;
 
-    size_t seen_ = 0;   // done_ as the caller last saw it
     std::string name_;  // the caller's scratch
     std::thread thread_;
 };

@@ -4,13 +4,18 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "catalog/cache_catalog.h"
 #include "catalog/cached_file_state.h"
 #include "catalog/content_folder.h"
 #include "catalog/install_state.h"
 #include "cli/json_writer.h"
+#include "cli/prepared_lines.h"
 #include "cli/printable.h"
+#include "game/content_routing.h"
 #include "game/game_folder.h"
 #include "game/purge_day.h"
 #include "platform/files/file_system.h"
@@ -124,6 +129,23 @@ public:
     explicit ShownFolders(const GameInstall& game) : game_(game) {}
     // The folder Install puts `fileName` in, without the separator; "" when none takes it.
     std::string_view Of(std::string_view fileName) const {
+        // The folder follows from the extension alone, and a cache holds a handful of them:
+        // each is routed once, then found again by its exact spelling.
+        const std::string_view extension = ExtensionIn(fileName);
+        for (const auto& [known, folder] : byExtension_) {
+            if (known == extension)
+                return folder;
+        }
+        const std::string_view folder = Route(fileName);
+        if (byExtension_.size() < kExtensionsKept)
+            byExtension_.emplace_back(std::string(extension), folder);
+        return folder;
+    }
+
+private:
+    static constexpr size_t kExtensionsKept = 16;
+
+    std::string_view Route(std::string_view fileName) const {
         const std::string_view shipped = game_.routing.ShippedFolderFor(fileName);
         if (shipped.empty())
             return shipped;
@@ -138,12 +160,15 @@ public:
         return found->second;
     }
 
-private:
     const GameInstall& game_;
     mutable std::map<std::string, std::string, std::less<>> shown_;
+    mutable std::vector<std::pair<std::string, std::string_view>> byExtension_;
 };
 
 }  // namespace
+
+// At most this many bytes of `list`'s lines are made ahead: those of some 200,000 entries.
+constexpr size_t kPreparedLinesBudget = size_t{32} << 20;
 
 int RunList(const std::optional<std::string>& given, bool json, std::optional<int> atRiskDays) {
     const GameInstall game = GameFor(given);
@@ -165,6 +190,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     const int32_t today = LocalToday();
     const ShownFolders folders(game);
     std::function<void(const CacheEntry&)> write;
+    std::function<void(const CacheEntry&)> format;  // the plain form's line of an entry
     // The JSON opens with the first entry, or at the end: an index that cannot be read leaves
     // standard output empty.
     const auto openJson = [&] {
@@ -200,7 +226,7 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
         // Names come from servers and folders from the game's ini: escaped, a tab inside one
         // too, so that each line holds its three columns and nothing else. --json is the form
         // that gives them exactly.
-        write = [&, storedFolder, printableFolder](const CacheEntry& entry) {
+        format = [&, storedFolder, printableFolder](const CacheEntry& entry) {
             const std::string_view folder = folders.Of(entry.FileName);
             line.clear();
             AppendPrintable(line, entry.FileName);
@@ -219,6 +245,9 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
                 AppendPrintable(line, entry.StoredPath);
             }
             line.append(1, '\n');
+        };
+        write = [&](const CacheEntry& entry) {
+            format(entry);
             // Straight to stdio, which std::cout writes through too, without its sentry.
             std::fwrite(line.data(), 1, line.size(), stdout);
         };
@@ -235,8 +264,26 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
             write(entry);
     };
     try {
-        ForEachCachedFile(indexPath, cacheFolder, StoredFileNamingOf(game), visit,
-                          UnreadableIndex::Throws);
+        if (states) {
+            ForEachCachedFile(indexPath, cacheFolder, StoredFileNamingOf(game), visit,
+                              UnreadableIndex::Throws);
+        } else {
+            // The plain form's lines are made while the cache folder is still being read, and
+            // written once each stored file is known to be there.
+            PreparedLines lines(stdout, kPreparedLinesBudget);
+            ForEachCachedFile(
+                indexPath, cacheFolder, StoredFileNamingOf(game),
+                [&](size_t place, const CacheEntry& entry) {
+                    format(entry);
+                    return lines.Prepare(place, line);
+                },
+                [&](size_t place) { lines.WritePrepared(place); },
+                [&](size_t place, const CacheEntry& entry) {
+                    format(entry);
+                    lines.Write(place, line);
+                },
+                UnreadableIndex::Throws);
+        }
     } catch (const CacheIndexError& error) {
         throw CommandError(error.what(), kExitUsage);
     }

@@ -1,6 +1,8 @@
 #include "catalog/cache_catalog.h"
 
 #include <gtest/gtest.h>
+
+#include <map>
 #ifndef _WIN32
 #include <unistd.h>
 #endif
@@ -175,6 +177,86 @@ TEST_F(CacheCatalogTest, ReadingWithRoomMadeFirstFindsWhatTheCatalogFinds) {
             [&](const CacheEntry& entry) { read.emplace_back(entry.FileName, entry.StoredPath); });
         EXPECT_EQ(read, expected);
         EXPECT_GE(bound, read.size());
+    }
+}
+
+// A reader that prepares each entry's work while the folder is being read (list's lines) must
+// end with exactly the catalog's entries: what it prepared for a stored file found under the
+// key's own name, the entry itself for one found otherwise (another letter case, or a numbered
+// key's own name where its GUID's file is missing), nothing for one not found. Large enough that
+// the keys may come while the folder is still being listed.
+TEST(CachedFilesPrepared, EndWithExactlyTheCatalogsEntries) {
+    const StoredFileNaming numbered{".uxx", true};
+    const struct {
+        const char* name;
+        StoredFileNaming naming;
+        std::vector<std::string> stored;
+        std::string index;
+    } cases[] = {
+        {"every key under its own name",
+         test::UnrealTournamentNaming(),
+         {"K1.uxx", "K2.uxx"},
+         "[Cache]\nK1=A.unr\nK2=B.u\n"},
+        {"missing, in another case, naming nothing",
+         test::UnrealTournamentNaming(),
+         {"K1.uxx", "k3.UXX", "K5.uxx"},
+         "[Cache]\nK1=A.unr\nK2=B.u\nK3=C.u\nsub/K5=D.utx\nK5=E.utx\n"},
+        {"numbered keys sharing a GUID, and one whose GUID's file is missing",
+         numbered,
+         {"0123456789ABCDEF0123456789ABCDEF.uxx", "FEDCBA9876543210FEDCBA9876543210-2.uxx"},
+         "[Cache]\n0123456789ABCDEF0123456789ABCDEF-1=A.unr\n"
+         "0123456789ABCDEF0123456789ABCDEF-2=B.unr\nFEDCBA9876543210FEDCBA9876543210-2=C.u\n"},
+        {"no section", test::UnrealTournamentNaming(), {"K1.uxx"}, "[Other]\nK1=A.unr\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempFolder game;
+        const std::string cache = game / "Cache/";
+        const std::string index = cache + "cache.ini";
+        test::MakeFolders(cache);
+        std::vector<std::string> stored = c.stored;
+        std::string text = c.index;
+        // Many more keys, every third with a stored file, so that the listing takes a while.
+        for (int i = 0; i < 6000; ++i) {
+            const std::string key = "Z" + std::to_string(i);
+            if (text.find("[Cache]") != std::string::npos)
+                text += key + "=Z" + std::to_string(i) + ".u\n";
+            if (i % 3 == 0)
+                stored.push_back(key + ".uxx");
+        }
+        for (const std::string& name : stored)
+            test::WriteFile(cache + name, name);
+        test::WriteFile(index, text);
+        std::vector<std::pair<std::string, std::string>> expected;
+        for (const auto& entry : ReadCacheCatalog(index, cache, c.naming))
+            expected.emplace_back(entry.FileName, entry.StoredPath);
+
+        std::map<size_t, std::pair<std::string, std::string>> preparedEntries;
+        std::vector<std::pair<std::string, std::string>> read;
+        size_t lastPlace = 0;
+        bool inOrder = true;
+        const auto seen = [&](size_t place) {
+            inOrder = inOrder && (read.empty() || place > lastPlace);
+            lastPlace = place;
+        };
+        ForEachCachedFile(
+            index, cache, c.naming,
+            [&](size_t place, const CacheEntry& entry) {
+                preparedEntries[place] = {std::string(entry.FileName),
+                                          std::string(entry.StoredPath)};
+                return preparedEntries.size() < 4000;  // then no more: the rest as they come
+            },
+            [&](size_t place) {
+                seen(place);
+                ASSERT_EQ(preparedEntries.count(place), 1u) << place;
+                read.push_back(preparedEntries[place]);
+            },
+            [&](size_t place, const CacheEntry& entry) {
+                seen(place);
+                read.emplace_back(entry.FileName, entry.StoredPath);
+            });
+        EXPECT_EQ(read, expected);
+        EXPECT_TRUE(inOrder);
     }
 }
 

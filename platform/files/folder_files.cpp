@@ -1,6 +1,5 @@
 #include "platform/files/folder_files.h"
 
-#include <functional>
 #include <memory>
 
 #include "platform/files/file_system.h"
@@ -27,30 +26,43 @@ size_t TableSizeFor(size_t count) {
 
 }  // namespace
 
-FolderFiles::FolderFiles(const std::string& folder) : folder_(IncludeTrailingSlash(folder)) {
+FolderFiles::FolderFiles(const std::string& folder) : FolderFiles(folder, EntrySeen()) {}
+
+FolderFiles::FolderFiles(const std::string& folder, const EntrySeen& seen)
+    : folder_(IncludeTrailingSlash(folder)) {
     if (folder.find('\0') != std::string::npos)
         return;
-    listed_ = ListFolder();
-    if (!listed_)
-        return;
+    listed_ = ListFolder(seen);
+}
+
+void FolderFiles::IndexExactNames() {
     exact_.assign(TableSizeFor(count_), kNone);
     const size_t mask = exact_.size() - 1;
-    for (size_t at = 0; at < names_.size();) {
-        const uint32_t id = static_cast<uint32_t>(at + 1);
+    for (Id id = First(); id != kNone; id = Next(id)) {
         size_t slot = HashOf(NameAt(id)) & mask;
         while (exact_[slot] != kNone)
             slot = (slot + 1) & mask;
         exact_[slot] = id;
-        at += kHeader + NameAt(id).size();
     }
 }
 
-void FolderFiles::Add(std::string_view name, Kind kind) {
+FolderFiles::Id FolderFiles::First() const {
+    return names_.empty() ? kNone : 1;
+}
+
+FolderFiles::Id FolderFiles::Next(Id id) const {
+    const size_t next = id - 1 + kHeader + NameAt(id).size();
+    return next < names_.size() ? static_cast<Id>(next + 1) : kNone;
+}
+
+FolderFiles::Id FolderFiles::Add(std::string_view name, Kind kind) {
+    const Id id = static_cast<Id>(names_.size() + 1);
     names_ += static_cast<char>(kind);
     names_ += static_cast<char>(name.size() & 0xFF);
     names_ += static_cast<char>(name.size() >> 8);
     names_.append(name);
     ++count_;
+    return id;
 }
 
 std::string_view FolderFiles::NameAt(uint32_t at) const {
@@ -64,7 +76,7 @@ FolderFiles::Kind FolderFiles::KindAt(uint32_t at) const {
     return static_cast<Kind>(names_[at - 1]);
 }
 
-bool FolderFiles::IsFile(uint32_t at) const {
+bool FolderFiles::IsFile(Id at) const {
     switch (KindAt(at)) {
         case Kind::File:
             return true;
@@ -76,38 +88,17 @@ bool FolderFiles::IsFile(uint32_t at) const {
     return FileExists(folder_ + std::string(NameAt(at)));
 }
 
-uint32_t FolderFiles::FindExact(std::string_view name, uint32_t hash) const {
-    if (exact_.empty())
+uint32_t FolderFiles::FindExact(std::string_view name) {
+    if (names_.empty())
         return kNone;
+    if (exact_.empty())
+        IndexExactNames();
     const size_t mask = exact_.size() - 1;
-    for (size_t slot = hash & mask; exact_[slot] != kNone; slot = (slot + 1) & mask) {
+    for (size_t slot = HashOf(name) & mask; exact_[slot] != kNone; slot = (slot + 1) & mask) {
         if (NameAt(exact_[slot]) == name)
             return exact_[slot];
     }
     return kNone;
-}
-
-uint32_t FolderFiles::NameHash(std::string_view name) {
-    return HashOf(name);
-}
-
-void FolderFiles::PrefetchSlot(uint32_t hash) const {
-    if (!exact_.empty())
-        __builtin_prefetch(&exact_[hash & (exact_.size() - 1)]);
-}
-
-void FolderFiles::PrefetchEntry(uint32_t hash) const {
-    if (exact_.empty())
-        return;
-    if (const uint32_t at = exact_[hash & (exact_.size() - 1)]; at != kNone)
-        __builtin_prefetch(names_.data() + at - 1);
-}
-
-FolderFiles::Id FolderFiles::FindExactFile(std::string_view name, uint32_t hash) const {
-    if (!listed_)
-        return kNone;
-    const uint32_t exact = FindExact(name, hash);
-    return exact != kNone && IsFile(exact) ? exact : kNone;
 }
 
 std::string_view FolderFiles::NameOf(Id id) const {
@@ -163,7 +154,7 @@ std::optional<std::string_view> FolderFiles::FindFile(std::string_view name) {
             return std::nullopt;
         return std::string_view(scratch_[0]);
     }
-    if (const Id exact = FindExactFile(name, HashOf(name)); exact != kNone)
+    if (const Id exact = FindExact(name); exact != kNone && IsFile(exact))
         return NameAt(exact);
     const uint32_t folded = FindFolded(name);
     if (folded != kNone && IsFile(folded))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,34 +28,35 @@ public:
     // answers for `name` itself only. The view lasts until the next call.
     std::optional<std::string_view> FindFile(std::string_view name);
 
-    // The exact part of FindFile on its own, for callers that look up many names from more than
-    // one thread: it only reads what the listing holds, so any number of threads may ask at
-    // once, also while one thread asks FindFile. A name is found through its NameHash, worked
-    // out once by the caller, and comes back as an id (kNone: no regular file of exactly that
-    // name; FindFile may still find one in another letter case) that NameOf turns into the name.
+    // Entries are named by ids (kNone: none), which stay valid while the object lives.
     using Id = uint32_t;
     static constexpr Id kNone = 0;
-    static uint32_t NameHash(std::string_view name);
-    Id FindExactFile(std::string_view name, uint32_t hash) const;
-    std::string_view NameOf(Id id) const;
+    // Told each entry as the listing meets it, from within the constructor, on its thread: a
+    // caller can match names while the rest of the folder is still being read.
+    using EntrySeen = std::function<void(const FolderFiles& files, Id id)>;
+    FolderFiles(const std::string& folder, const EntrySeen& seen);
 
-    // Hints that a name of this hash is to be found soon, so that a caller answering many names
-    // can have the memory each lookup reads on its way while it answers earlier ones: first the
-    // slot of the name's table, some names later the entry that slot leads to.
-    void PrefetchSlot(uint32_t hash) const;
-    void PrefetchEntry(uint32_t hash) const;
+    // The entries listed so far, in the folder's order: First(), then Next(id) until kNone.
+    Id First() const;
+    Id Next(Id id) const;
+    std::string_view NameOf(Id id) const;
+    // Whether the entry is a regular file, links followed: told by the listing for most, a
+    // stat for links and entries of a type not told.
+    bool IsFile(Id id) const;
 
 private:
     enum class Kind : uint8_t { File, Other, Unknown };  // Unknown: a link, or not told
 
-    bool ListFolder();  // the system's part: fills the block through Add; false when unlisted
+    // The system's part: fills the block through Add, telling `seen` of each entry; false when
+    // the folder cannot be listed.
+    bool ListFolder(const EntrySeen& seen);
     std::string_view NameAt(uint32_t at) const;
     Kind KindAt(uint32_t at) const;
-    bool IsFile(uint32_t at) const;
-    uint32_t FindExact(std::string_view name, uint32_t hash) const;
+    uint32_t FindExact(std::string_view name);
+    void IndexExactNames();
     uint32_t FindFolded(std::string_view name);
     void IndexFoldedNames();
-    void Add(std::string_view name, Kind kind);
+    Id Add(std::string_view name, Kind kind);
 
     std::string folder_;  // ending in the path separator
     bool listed_ = false;
@@ -62,8 +64,9 @@ private:
     // name. Entries are named by their offset in this block, plus one, so that 0 is none.
     std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>> names_;
     uint32_t count_ = 0;
-    std::vector<uint32_t, LargeBlockAllocator<uint32_t>>
-        exact_;  // open addressing by the hash of the name
+    // Open addressing by the hash of the name; made at the first FindFile, so that a caller
+    // matching names as they are listed never pays for it.
+    std::vector<uint32_t, LargeBlockAllocator<uint32_t>> exact_;
     struct FoldedSlot {
         uint32_t at = kNone;
         uint32_t hash = 0;

@@ -8,7 +8,7 @@
 namespace varnhold {
 
 // One pass of readdir; the entry's type, where the file system tells it, spares a stat.
-bool FolderFiles::ListFolder() {
+bool FolderFiles::ListFolder(const EntrySeen& seen) {
     std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(folder_.c_str()), ::closedir);
     if (!dir)
         return false;
@@ -26,7 +26,9 @@ bool FolderFiles::ListFolder() {
             kind = Kind::File;
         else if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
             kind = Kind::Unknown;
-        Add(name, kind);
+        const Id id = Add(name, kind);
+        if (seen)
+            seen(*this, id);
     }
     return true;
 }

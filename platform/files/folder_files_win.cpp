@@ -8,7 +8,7 @@
 namespace varnhold {
 
 // One pass of FindFirstFileExW; a link (reparse point) is looked at by name later, followed.
-bool FolderFiles::ListFolder() {
+bool FolderFiles::ListFolder(const EntrySeen& seen) {
     const std::wstring pattern = FileApiPath(folder_ + "*");
     WIN32_FIND_DATAW found{};
     const HANDLE search =
@@ -25,7 +25,9 @@ bool FolderFiles::ListFolder() {
             kind = Kind::Unknown;
         else if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
             kind = Kind::Other;
-        Add(name, kind);
+        const Id id = Add(name, kind);
+        if (seen)
+            seen(*this, id);
     } while (::FindNextFileW(search, &found) != 0);
     ::FindClose(search);
     return true;
