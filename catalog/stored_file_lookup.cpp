@@ -144,7 +144,7 @@ void StoredFileLookup::IndexKeys() {
         size_t slot = named.hash & mask;
         while (keys_[slot].entry != 0)
             slot = (slot + 1) & mask;
-        keys_[slot] = KeySlot{part.data(), static_cast<uint32_t>(named.entry + 1),
+        keys_[slot] = KeySlot{static_cast<uint32_t>(named.entry + 1),
                               static_cast<uint16_t>(part.size()), HashTag(named.hash)};
     };
     for (size_t i = 0; i < entries.size(); ++i) {
@@ -247,15 +247,27 @@ void StoredFileLookup::Listed(const FolderFiles& files, FolderFiles::Id id) {
         slot = ListedName{id, NameHash(name)};
         __builtin_prefetch(&keys_[slot.hash & mask]);
     }
-    if (listed_ >= kMatchBehind / 2) {
-        // Its slot has come in by now: the text of the key it leads to is fetched next.
-        const ListedName& half = waiting_[(listed_ - kMatchBehind / 2) % kMatchBehind];
-        if (half.id != FolderFiles::kNone) {
-            if (const KeySlot& key = keys_[half.hash & mask]; key.entry != 0)
-                __builtin_prefetch(key.part);
-        }
+    // Names listed earlier have their slot, then their entry, in memory by now: what each leads
+    // to is fetched next.
+    constexpr size_t kThird = kMatchBehind / 3;
+    if (listed_ >= kThird) {
+        const ListedName& earlier = waiting_[(listed_ - kThird) % kMatchBehind];
+        if (const KeySlot* key = FirstCandidate(earlier))
+            __builtin_prefetch(&(*entries_)[key->entry - 1]);
+    }
+    if (listed_ >= 2 * kThird) {
+        const ListedName& earlier = waiting_[(listed_ - 2 * kThird) % kMatchBehind];
+        if (const KeySlot* key = FirstCandidate(earlier))
+            __builtin_prefetch((*entries_)[key->entry - 1].key.data());
     }
     ++listed_;
+}
+
+const StoredFileLookup::KeySlot* StoredFileLookup::FirstCandidate(const ListedName& listed) const {
+    if (listed.id == FolderFiles::kNone)
+        return nullptr;
+    const KeySlot& key = keys_[listed.hash & (keys_.size() - 1)];
+    return key.entry != 0 && key.hashTag == HashTag(listed.hash) ? &key : nullptr;
 }
 
 void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& listed) {
@@ -269,7 +281,8 @@ void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& l
     std::optional<bool> isFile;  // asked once, and only of a name some key makes
     for (size_t slot = listed.hash & mask; keys_[slot].entry != 0; slot = (slot + 1) & mask) {
         const KeySlot& key = keys_[slot];
-        if (key.hashTag != tag || key.partSize != part.size() || !SameBytes(key.part, part))
+        if (key.hashTag != tag || key.partSize != part.size() ||
+            !SameBytes((*entries_)[key.entry - 1].key.data(), part))
             continue;
         if (!isFile)
             isFile = files.IsFile(listed.id);

@@ -70,6 +70,15 @@ private:
     void Run();  // the thread: lists the folder, matching names once the keys are there
     std::exception_ptr List();
     void IndexKeys();
+    // The keys by the hash of the name each makes, open addressing; several keys may make one
+    // name (GUIDs with different numbers). Eight bytes a slot, as the window reads a large index
+    // with the folder's listing beside it: the entry, and what tells most other names apart
+    // without reading it (the length of the key's part of the name, more bits of the hash).
+    struct KeySlot {
+        uint32_t entry = 0;  // the entry's place plus one; 0: empty
+        uint16_t partSize = 0;
+        uint16_t hashTag = 0;  // the hash's high bits
+    };
     // The names of the listing are matched a few names behind the listing, so that the memory
     // each match reads (a slot of the keys' table, then the key's text) is on its way while
     // the names before it are matched: a large cache waits for memory once per batch of names
@@ -78,9 +87,13 @@ private:
         FolderFiles::Id id = FolderFiles::kNone;  // kNone: a name no key can make
         uint32_t hash = 0;
     };
-    static constexpr size_t kMatchBehind = 16;  // a power of two; keys are fetched half as far
+    // A power of two: a name's slot is fetched as it is listed, its entry a third of the way,
+    // its key's text two thirds of the way.
+    static constexpr size_t kMatchBehind = 16;
     void Listed(const FolderFiles& files, FolderFiles::Id id);  // one name of the listing
     void MatchListed(const FolderFiles& files, const ListedName& listed);
+    // The slot a name looks at first, when it may be its key's; null otherwise.
+    const KeySlot* FirstCandidate(const ListedName& listed) const;
     void MatchRest(const FolderFiles& files);       // the names still waiting
     void MatchAllListed(const FolderFiles& files);  // every name listed so far
     void Answer();  // the thread's end: every key has its answer, told to the caller
@@ -95,15 +108,6 @@ private:
     const StoredFileNaming naming_;
     std::unique_ptr<FolderFiles> files_;
     const ProfileFile::Entries* entries_ = nullptr;
-    // The keys by the hash of the name each makes, open addressing; several keys may make one
-    // name (GUIDs with different numbers). A slot holds what tells a listed name apart from its
-    // key without reading the entries: the key's part of the name, and more bits of the hash.
-    struct KeySlot {
-        const char* part = nullptr;  // the key, or its GUID
-        uint32_t entry = 0;          // the entry's place plus one; 0: empty
-        uint16_t partSize = 0;
-        uint16_t hashTag = 0;  // the hash's high bits
-    };
     std::vector<KeySlot, LargeBlockAllocator<KeySlot>> keys_;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
     size_t named_ = 0;                    // keys that can name a stored file
