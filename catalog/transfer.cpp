@@ -108,10 +108,11 @@ bool IsInsideAnyCacheFolder(const std::string& folder,
 
 namespace {
 
-// CopyCachedFile once the destination is known not to be a folder.
-TransferResult CopyOrAsk(const std::string& source, const std::string& destination,
-                         const ConfirmReplace& confirm, const CopyProgress& progress) {
-    CopyResult copy = CopyFileSafely(source, destination, false, progress);
+// CopyCachedFile once the destination is known not to be a folder, through `copier`.
+TransferResult CopyOrAsk(FileCopier& copier, const std::string& source,
+                         const std::string& destination, const ConfirmReplace& confirm,
+                         const CopyProgress& progress, const CopyCheck& check) {
+    CopyResult copy = copier.Copy(source, destination, false, progress, check);
     if (copy.outcome == CopyOutcome::DestinationExists) {
         switch (confirm(FactsOfExisting(destination, source))) {
             case ReplaceChoice::Replace:
@@ -121,13 +122,16 @@ TransferResult CopyOrAsk(const std::string& source, const std::string& destinati
             case ReplaceChoice::Cancel:
                 return {TransferStatus::Cancelled, "", destination};
         }
-        copy = CopyFileSafely(source, destination, true, progress);
+        // Shown to the check again: the stored file is opened again.
+        copy = copier.Copy(source, destination, true, progress, check);
     }
     switch (copy.outcome) {
         case CopyOutcome::Copied:
             return {TransferStatus::Copied, "", destination};
         case CopyOutcome::Cancelled:
             return {TransferStatus::Cancelled, "", destination};
+        case CopyOutcome::Refused:
+            return {TransferStatus::Refused, "", destination};
         case CopyOutcome::DestinationExists:
         case CopyOutcome::Failed:
             break;
@@ -135,14 +139,22 @@ TransferResult CopyOrAsk(const std::string& source, const std::string& destinati
     return Failure(copy.reason.empty() ? std::strerror(copy.error) : copy.reason, destination);
 }
 
-}  // namespace
-
-TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm, const CopyProgress& progress) {
+TransferResult CopyWithCopier(FileCopier& copier, const std::string& source,
+                              const std::string& destination, const ConfirmReplace& confirm,
+                              const CopyProgress& progress, const CopyCheck& check) {
     // Only a folder itself is in the way; a link to one is replaced like any other link.
     if (FolderExistsNoFollow(destination))
         return Failure("a folder of that name is in the way", destination);
-    return CopyOrAsk(source, destination, confirm, progress);
+    return CopyOrAsk(copier, source, destination, confirm, progress, check);
+}
+
+}  // namespace
+
+TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
+                              const ConfirmReplace& confirm, const CopyProgress& progress,
+                              const CopyCheck& check) {
+    FileCopier copier;
+    return CopyWithCopier(copier, source, destination, confirm, progress, check);
 }
 
 bool TransferRun::InsideACache(const std::string& folder, const std::string& cacheFolder) const {
@@ -210,7 +222,8 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
                                                const std::string& cachePath,
                                                const std::string& baseFolder, bool createFolders,
                                                const ConfirmReplace& confirm,
-                                               const CopyProgress& progress) {
+                                               const CopyProgress& progress,
+                                               const CopyCheck& check) {
     const std::string_view folderName = routing_.FolderNameFor(fileName);
     if (folderName.empty())
         return {TransferStatus::NoContentFolder, "", ""};
@@ -226,9 +239,10 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
     // meanwhile, the copy refuses it all the same.
     const std::optional<std::string> listed = ListedName(folder.path, *folder.listing, fileName);
     const std::string name = listed.value_or(fileName);
-    TransferResult result = listed
-                                ? CopyCachedFile(cachePath, folder.path + name, confirm, progress)
-                                : CopyOrAsk(cachePath, folder.path + name, confirm, progress);
+    const std::string destination = folder.path + name;
+    TransferResult result =
+        listed ? CopyWithCopier(copier_, cachePath, destination, confirm, progress, check)
+               : CopyOrAsk(copier_, cachePath, destination, confirm, progress, check);
     if (result.status == TransferStatus::Copied || result.status == TransferStatus::Kept)
         folder.listing->Add(name);
     return result;

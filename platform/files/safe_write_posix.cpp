@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -115,39 +116,62 @@ constexpr size_t kPageSize = 4096;
 //
 // Blocks SIGXFSZ in this thread while it lives. The kernel sends that signal to the thread
 // whose write met the limit, so a blocked one stays pending there until Drop() takes it.
-// A caller that blocks the signal itself keeps it: nothing is dropped then.
+// A caller that blocks the signal itself keeps it: nothing is dropped then. Holds nest: one
+// made while another of ours holds the signal in this thread costs no system call, and its
+// Drop() still takes what its own write raised (a FileCopier holds the signal for a whole run).
 class FileSizeSignalHeld {
 public:
     FileSizeSignalHeld() {
-        sigemptyset(&signal_);
-        sigaddset(&signal_, SIGXFSZ);
-        sigset_t before;
-        held_ =
-            ::pthread_sigmask(SIG_BLOCK, &signal_, &before) == 0 && !sigismember(&before, SIGXFSZ);
+        if (holdsInThread_ == 0) {
+            sigset_t before;
+            blocked_ = ::pthread_sigmask(SIG_BLOCK, &Signal(), &before) == 0 &&
+                       !sigismember(&before, SIGXFSZ);
+            if (!blocked_)
+                return;
+        }
+        ++holdsInThread_;
+        ours_ = true;
     }
     ~FileSizeSignalHeld() {
-        if (held_)
-            ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
+        if (!ours_)
+            return;
+        --holdsInThread_;
+        if (blocked_)
+            ::pthread_sigmask(SIG_UNBLOCK, &Signal(), nullptr);
     }
     FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
     FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
 
     // Takes the signal a write past the limit raised, before it is unblocked.
     void Drop() {
-        if (!held_)
+        if (!ours_)
             return;
         sigset_t pending;
         if (::sigpending(&pending) != 0 || !sigismember(&pending, SIGXFSZ))
             return;
         const timespec noWait{};
-        while (::sigtimedwait(&signal_, nullptr, &noWait) < 0 && errno == EINTR) {
+        while (::sigtimedwait(&Signal(), nullptr, &noWait) < 0 && errno == EINTR) {
         }
     }
 
 private:
-    sigset_t signal_;
-    bool held_ = false;
+    static const sigset_t& Signal() {
+        static const sigset_t signal = [] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGXFSZ);
+            return set;
+        }();
+        return signal;
+    }
+
+    // The holds of ours in this thread that have the signal blocked.
+    static thread_local int holdsInThread_;
+    bool blocked_ = false;  // this one blocked it, and unblocks it when it goes
+    bool ours_ = false;     // the signal is held by us: this hold's or an outer one's
 };
+
+thread_local int FileSizeSignalHeld::holdsInThread_ = 0;
 
 bool CopyFileRangeUnusable(int error) {
     // Across filesystems, on filesystems without support, or blocked by a sandbox's
@@ -299,12 +323,18 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-// An unnamed file is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a
-// privilege); without /proc mounted, only named temporary files will do.
+// An unnamed file is named through its entry in /proc, or by its descriptor alone (linkat with
+// AT_EMPTY_PATH), which before Linux 6.10 needs a privilege; without /proc mounted, only named
+// temporary files will do.
 bool CanNameUnnamedFiles() {
     static const bool can = ::access("/proc/self/fd", X_OK) == 0;
     return can;
 }
+
+// Whether an unnamed file is named by its descriptor: tried first, since it spares the walk
+// through /proc (a fifth of the time of a small file's copy), until the kernel is seen to refuse
+// it for want of the privilege.
+std::atomic<bool> linkByDescriptor{true};
 
 int RenameNoReplace(int folder, const char* from, const char* to) {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
@@ -364,6 +394,7 @@ private:
     int CreateNamed(mode_t mode);
     // Gives the unnamed file a name; returns 0 or the errno.
     int Link(const std::string& name);
+    int LinkThroughProc(const std::string& name);
     // Returns 0 or the errno of a write the filesystem reports only now.
     int Close();
 
@@ -411,8 +442,32 @@ int CopyTarget::CreateNamed(mode_t mode) {
 }
 
 int CopyTarget::Link(const std::string& name) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
+    if (linkByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
+            return 0;
+        // ENOENT is also the refusal of a kernel that wants the privilege: /proc tells.
+        if (errno != ENOENT)
+            return errno;
+        const int error = LinkThroughProc(name);
+        if (error == 0)
+            linkByDescriptor.store(false, std::memory_order_relaxed);
+        return error;
+    }
+    return LinkThroughProc(name);
+}
+
+int CopyTarget::LinkThroughProc(const std::string& name) {
+    // "/proc/self/fd/" and the number, written out by hand: snprintf costs more than the
+    // rest of the step on a copy of a small file.
+    char path[32] = "/proc/self/fd/";
+    char digits[12];
+    size_t count = 0;
+    for (unsigned number = static_cast<unsigned>(fd_); count == 0 || number != 0; number /= 10)
+        digits[count++] = static_cast<char>('0' + number % 10);
+    char* next = path + 14;
+    while (count > 0)
+        *next++ = digits[--count];
+    *next = '\0';
     return ::linkat(AT_FDCWD, path, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
@@ -525,10 +580,81 @@ bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-}  // namespace
+// The stored file as a copy's check reads it: through the copy's own descriptor, at offsets of
+// its own, so the copy still starts at the beginning.
+class OpenSource final : public CopySource {
+public:
+    OpenSource(int fd, off_t size) : fd_(fd), size_(static_cast<std::uint64_t>(size)) {}
+    std::uint64_t Size() const override { return size_; }
+    long long ReadAt(std::uint64_t offset, char* out, std::size_t length) const override {
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got =
+                ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<long long>(done);
+    }
 
-CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
-                          const CopyProgress& progress) {
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+// The destination's folder, open (O_PATH will do) for the copies into it: for one copy alone,
+// or kept by a FileCopier from one copy to the next while they go into the same folder.
+class DestinationFolder {
+public:
+    DestinationFolder() = default;
+    ~DestinationFolder() { Forget(); }
+    DestinationFolder(const DestinationFolder&) = delete;
+    DestinationFolder& operator=(const DestinationFolder&) = delete;
+
+    // The folder at `path`, open; -1 with errno set when it cannot be opened. `kept` tells
+    // whether it was open already.
+    int Open(const std::string& path, bool& kept) {
+        kept = fd_ >= 0 && path == path_;
+        if (kept)
+            return fd_;
+        Forget();
+        fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ >= 0)
+            path_ = path;
+        return fd_;
+    }
+    // Whether the folder open is still there and still the one its path names: not removed
+    // (and perhaps made again) or replaced since it was opened.
+    bool StillNamed() const {
+        struct stat open {};
+        struct stat named {};
+        return fd_ >= 0 && ::fstat(fd_, &open) == 0 && open.st_nlink > 0 &&
+               ::stat(path_.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+               named.st_ino == open.st_ino;
+    }
+    // Closes the folder, so that the next copy opens it afresh.
+    void Forget() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+    }
+
+private:
+    int fd_ = -1;
+    std::string path_;
+};
+
+// CopyFileSafely with the destination's folder opened, or found open, in `folders`; `kept` is
+// set when it was found open.
+CopyResult CopyThrough(DestinationFolder& folders, const std::string& source,
+                       const std::string& destination, bool replace, const CopyProgress& progress,
+                       const CopyCheck& check, bool& kept) {
     if (source.find('\0') != std::string::npos)
         return Failure(ENOENT, "the stored file is missing");
     if (destination.find('\0') != std::string::npos)
@@ -557,10 +683,12 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     // F_SETFL sets only the status flags, and O_NONBLOCK is the one we set.
     if (::fcntl(in.Get(), F_SETFL, 0) != 0)
         return ReadFailure(errno);
+    if (check && !check(OpenSource(in.Get(), sourceStat.st_size)))
+        return {CopyOutcome::Refused, 0, ""};
 
     // Everything below works relative to the folder, so it cannot change under us halfway.
-    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen()) {
+    const int folder = folders.Open(folderPath, kept);
+    if (folder < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return Failure(errno, "the folder does not exist");
         return InFolder(Failure(errno), folderPath);
@@ -570,7 +698,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     // on their own: the final step checks again, atomically. Looked up in the folder already
     // open: one name, not the whole path again (a path walk a file, on an install of thousands).
     struct stat destinationStat {};
-    if (::fstatat(folder.Get(), name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder, name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!replace)
             return {CopyOutcome::DestinationExists, 0, ""};
         if (S_ISDIR(destinationStat.st_mode))
@@ -582,7 +710,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
 
     // The stored file's permission bits, less the umask (applied by the kernel), as cp gives
     // them: a private file stays private.
-    CopyTarget target(folder.Get());
+    CopyTarget target(folder);
     if (const int error = target.Create(sourceStat.st_mode & 0777); error != 0) {
         return error == EEXIST ? Failure(error, "no free name for a temporary file")
                                : InFolder(Failure(error), folderPath);
@@ -614,6 +742,47 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (progress && placed.outcome == CopyOutcome::Copied)
         progress(total, total);
     return placed;
+}
+
+}  // namespace
+
+CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
+                          const CopyProgress& progress, const CopyCheck& check) {
+    DestinationFolder folder;
+    bool kept = false;
+    return CopyThrough(folder, source, destination, replace, progress, check, kept);
+}
+
+struct FileCopier::System {
+    DestinationFolder folder;
+    // Made by the first copy, in the thread that copies.
+    std::optional<FileSizeSignalHeld> held;
+};
+
+FileCopier::FileCopier() : system_(std::make_unique<System>()) {}
+
+FileCopier::~FileCopier() = default;
+
+CopyResult FileCopier::Copy(const std::string& source, const std::string& destination, bool replace,
+                            const CopyProgress& progress, const CopyCheck& check) {
+    if (!system_->held)
+        system_->held.emplace();
+    bool kept = false;
+    CopyResult result =
+        CopyThrough(system_->folder, source, destination, replace, progress, check, kept);
+    if (result.outcome != CopyOutcome::Failed)
+        return result;
+    // The folder kept open may have been removed, and perhaps made again, or replaced: then
+    // the copy is tried once more in the folder the path names now, and answers as a copy on
+    // its own would.
+    const bool retry = kept && !system_->folder.StillNamed();
+    system_->folder.Forget();
+    if (retry) {
+        result = CopyThrough(system_->folder, source, destination, replace, progress, check, kept);
+        if (result.outcome == CopyOutcome::Failed)
+            system_->folder.Forget();
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
