@@ -45,7 +45,7 @@ void ReportDamaged(const std::string& shown, const std::string& problem) {
     constexpr std::string_view kDamaged = "damaged: ";
     std::cout << "skipped " << shown << ": " << (problem.starts_with(kDamaged) ? "" : kDamaged)
               << Printable(problem) << '\n';
-    std::cout.flush();
+    ReportLineWritten();
 }
 
 }  // namespace
@@ -125,27 +125,34 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
 }
 
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result) {
+    // Made whole, then written in one piece: each << into std::cout is a call into stdio of its
+    // own, which on an install of thousands of small files adds up.
+    std::string line;
     switch (result.status) {
         case TransferStatus::Copied:
-            std::cout << verb << ' ' << shown << " -> " << Printable(result.destination) << '\n';
+            line.append(verb).append(" ").append(shown).append(" -> ");
+            AppendPrintable(line, result.destination);
             break;
         case TransferStatus::Kept:
-            std::cout << "kept " << shown << '\n';
+            line.append("kept ").append(shown);
             break;
         case TransferStatus::NoContentFolder:
-            std::cout << "skipped " << shown << ": no content folder takes it\n";
+            line.append("skipped ").append(shown).append(": no content folder takes it");
             break;
         case TransferStatus::Failed:
-            std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
+            line.append("failed ").append(shown).append(": ");
+            AppendPrintable(line, result.reason);
             break;
         case TransferStatus::Cancelled:
-            std::cout << "cancelled " << shown << '\n';
+            line.append("cancelled ").append(shown);
             break;
         case TransferStatus::Refused:
             // Refused by a check, which tells why itself (DamageCheck).
             return true;
     }
-    std::cout.flush();
+    line += '\n';
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+    ReportLineWritten();
     return result.status == TransferStatus::Failed || result.status == TransferStatus::Cancelled;
 }
 

@@ -62,8 +62,9 @@ private:
 // at that file ("cancelled NAME"), keeping what it did, and exits with status 1.
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 
-// One file's report line, flushed at once so that a reader of the pipe sees progress and the
-// order with questions on standard error is kept: "VERB NAME -> DESTINATION", "kept NAME",
+// One file's report line, sent on as ReportLineWritten says (at once to a terminal, in batches
+// into a pipe or file, always before a question or anything on standard error, so that their
+// order is kept): "VERB NAME -> DESTINATION", "kept NAME",
 // "skipped NAME: no content folder takes it", "failed NAME: REASON" or "cancelled NAME" (the
 // run stops there). `shown` is the name made Printable; the destination and reason are made so
 // here. True when the file failed or the run was cancelled; also for Refused, which says
