@@ -5,10 +5,12 @@
 #include "platform/files/safe_write_posix.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
@@ -25,6 +27,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -374,7 +377,10 @@ std::string TemporaryName() {
 class CopyTarget {
 public:
     // `folder`: the destination's folder, open (O_PATH will do) for as long as the object lives.
-    explicit CopyTarget(int folder) : folder_(folder) {}
+    // `closeReports`: whether closing a file there may report a write that failed late (see
+    // DestinationFolder::CloseReports).
+    explicit CopyTarget(int folder, bool closeReports = true)
+        : folder_(folder), closeReports_(closeReports) {}
     ~CopyTarget();
     CopyTarget(const CopyTarget&) = delete;
     CopyTarget& operator=(const CopyTarget&) = delete;
@@ -385,20 +391,21 @@ public:
 
     // Gives the file `name` unless something already stands there. The step that names it
     // refuses an existing entry itself, so nothing that appears meanwhile is ever replaced.
-    CopyResult PlaceNew(const std::string& name);
+    CopyResult PlaceNew(const char* name);
     // Gives the file `name` in one step, replacing what stands there: a symbolic link itself,
     // never the file it points to.
-    CopyResult PlaceReplacing(const std::string& name);
+    CopyResult PlaceReplacing(const char* name);
 
 private:
     int CreateNamed(mode_t mode);
     // Gives the unnamed file a name; returns 0 or the errno.
-    int Link(const std::string& name);
-    int LinkThroughProc(const std::string& name);
+    int Link(const char* name);
+    int LinkThroughProc(const char* name);
     // Returns 0 or the errno of a write the filesystem reports only now.
     int Close();
 
     int folder_;
+    bool closeReports_;
     int fd_ = -1;
     bool unnamed_ = false;
     std::string temporaryName_;  // the hidden name while the file has it, else ""
@@ -441,9 +448,9 @@ int CopyTarget::CreateNamed(mode_t mode) {
     return EEXIST;
 }
 
-int CopyTarget::Link(const std::string& name) {
+int CopyTarget::Link(const char* name) {
     if (linkByDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd_, "", folder_, name.c_str(), AT_EMPTY_PATH) == 0)
+        if (::linkat(fd_, "", folder_, name, AT_EMPTY_PATH) == 0)
             return 0;
         // ENOENT is also the refusal of a kernel that wants the privilege: /proc tells.
         if (errno != ENOENT)
@@ -456,7 +463,7 @@ int CopyTarget::Link(const std::string& name) {
     return LinkThroughProc(name);
 }
 
-int CopyTarget::LinkThroughProc(const std::string& name) {
+int CopyTarget::LinkThroughProc(const char* name) {
     // "/proc/self/fd/" and the number, written out by hand: snprintf costs more than the
     // rest of the step on a copy of a small file.
     char path[32] = "/proc/self/fd/";
@@ -468,7 +475,7 @@ int CopyTarget::LinkThroughProc(const std::string& name) {
     while (count > 0)
         *next++ = digits[--count];
     *next = '\0';
-    return ::linkat(AT_FDCWD, path, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+    return ::linkat(AT_FDCWD, path, folder_, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int CopyTarget::Close() {
@@ -478,20 +485,21 @@ int CopyTarget::Close() {
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-CopyResult CopyTarget::PlaceNew(const std::string& name) {
+CopyResult CopyTarget::PlaceNew(const char* name) {
     if (unnamed_) {
         // linkat never replaces: it fails when the name is taken.
         if (const int error = Link(name); error != 0)
             return error == EEXIST ? DestinationExists() : Failure(error);
+        // Who the file is, should closing it fail; not asked where closing cannot.
         struct stat placed {};
-        const bool known = ::fstat(fd_, &placed) == 0;
+        const bool known = closeReports_ && ::fstat(fd_, &placed) == 0;
         if (const int error = Close(); error != 0) {
             // The file is already in place but not whole: take it away again, unless someone
             // has put another file there meanwhile.
             struct stat now {};
-            if (known && ::fstatat(folder_, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (known && ::fstatat(folder_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                 now.st_dev == placed.st_dev && now.st_ino == placed.st_ino) {
-                ::unlinkat(folder_, name.c_str(), 0);
+                ::unlinkat(folder_, name, 0);
             }
             return Failure(error);
         }
@@ -500,7 +508,7 @@ CopyResult CopyTarget::PlaceNew(const std::string& name) {
 
     if (const int error = Close(); error != 0)
         return Failure(error);
-    if (RenameNoReplace(folder_, temporaryName_.c_str(), name.c_str()) == 0) {
+    if (RenameNoReplace(folder_, temporaryName_.c_str(), name) == 0) {
         temporaryName_.clear();
         return Copied();
     }
@@ -510,7 +518,7 @@ CopyResult CopyTarget::PlaceNew(const std::string& name) {
         return Failure(errno);
     // The filesystem lacks the no-replace rename; a hard link is no-replace too. The temporary
     // name is still removed afterwards, by the destructor.
-    if (::linkat(folder_, temporaryName_.c_str(), folder_, name.c_str(), 0) == 0)
+    if (::linkat(folder_, temporaryName_.c_str(), folder_, name, 0) == 0)
         return Copied();
     if (errno == EEXIST)
         return DestinationExists();
@@ -521,14 +529,14 @@ CopyResult CopyTarget::PlaceNew(const std::string& name) {
     return Failure(errno);
 }
 
-CopyResult CopyTarget::PlaceReplacing(const std::string& name) {
+CopyResult CopyTarget::PlaceReplacing(const char* name) {
     if (unnamed_) {
         // Only a rename replaces in one step, and it needs a name to move from: the file takes
         // a hidden one just for that moment.
         for (int attempt = 0; attempt < kTemporaryNameAttempts && temporaryName_.empty();
              ++attempt) {
             std::string temporary = TemporaryName();
-            if (const int error = Link(temporary); error == 0) {
+            if (const int error = Link(temporary.c_str()); error == 0) {
                 temporaryName_ = std::move(temporary);
             } else if (error != EEXIST) {
                 return Failure(error);
@@ -540,7 +548,7 @@ CopyResult CopyTarget::PlaceReplacing(const std::string& name) {
     if (const int error = Close(); error != 0)
         return Failure(error);
     // rename replaces a symbolic link itself, never the file it points to.
-    if (::renameat(folder_, temporaryName_.c_str(), folder_, name.c_str()) != 0)
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, name) != 0)
         return Failure(errno);
     temporaryName_.clear();
     return Copied();
@@ -560,7 +568,7 @@ CopyResult ReadFailure(int error) {
 }
 
 // A refusal in the destination's folder, told in no other words, is the folder's.
-CopyResult InFolder(CopyResult result, const std::string& folderPath) {
+CopyResult InFolder(CopyResult result, std::string_view folderPath) {
     const bool refused = result.error == EACCES || result.error == EPERM;
     if (result.outcome == CopyOutcome::Failed && refused &&
         result.reason == DescribeFileError(result.error))
@@ -568,12 +576,15 @@ CopyResult InFolder(CopyResult result, const std::string& folderPath) {
     return result;
 }
 
-// Folder and name of the destination; the name is empty when the path names a folder.
-std::pair<std::string, std::string> SplitDestination(const std::string& destination) {
+// Folder and name of the destination, the name empty when the path names a folder. Both lie in
+// `destination`; the name runs to its end.
+std::pair<std::string_view, const char*> SplitDestination(const std::string& destination) {
     const size_t slash = destination.rfind('/');
     if (slash == std::string::npos)
-        return {".", destination};
-    return {slash == 0 ? "/" : destination.substr(0, slash), destination.substr(slash + 1)};
+        return {".", destination.c_str()};
+    const std::string_view folder =
+        slash == 0 ? std::string_view("/") : std::string_view(destination).substr(0, slash);
+    return {folder, destination.c_str() + slash + 1};
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
@@ -618,16 +629,24 @@ public:
 
     // The folder at `path`, open; -1 with errno set when it cannot be opened. `kept` tells
     // whether it was open already.
-    int Open(const std::string& path, bool& kept) {
+    int Open(std::string_view path, bool& kept) {
         kept = fd_ >= 0 && path == path_;
         if (kept)
             return fd_;
         Forget();
-        fd_ = ::open(path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd_ >= 0)
-            path_ = path;
+        path_ = path;
+        fd_ = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            path_.clear();
+            return fd_;
+        }
+        struct statfs filesystem {};
+        closeReports_ = ::fstatfs(fd_, &filesystem) != 0 || !CloseNeverReports(filesystem.f_type);
         return fd_;
     }
+    // Whether closing a file written in the folder may report a write that failed late, as on
+    // NFS or FUSE. Where it cannot, the copy does not ask who its file is before it closes it.
+    bool CloseReports() const { return closeReports_; }
     // Whether the folder open is still there and still the one its path names: not removed
     // (and perhaps made again) or replaced since it was opened.
     bool StillNamed() const {
@@ -646,8 +665,23 @@ public:
     }
 
 private:
+    // The local filesystems whose files have no step at close (their file operations have no
+    // flush), so that closing a file there never reports a failed write.
+    static bool CloseNeverReports(decltype(statfs::f_type) type) {
+        switch (type) {
+            case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+                return true;
+            default:
+                return false;
+        }
+    }
+
     int fd_ = -1;
     std::string path_;
+    bool closeReports_ = true;
 };
 
 // CopyFileSafely with the destination's folder opened, or found open, in `folders`; `kept` is
@@ -662,7 +696,7 @@ CopyResult CopyThrough(DestinationFolder& folders, const std::string& source,
     const auto [folderPath, name] = SplitDestination(destination);
     if (destination.empty())
         return Failure(EINVAL, "the destination has no name");
-    if (name.empty() || name == "." || name == "..")
+    if (const std::string_view bare = name; bare.empty() || bare == "." || bare == "..")
         return Failure(EISDIR, "the destination is a folder");
 
     // O_NONBLOCK so that a named pipe in place of the file is refused instead of waiting forever
@@ -698,7 +732,7 @@ CopyResult CopyThrough(DestinationFolder& folders, const std::string& source,
     // on their own: the final step checks again, atomically. Looked up in the folder already
     // open: one name, not the whole path again (a path walk a file, on an install of thousands).
     struct stat destinationStat {};
-    if (::fstatat(folder, name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder, name, &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!replace)
             return {CopyOutcome::DestinationExists, 0, ""};
         if (S_ISDIR(destinationStat.st_mode))
@@ -710,7 +744,7 @@ CopyResult CopyThrough(DestinationFolder& folders, const std::string& source,
 
     // The stored file's permission bits, less the umask (applied by the kernel), as cp gives
     // them: a private file stays private.
-    CopyTarget target(folder);
+    CopyTarget target(folder, folders.CloseReports());
     if (const int error = target.Create(sourceStat.st_mode & 0777); error != 0) {
         return error == EEXIST ? Failure(error, "no free name for a temporary file")
                                : InFolder(Failure(error), folderPath);
@@ -838,8 +872,8 @@ bool WholeFileWriter::SeekHere(uint64_t offset) {
 }
 
 CopyResult WholeFileWriter::PlaceHere(bool replace) {
-    return InFolder(replace ? system_->target.PlaceReplacing(system_->name)
-                            : system_->target.PlaceNew(system_->name),
+    return InFolder(replace ? system_->target.PlaceReplacing(system_->name.c_str())
+                            : system_->target.PlaceNew(system_->name.c_str()),
                     system_->folderPath);
 }
 
