@@ -19,9 +19,10 @@ TransferResult Failure(std::string reason, std::string destination = "") {
     return {TransferStatus::Failed, std::move(reason), std::move(destination)};
 }
 
-std::string FolderOf(const std::string& path) {
+// The folder part of `path`, ending with the separator; "" when it has none.
+std::string_view FolderOf(std::string_view path) {
     const size_t slash = path.rfind(kPathSeparator);
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 // The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
@@ -67,7 +68,8 @@ std::string ReplaceQuestionDetails(const ReplaceQuestionFacts& facts) {
 }
 
 ReplaceQuestionFacts FactsOfExisting(const std::string& destination, const std::string& source) {
-    ReplaceQuestionFacts facts{NamePart(destination), FolderOf(destination), std::nullopt};
+    ReplaceQuestionFacts facts{NamePart(destination), std::string(FolderOf(destination)),
+                               std::nullopt};
     if (!source.empty())
         facts.existing = StateOfExisting(source, formats::ReadPackageFile(source), destination);
     return facts;
@@ -162,17 +164,25 @@ bool TransferRun::InsideACache(const std::string& folder, const std::string& cac
 }
 
 TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder,
-                                                   const std::string& bareName,
-                                                   const std::string& cacheFolder,
+                                                   std::string_view bareNameText,
+                                                   std::string_view cacheFolderText,
                                                    bool createFolders) {
-    std::string key = baseFolder;
-    for (const std::string* part : {&bareName, &cacheFolder})
-        key.append(1, '\0').append(*part);
+    // Made in a buffer kept from one file to the next; most files go where the one before went.
+    std::string& key = keyBuffer_;
+    key.assign(baseFolder);
+    for (const std::string_view part : {bareNameText, cacheFolderText})
+        key.append(1, '\0').append(part);
     key.append(1, '\0').append(1, createFolders ? '+' : '-');
-    auto [it, added] = folders_.try_emplace(std::move(key));
+    if (lastFolder_ != folders_.end() && lastFolder_->first == key)
+        return lastFolder_->second;
+    auto [it, added] = folders_.try_emplace(key);
+    lastFolder_ = it;
     ContentFolder& folder = it->second;
     if (!added)
         return folder;
+
+    const std::string bareName(bareNameText);
+    const std::string cacheFolder(cacheFolderText);
 
     // Checked before anything is made, so the cache does not even gain a folder.
     if (InsideACache(baseFolder, cacheFolder)) {
@@ -230,8 +240,7 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
     if (!IsPlainFileName(fileName))
         return Failure("not a plain file name");
 
-    ContentFolder& folder =
-        FolderFor(baseFolder, std::string(folderName), FolderOf(cachePath), createFolders);
+    ContentFolder& folder = FolderFor(baseFolder, folderName, FolderOf(cachePath), createFolders);
     if (!folder.failure.empty())
         return Failure(folder.failure);
 

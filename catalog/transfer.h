@@ -112,14 +112,16 @@ private:
         std::string failure;  // why it cannot
         std::optional<FolderListing> listing;  // made when the folder is first looked at
     };
-    ContentFolder& FolderFor(const std::string& baseFolder, const std::string& bareName,
-                             const std::string& cacheFolder, bool createFolders);
+    ContentFolder& FolderFor(const std::string& baseFolder, std::string_view bareName,
+                             std::string_view cacheFolder, bool createFolders);
     // Whether copies into `folder` would land in `cacheFolder` or one of the other caches.
     bool InsideACache(const std::string& folder, const std::string& cacheFolder) const;
 
     ContentRouting routing_;
     std::vector<std::string> otherCaches_;
     std::map<std::string, ContentFolder> folders_;
+    std::map<std::string, ContentFolder>::iterator lastFolder_ = folders_.end();
+    std::string keyBuffer_;
     FileCopier copier_;
 };
 
