@@ -112,6 +112,8 @@ CopyProgress ProgressLine::Bytes() {
 }
 
 void ProgressLine::Clear() {
+    if (!enabled_)
+        return;  // nothing was drawn; no lock taken a file
     const std::lock_guard<std::mutex> lock(drawing_);
     if (!shown_)
         return;
