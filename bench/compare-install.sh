@@ -40,6 +40,11 @@ for count in "${sizes[@]}"; do
     # files.
     against_cp "'$cli' install --game '$game' --all --overwrite never" \
         "rm -rf '$game/Maps' && mkdir '$game/Maps'" "'$game'/Cache/*.uxx" "$out_cp"
+    # And again before every timed run: a virtual machine's memory balloon can take back page
+    # cache within seconds, and a stored file read from the disk costs more than its copy.
+    for tool in varnhold cp; do
+        prepare[$tool]+=" && cat '$game'/Cache/*.uxx >/dev/null"
+    done
     copied=$(find "$game/Maps" -type f | wc -l)
     copied_cp=$(find "$out_cp" -type f | wc -l)
     if [ "$copied" -ne "$count" ] || [ "$copied_cp" -ne "$count" ]; then

@@ -19,9 +19,10 @@ TransferResult Failure(std::string reason, std::string destination = "") {
     return {TransferStatus::Failed, std::move(reason), std::move(destination)};
 }
 
-std::string FolderOf(const std::string& path) {
+// The folder part of `path`, ending with the separator; "" when it has none.
+std::string_view FolderOf(std::string_view path) {
     const size_t slash = path.rfind(kPathSeparator);
-    return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+    return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
 // The content folder `bareName` ("maps") as it stands in `baseFolder`: under that very name, or
@@ -67,7 +68,8 @@ std::string ReplaceQuestionDetails(const ReplaceQuestionFacts& facts) {
 }
 
 ReplaceQuestionFacts FactsOfExisting(const std::string& destination, const std::string& source) {
-    ReplaceQuestionFacts facts{NamePart(destination), FolderOf(destination), std::nullopt};
+    ReplaceQuestionFacts facts{NamePart(destination), std::string(FolderOf(destination)),
+                               std::nullopt};
     if (!source.empty())
         facts.existing = StateOfExisting(source, formats::ReadPackageFile(source), destination);
     return facts;
@@ -108,10 +110,11 @@ bool IsInsideAnyCacheFolder(const std::string& folder,
 
 namespace {
 
-// CopyCachedFile once the destination is known not to be a folder.
-TransferResult CopyOrAsk(const std::string& source, const std::string& destination,
-                         const ConfirmReplace& confirm, const CopyProgress& progress) {
-    CopyResult copy = CopyFileSafely(source, destination, false, progress);
+// CopyCachedFile once the destination is known not to be a folder, through `copier`.
+TransferResult CopyOrAsk(FileCopier& copier, const std::string& source,
+                         const std::string& destination, const ConfirmReplace& confirm,
+                         const CopyProgress& progress, const CopyCheck& check) {
+    CopyResult copy = copier.Copy(source, destination, false, progress, check);
     if (copy.outcome == CopyOutcome::DestinationExists) {
         switch (confirm(FactsOfExisting(destination, source))) {
             case ReplaceChoice::Replace:
@@ -121,13 +124,16 @@ TransferResult CopyOrAsk(const std::string& source, const std::string& destinati
             case ReplaceChoice::Cancel:
                 return {TransferStatus::Cancelled, "", destination};
         }
-        copy = CopyFileSafely(source, destination, true, progress);
+        // Shown to the check again: the stored file is opened again.
+        copy = copier.Copy(source, destination, true, progress, check);
     }
     switch (copy.outcome) {
         case CopyOutcome::Copied:
             return {TransferStatus::Copied, "", destination};
         case CopyOutcome::Cancelled:
             return {TransferStatus::Cancelled, "", destination};
+        case CopyOutcome::Refused:
+            return {TransferStatus::Refused, "", destination};
         case CopyOutcome::DestinationExists:
         case CopyOutcome::Failed:
             break;
@@ -135,14 +141,22 @@ TransferResult CopyOrAsk(const std::string& source, const std::string& destinati
     return Failure(copy.reason.empty() ? std::strerror(copy.error) : copy.reason, destination);
 }
 
-}  // namespace
-
-TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm, const CopyProgress& progress) {
+TransferResult CopyWithCopier(FileCopier& copier, const std::string& source,
+                              const std::string& destination, const ConfirmReplace& confirm,
+                              const CopyProgress& progress, const CopyCheck& check) {
     // Only a folder itself is in the way; a link to one is replaced like any other link.
     if (FolderExistsNoFollow(destination))
         return Failure("a folder of that name is in the way", destination);
-    return CopyOrAsk(source, destination, confirm, progress);
+    return CopyOrAsk(copier, source, destination, confirm, progress, check);
+}
+
+}  // namespace
+
+TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
+                              const ConfirmReplace& confirm, const CopyProgress& progress,
+                              const CopyCheck& check) {
+    FileCopier copier;
+    return CopyWithCopier(copier, source, destination, confirm, progress, check);
 }
 
 bool TransferRun::InsideACache(const std::string& folder, const std::string& cacheFolder) const {
@@ -150,17 +164,25 @@ bool TransferRun::InsideACache(const std::string& folder, const std::string& cac
 }
 
 TransferRun::ContentFolder& TransferRun::FolderFor(const std::string& baseFolder,
-                                                   const std::string& bareName,
-                                                   const std::string& cacheFolder,
+                                                   std::string_view bareNameText,
+                                                   std::string_view cacheFolderText,
                                                    bool createFolders) {
-    std::string key = baseFolder;
-    for (const std::string* part : {&bareName, &cacheFolder})
-        key.append(1, '\0').append(*part);
+    // Made in a buffer kept from one file to the next; most files go where the one before went.
+    std::string& key = keyBuffer_;
+    key.assign(baseFolder);
+    for (const std::string_view part : {bareNameText, cacheFolderText})
+        key.append(1, '\0').append(part);
     key.append(1, '\0').append(1, createFolders ? '+' : '-');
-    auto [it, added] = folders_.try_emplace(std::move(key));
+    if (lastFolder_ != folders_.end() && lastFolder_->first == key)
+        return lastFolder_->second;
+    auto [it, added] = folders_.try_emplace(key);
+    lastFolder_ = it;
     ContentFolder& folder = it->second;
     if (!added)
         return folder;
+
+    const std::string bareName(bareNameText);
+    const std::string cacheFolder(cacheFolderText);
 
     // Checked before anything is made, so the cache does not even gain a folder.
     if (InsideACache(baseFolder, cacheFolder)) {
@@ -210,15 +232,15 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
                                                const std::string& cachePath,
                                                const std::string& baseFolder, bool createFolders,
                                                const ConfirmReplace& confirm,
-                                               const CopyProgress& progress) {
+                                               const CopyProgress& progress,
+                                               const CopyCheck& check) {
     const std::string_view folderName = routing_.FolderNameFor(fileName);
     if (folderName.empty())
         return {TransferStatus::NoContentFolder, "", ""};
     if (!IsPlainFileName(fileName))
         return Failure("not a plain file name");
 
-    ContentFolder& folder =
-        FolderFor(baseFolder, std::string(folderName), FolderOf(cachePath), createFolders);
+    ContentFolder& folder = FolderFor(baseFolder, folderName, FolderOf(cachePath), createFolders);
     if (!folder.failure.empty())
         return Failure(folder.failure);
 
@@ -226,9 +248,10 @@ TransferResult TransferRun::TransferCachedFile(const std::string& fileName,
     // meanwhile, the copy refuses it all the same.
     const std::optional<std::string> listed = ListedName(folder.path, *folder.listing, fileName);
     const std::string name = listed.value_or(fileName);
-    TransferResult result = listed
-                                ? CopyCachedFile(cachePath, folder.path + name, confirm, progress)
-                                : CopyOrAsk(cachePath, folder.path + name, confirm, progress);
+    const std::string destination = folder.path + name;
+    TransferResult result =
+        listed ? CopyWithCopier(copier_, cachePath, destination, confirm, progress, check)
+               : CopyOrAsk(copier_, cachePath, destination, confirm, progress, check);
     if (result.status == TransferStatus::Copied || result.status == TransferStatus::Kept)
         folder.listing->Add(name);
     return result;

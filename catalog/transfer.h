@@ -21,6 +21,8 @@ enum class TransferStatus {
     Failed,           // nothing was written; `reason` says why
     NoContentFolder,  // no content folder takes this kind of file: skipped without a word
     Cancelled,        // the run was stopped at this file: nothing was written for it
+    Refused,          // the caller's check refused the stored file (see CopyCheck): nothing
+                      // was written
 };
 
 struct TransferResult {
@@ -71,15 +73,19 @@ std::optional<std::string> ListedName(const std::string& folder, const FolderLis
 // Copies a stored file to `destination`. When something already stands there, asks `confirm`
 // and replaces it only on Replace. A copy never leaves the destination damaged or half-written.
 // A symbolic link in the way is replaced as a link, never written through; a folder is not
-// replaced. `progress` hears the bytes as they go and may stop the copy (Cancelled).
+// replaced. `progress` hears the bytes as they go and may stop the copy (Cancelled). With
+// `check`, the stored file is shown to it before anything else (Refused when it says no); it
+// is not shown when the copy fails before the stored file is open.
 TransferResult CopyCachedFile(const std::string& source, const std::string& destination,
-                              const ConfirmReplace& confirm, const CopyProgress& progress = {});
+                              const ConfirmReplace& confirm, const CopyProgress& progress = {},
+                              const CopyCheck& check = {});
 
 // One Install or Export: cached files copied one after the other into content folders. What
 // the run learns about each content folder (its name on disk, whether it may take files, the
 // names in it) is kept for the rest of the run, so each folder is looked at and listed once
 // however many files go into it; the listing is kept up to date with the files the run adds.
 // A file another program adds meanwhile under the same name is still never replaced unasked.
+// The copies go through one FileCopier: made, used and ended on one thread.
 class TransferRun {
 public:
     // Files go where `routing`, the game's, sends them. Besides each file's own cache folder,
@@ -91,11 +97,14 @@ public:
     // folder and an existing destination file are found without regard to letter case; a
     // missing content folder is created only when `createFolders` is set. Nothing is written
     // inside the cache folder (the folder of `cachePath`). `baseFolder` ends with "/".
-    // Cancelled when `confirm` answers Cancel or `progress` stops the copy.
+    // Cancelled when `confirm` answers Cancel or `progress` stops the copy. `check`, when
+    // given, sees the stored file as CopyCachedFile shows it; it is not shown the file when the
+    // transfer fails before the stored file is open (no content folder, a folder in the way).
     TransferResult TransferCachedFile(const std::string& fileName, const std::string& cachePath,
                                       const std::string& baseFolder, bool createFolders,
                                       const ConfirmReplace& confirm,
-                                      const CopyProgress& progress = {});
+                                      const CopyProgress& progress = {},
+                                      const CopyCheck& check = {});
 
 private:
     struct ContentFolder {
@@ -103,14 +112,17 @@ private:
         std::string failure;  // why it cannot
         std::optional<FolderListing> listing;  // made when the folder is first looked at
     };
-    ContentFolder& FolderFor(const std::string& baseFolder, const std::string& bareName,
-                             const std::string& cacheFolder, bool createFolders);
+    ContentFolder& FolderFor(const std::string& baseFolder, std::string_view bareName,
+                             std::string_view cacheFolder, bool createFolders);
     // Whether copies into `folder` would land in `cacheFolder` or one of the other caches.
     bool InsideACache(const std::string& folder, const std::string& cacheFolder) const;
 
     ContentRouting routing_;
     std::vector<std::string> otherCaches_;
     std::map<std::string, ContentFolder> folders_;
+    std::map<std::string, ContentFolder>::iterator lastFolder_ = folders_.end();
+    std::string keyBuffer_;
+    FileCopier copier_;
 };
 
 // True when copies into `folder` (which need not exist yet) would land inside `cacheFolder`:

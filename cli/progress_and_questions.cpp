@@ -14,7 +14,36 @@ namespace {
 // Erases from the cursor to the end of the line.
 constexpr std::string_view kClearToEnd = "\x1b[K";
 
+// How long report lines may be held back when standard output is not a terminal.
+constexpr auto kReportLinesHeld = std::chrono::milliseconds(100);
+
+struct ReportLines {
+    bool eachAtOnce = IsTerminal(1);
+    std::chrono::steady_clock::time_point sent = std::chrono::steady_clock::now();
+};
+
+ReportLines& Reports() {
+    static ReportLines reports;
+    return reports;
+}
+
 }  // namespace
+
+void ReportLineWritten() {
+    if (Reports().eachAtOnce)
+        std::cout.flush();
+    else
+        SendReportLinesWhenDue();
+}
+
+void SendReportLinesWhenDue() {
+    ReportLines& reports = Reports();
+    const auto now = std::chrono::steady_clock::now();
+    if (now - reports.sent < kReportLinesHeld)
+        return;
+    std::cout.flush();
+    reports.sent = now;
+}
 
 ReplaceReply AskReplace(std::string_view question) {
     std::cerr << std::flush;
@@ -64,6 +93,9 @@ void ProgressLine::Draw(const std::string& more) {
 
 CopyProgress ProgressLine::Bytes() {
     return [this](uint64_t copied, uint64_t total) {
+        // Midway only: a file's first and last reports come right before and after a line.
+        if (copied != 0 && copied < total)
+            SendReportLinesWhenDue();
         if (!enabled_)
             return true;
         const std::lock_guard<std::mutex> lock(drawing_);
@@ -80,6 +112,8 @@ CopyProgress ProgressLine::Bytes() {
 }
 
 void ProgressLine::Clear() {
+    if (!enabled_)
+        return;  // nothing was drawn; no lock taken a file
     const std::lock_guard<std::mutex> lock(drawing_);
     if (!shown_)
         return;

@@ -25,6 +25,18 @@ enum class ReplaceReply { Yes, No, All, SkipAll, Quit };
 // terminal at all, is no. `question` is shown as it is: the caller makes its names Printable.
 ReplaceReply AskReplace(std::string_view question);
 
+// Report lines ("copied NAME -> DESTINATION") go on to standard output one by one when it is a
+// terminal, where someone watches them. Into a pipe or a file they go in batches, held back a
+// tenth of a second or so while the run goes on: a system call a line costs as much as the
+// copy of a small file. Held lines go before a question is asked or anything is written to
+// standard error (std::cerr is tied to std::cout, which it flushes first) and at the end, so
+// the order of the two streams is kept. Called once a report line is written.
+void ReportLineWritten();
+// Sends the report lines held back when the last went a tenth of a second ago or more: told
+// while a file's bytes go, so that a long copy holds back no earlier line for longer. On the
+// thread that writes the lines.
+void SendReportLinesWhenDue();
+
 // "\r[i/N] NAME" on standard error while a long transfer runs, and while a file's bytes go, a
 // bar with the share done, the rate and the time left for that file (ByteProgressText).
 // Nothing is shown unless standard error is a terminal and the transfer has run for more than a
@@ -39,8 +51,8 @@ public:
     // Called before item `index` (from 0) is worked on.
     void Show(size_t index, std::string_view name);
     // For the item shown last: told its bytes as they go, redraws the line with its bar at most
-    // ten times a second, and never stops the work. Safe to call from any one thread at a time
-    // of several.
+    // ten times a second, and never stops the work; it also sends held report lines when they
+    // are due (SendReportLinesWhenDue), and so is called on the thread that writes them.
     CopyProgress Bytes();
     // Takes the progress line off the screen, so that an answer or result line starts clean.
     void Clear();

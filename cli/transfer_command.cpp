@@ -38,15 +38,17 @@ int Transfer(const GameInstall& game, const std::string& baseFolder, bool create
     for (size_t i = 0; i < chosen.size(); ++i) {
         const CacheEntry& entry = *chosen[i];
         const std::string shown = Printable(entry.FileName);  // every report line is for a person
-        if (SkippedAsDamaged(game, entry, request, shown)) {
+        // A damaged stored file is skipped: the copy reads its header before anything else.
+        DamageCheck damage(game, entry, request);
+        progress.Show(i, shown);
+        const TransferResult result = run.TransferCachedFile(
+            std::string(entry.FileName), std::string(entry.StoredPath), baseFolder, createFolders,
+            confirm, progress.Bytes(), damage.Check());
+        progress.Clear();
+        if (damage.Skipped(shown, result)) {
             anyFailed = true;
             continue;
         }
-        progress.Show(i, shown);
-        const TransferResult result =
-            run.TransferCachedFile(std::string(entry.FileName), std::string(entry.StoredPath),
-                                   baseFolder, createFolders, confirm, progress.Bytes());
-        progress.Clear();
         anyFailed = ReportFile("copied", shown, result) || anyFailed;
         if (result.status == TransferStatus::Cancelled)
             return kExitFailure;  // what was copied stays; the rest is not looked at

@@ -9,6 +9,7 @@
 #include "cli/name_match.h"
 #include "cli/package_commands.h"
 #include "cli/printable.h"
+#include "formats/files/package_file.h"
 #include "game/game_folder.h"
 #include "platform/files/file_system.h"
 #include "platform/files/whole_file_writer.h"
@@ -29,20 +30,59 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
     return std::move(selection.entries);
 }
 
-bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
-                      const TransferRequest& request, const std::string& shown) {
-    // A name that cannot be joined to a folder fails as such, whatever its stored file holds.
-    if (request.damaged || game.routing.FolderNameFor(entry.FileName).empty() ||
-        !IsPlainFileName(entry.FileName))
-        return false;
-    const std::string problem = CachedPackageProblem(entry);
-    if (problem.empty())
-        return false;
+namespace {
+
+// Whether install and export look for damage in the stored file of `entry` before it is copied.
+// A name that cannot be joined to a folder fails as such, whatever its stored file holds.
+bool ChecksForDamage(const GameInstall& game, const CacheEntry& entry,
+                     const TransferRequest& request) {
+    return !request.damaged && !game.routing.FolderNameFor(entry.FileName).empty() &&
+           IsPlainFileName(entry.FileName);
+}
+
+void ReportDamaged(const std::string& shown, const std::string& problem) {
     // The catalog's words start with "damaged: " for some faults already.
     constexpr std::string_view kDamaged = "damaged: ";
     std::cout << "skipped " << shown << ": " << (problem.starts_with(kDamaged) ? "" : kDamaged)
               << Printable(problem) << '\n';
-    std::cout.flush();
+    ReportLineWritten();
+}
+
+}  // namespace
+
+bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
+                      const TransferRequest& request, const std::string& shown) {
+    if (!ChecksForDamage(game, entry, request))
+        return false;
+    const std::string problem = CachedPackageProblem(entry);
+    if (problem.empty())
+        return false;
+    ReportDamaged(shown, problem);
+    return true;
+}
+
+DamageCheck::DamageCheck(const GameInstall& game, const CacheEntry& entry,
+                         const TransferRequest& request)
+    : entry_(entry) {
+    if (!ChecksForDamage(game, entry, request))
+        return;
+    check_ = [this](const CopySource& stored) {
+        seen_ = true;
+        problem_ = CachedPackageProblem(formats::ReadPackageHeader(stored), entry_.StoredPath);
+        return problem_.empty();
+    };
+}
+
+bool DamageCheck::Skipped(const std::string& shown, const TransferResult& result) {
+    if (!check_)
+        return false;
+    // Failed before the stored file was open: its damage is told all the same, as when the
+    // check came first.
+    if (!seen_ && result.status != TransferStatus::Refused)
+        problem_ = CachedPackageProblem(entry_);
+    if (problem_.empty())
+        return false;
+    ReportDamaged(shown, problem_);
     return true;
 }
 
@@ -85,24 +125,34 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
 }
 
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result) {
+    // Made whole, then written in one piece: each << into std::cout is a call into stdio of its
+    // own, which on an install of thousands of small files adds up.
+    std::string line;
     switch (result.status) {
         case TransferStatus::Copied:
-            std::cout << verb << ' ' << shown << " -> " << Printable(result.destination) << '\n';
+            line.append(verb).append(" ").append(shown).append(" -> ");
+            AppendPrintable(line, result.destination);
             break;
         case TransferStatus::Kept:
-            std::cout << "kept " << shown << '\n';
+            line.append("kept ").append(shown);
             break;
         case TransferStatus::NoContentFolder:
-            std::cout << "skipped " << shown << ": no content folder takes it\n";
+            line.append("skipped ").append(shown).append(": no content folder takes it");
             break;
         case TransferStatus::Failed:
-            std::cout << "failed " << shown << ": " << Printable(result.reason) << '\n';
+            line.append("failed ").append(shown).append(": ");
+            AppendPrintable(line, result.reason);
             break;
         case TransferStatus::Cancelled:
-            std::cout << "cancelled " << shown << '\n';
+            line.append("cancelled ").append(shown);
             break;
+        case TransferStatus::Refused:
+            // Refused by a check, which tells why itself (DamageCheck).
+            return true;
     }
-    std::cout.flush();
+    line += '\n';
+    std::cout.write(line.data(), static_cast<std::streamsize>(line.size()));
+    ReportLineWritten();
     return result.status == TransferStatus::Failed || result.status == TransferStatus::Cancelled;
 }
 
@@ -133,6 +183,7 @@ TransferResult PlaceWritten(WholeFileWriter& file, bool replace, const std::stri
             return {TransferStatus::Kept, "", destination};
         case CopyOutcome::Failed:
         case CopyOutcome::Cancelled:
+        case CopyOutcome::Refused:  // a writer has no check
             break;
     }
     return {TransferStatus::Failed, placed.reason, destination};

@@ -30,6 +30,31 @@ std::vector<const CacheEntry*> ChosenEntries(const CacheCatalog& catalog,
 bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
                       const TransferRequest& request, const std::string& shown);
 
+// SkippedAsDamaged for a file about to be copied, made on the copy's own open stored file
+// rather than on one opened for the check alone. Give Check() to the copy, then ask Skipped()
+// with the copy's result. Neither copied nor moved: the check refers to it.
+class DamageCheck {
+public:
+    DamageCheck(const GameInstall& game, const CacheEntry& entry, const TransferRequest& request);
+    DamageCheck(const DamageCheck&) = delete;
+    DamageCheck& operator=(const DamageCheck&) = delete;
+
+    // What the copy is to show the stored file to; empty where SkippedAsDamaged reads nothing.
+    const CopyCheck& Check() const { return check_; }
+    // After the transfer of the file, which gave `result`: true, once the line is said as
+    // SkippedAsDamaged says it, when the stored file is damaged; false when the result stands.
+    // A transfer that failed before the stored file was open (a folder in the way, a stored
+    // file that cannot be read) has it read here, so a damaged file is told as such whatever
+    // else stands in its way, as when the check came first.
+    bool Skipped(const std::string& shown, const TransferResult& result);
+
+private:
+    const CacheEntry& entry_;
+    CopyCheck check_;
+    bool seen_ = false;    // the check saw the stored file
+    std::string problem_;  // what it found, "" for a sound package
+};
+
 // The answer to "replace this file?" as --overwrite says: always yes, never no, or asked on the
 // terminal with the progress line taken away first, with where the file in the way is and what
 // it is; without a terminal to ask on, no, so a script never hangs on a question. "all" and
@@ -37,11 +62,13 @@ bool SkippedAsDamaged(const GameInstall& game, const CacheEntry& entry,
 // at that file ("cancelled NAME"), keeping what it did, and exits with status 1.
 ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress);
 
-// One file's report line, flushed at once so that a reader of the pipe sees progress and the
-// order with questions on standard error is kept: "VERB NAME -> DESTINATION", "kept NAME",
+// One file's report line, sent on as ReportLineWritten says (at once to a terminal, in batches
+// into a pipe or file, always before a question or anything on standard error, so that their
+// order is kept): "VERB NAME -> DESTINATION", "kept NAME",
 // "skipped NAME: no content folder takes it", "failed NAME: REASON" or "cancelled NAME" (the
 // run stops there). `shown` is the name made Printable; the destination and reason are made so
-// here. True when the file failed or the run was cancelled.
+// here. True when the file failed or the run was cancelled; also for Refused, which says
+// nothing here (the check that refused tells why).
 bool ReportFile(std::string_view verb, const std::string& shown, const TransferResult& result);
 
 // Before a file is written to `destination`: Replace when nothing stands there (`exists` false)

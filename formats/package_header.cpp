@@ -1,7 +1,6 @@
 #include "formats/package_header.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 #include <utility>
@@ -31,8 +30,13 @@ std::vector<std::string> NeededPackages(const PackageTables& tables) {
 }  // namespace
 
 std::string GuidText(const std::array<uint32_t, 4>& guid) {
-    char text[33];
-    std::snprintf(text, sizeof text, "%08X%08X%08X%08X", guid[0], guid[1], guid[2], guid[3]);
+    // By hand: snprintf took as long as reading the header, once a file on an install.
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string text(32, '0');
+    for (size_t part = 0; part < guid.size(); ++part) {
+        for (size_t digit = 0; digit < 8; ++digit)
+            text[part * 8 + digit] = kDigits[(guid[part] >> (28 - 4 * digit)) & 0xF];
+    }
     return text;
 }
 

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -147,6 +148,56 @@ TEST(CliDamaged, InstallAndExportSkipADamagedFileUnlessAskedFor) {
             EXPECT_FALSE(fs::exists(fs::u8path(out + "/maps/CTF-Coret.unr")));
             EXPECT_FALSE(fs::exists(fs::u8path(out + "/CTF-Coret.unr.uz2")));
         }
+    }
+}
+
+// A damaged file is told as such, and nothing else of it is touched, whatever else stands in the
+// way of its copy: a file it would replace, a folder of its name, or no content folder at all.
+TEST(CliDamaged, ADamagedFileIsToldAsSuchWhateverElseStandsInItsWay) {
+    const std::string skipped = "skipped CTF-Coret.unr: damaged: " + CutShortWords("CTF-Coret.unr");
+    const std::string copied = "copied DM-Deck16.unr -> MAPS/DM-Deck16.unr";
+    const struct {
+        const char* what;
+        std::function<void(const std::string& game)> prepare;
+        std::vector<std::string> lines;
+        const char* inTheWay;  // what stands at Maps/CTF-Coret.unr before and after
+    } cases[] = {
+        {"a file it would replace",
+         [](const std::string& game) { test::WriteFile(game + "/Maps/CTF-Coret.unr", "old"); },
+         {copied, skipped},
+         "old"},
+        {"a folder of its name",
+         [](const std::string& game) { test::MakeFolders(game + "/Maps/CTF-Coret.unr/"); },
+         {copied, skipped},
+         "folder"},
+        {"no content folder",
+         [](const std::string& game) { fs::remove_all(fs::u8path(game + "/Maps")); },
+         {"failed DM-Deck16.unr: the folder maps does not exist", skipped},
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DamagedGame game;
+        c.prepare(game.Folder());
+        const std::string inTheWay = game.Folder() + "/Maps/CTF-Coret.unr";
+        std::vector<std::string> lines = c.lines;
+        for (std::string& line : lines) {
+            if (const size_t at = line.find("MAPS/"); at != std::string::npos)
+                line.replace(at, 5, Shown(game.Folder() + "/Maps/"));
+        }
+
+        const test::CliOutcome result = Cli({"install", "--overwrite", "always", "DM-Deck16.unr",
+                                             "CTF-Coret.unr", "--game", game.Folder()});
+
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_EQ(result.out, Lines(lines));
+        const std::string stands = c.inTheWay;
+        if (stands == "folder")
+            EXPECT_TRUE(fs::is_directory(fs::u8path(inTheWay)));
+        else if (stands.empty())
+            EXPECT_FALSE(fs::exists(fs::u8path(inTheWay)));
+        else
+            EXPECT_EQ(test::ReadFile(inTheWay), stands);
     }
 }
 

@@ -61,6 +61,9 @@ static void PrintTo(CopyOutcome outcome, std::ostream* out) {
         case CopyOutcome::Cancelled:
             *out << "Cancelled";
             return;
+        case CopyOutcome::Refused:
+            *out << "Refused";
+            return;
     }
     *out << "CopyOutcome(" << static_cast<int>(outcome) << ")";
 }
@@ -230,9 +233,9 @@ struct Folders {
 // Copies and checks what must hold after every copy, whatever its outcome: the cache is
 // untouched and no temporary file is left anywhere.
 CopyResult Copy(const Folders& folders, const std::string& source, const std::string& destination,
-                bool replace, const CopyProgress& progress = {}) {
+                bool replace, const CopyProgress& progress = {}, const CopyCheck& check = {}) {
     const FolderSnapshot cacheBefore(folders.cache);
-    const CopyResult result = CopyFileSafely(source, destination, replace, progress);
+    const CopyResult result = CopyFileSafely(source, destination, replace, progress, check);
     test::ExpectUnchanged(cacheBefore, folders.cache);
     EXPECT_EQ(TemporaryFilesUnder(folders.root.Path()), std::vector<std::string>{});
     return result;
@@ -806,6 +809,108 @@ TEST(CopyFileSafely, ReplaceRefusesToCopyAFileOntoItself) {
                  "the destination is the stored file itself");
 }
 
+// --- The caller's check ------------------------------------------------------------------------
+
+// The check reads the open stored file where it likes before anything is made; the copy then
+// still holds the file whole from its start, and a refusal, which comes before any look at the
+// destination, leaves everything as it was.
+TEST(CopyFileSafely, TheCheckReadsTheOpenStoredFileAndItsRefusalLeavesEverythingAsItWas) {
+    const std::string bytes = Pattern(300000, 12);
+    struct Row {
+        const char* what;
+        bool accept;
+        bool existing;  // a file stands at the destination
+        bool replace;
+        CopyOutcome outcome;
+    };
+    const Row rows[] = {
+        {"accepted, new", true, false, false, CopyOutcome::Copied},
+        {"accepted, replacing", true, true, true, CopyOutcome::Copied},
+        {"accepted, a file in the way", true, true, false, CopyOutcome::DestinationExists},
+        {"refused, new", false, false, false, CopyOutcome::Refused},
+        {"refused, replacing", false, true, true, CopyOutcome::Refused},
+        {"refused, a file in the way", false, true, false, CopyOutcome::Refused},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Folders f;
+        WriteFile(f.cache + "Botpack.u", bytes);
+        if (row.existing)
+            WriteFile(f.game + "Botpack.u", "old bytes");
+        const FolderSnapshot gameBefore(f.game);
+        int shown = 0;
+        const CopyCheck check = [&](const CopySource& source) {
+            ++shown;
+            EXPECT_EQ(source.Size(), bytes.size());
+            // Middle, then the end (fewer bytes than asked), then the start.
+            std::string part(100, '\0');
+            EXPECT_EQ(source.ReadAt(150000, part.data(), part.size()), 100);
+            EXPECT_EQ(part, bytes.substr(150000, 100));
+            EXPECT_EQ(source.ReadAt(bytes.size() - 30, part.data(), part.size()), 30);
+            EXPECT_EQ(part.substr(0, 30), bytes.substr(bytes.size() - 30));
+            EXPECT_EQ(source.ReadAt(0, part.data(), 4), 4);
+            EXPECT_EQ(part.substr(0, 4), bytes.substr(0, 4));
+            return row.accept;
+        };
+
+        const CopyResult result =
+            Copy(f, f.cache + "Botpack.u", f.game + "Botpack.u", row.replace, {}, check);
+
+        EXPECT_EQ(result.outcome, row.outcome);
+        EXPECT_EQ(result.reason, "");
+        EXPECT_EQ(shown, 1);
+        if (row.outcome == CopyOutcome::Copied) {
+            EXPECT_EQ(ReadFile(f.game + "Botpack.u"), bytes);
+            EXPECT_EQ(ListFolder(f.game), "Botpack.u");
+        } else {
+            test::ExpectUnchanged(gameBefore, f.game);
+        }
+    }
+}
+
+// --- One copier for many copies ---------------------------------------------------------------
+
+// A copier keeps a folder open from one copy to the next: each copy still lands in the folder
+// its destination names, as the run goes from folder to folder and back, and after the folder
+// is removed and made again.
+TEST(FileCopier, EachCopyLandsInTheFolderItsDestinationNames) {
+    Folders f;
+    const std::string maps = f.game + "Maps/";
+    const std::string sounds = f.game + "Sounds/";
+    MakeFolders(maps);
+    MakeFolders(sounds);
+    for (const char* name : {"A.unr", "B.uax", "C.unr", "D.unr", "E.uax"})
+        WriteFile(f.cache + name, std::string("bytes of ") + name);
+    const auto remake = [&] {
+        fs::remove_all(fs::path(std::u8string(maps.begin(), maps.end())));
+        MakeFolders(maps);
+    };
+    FileCopier copier;
+    const auto copy = [&](const char* name, const std::string& folder) {
+        SCOPED_TRACE(name);
+        const FolderSnapshot cacheBefore(f.cache);
+        ExpectCopied(copier.Copy(f.cache + name, folder + name, false));
+        test::ExpectUnchanged(cacheBefore, f.cache);
+    };
+
+    copy("A.unr", maps);
+    copy("B.uax", sounds);
+    copy("C.unr", maps);
+    remake();
+    copy("D.unr", maps);
+    copy("E.uax", sounds);
+
+    EXPECT_EQ(ListFolder(maps), "D.unr");
+    EXPECT_EQ(ListFolder(sounds), "B.uax E.uax");
+    EXPECT_EQ(ReadFile(maps + "D.unr"), "bytes of D.unr");
+    EXPECT_EQ(ReadFile(sounds + "E.uax"), "bytes of E.uax");
+    // A folder that is gone answers as it does for a copy on its own.
+    fs::remove_all(fs::path(std::u8string(maps.begin(), maps.end())));
+    ExpectFailed(copier.Copy(f.cache + "A.unr", maps + "A.unr", false), ENOENT,
+                 "the folder does not exist");
+    EXPECT_EQ(TemporaryFilesUnder(f.root.Path()), std::vector<std::string>{});
+}
+
 #ifndef _WIN32  // system-call filters in a forked child; windows/windows_file_test.cpp has Windows'
 // --- Without replace, the final step alone decides --------------------------------------------
 
@@ -941,8 +1046,12 @@ TEST(CopyFileSafely, ReportsAnUnusableSource) {
         ASSERT_EQ(::mkfifo((f.cache + "Pipe").c_str(), 0644), 0);
 #endif
         for (const bool replace : {false, true}) {
-            ExpectFailed(Copy(f, f.cache + row.source, f.game + "Copy.u", replace), row.error,
-                         row.reason);
+            // What cannot be opened as a regular file is never shown to a check.
+            bool shown = false;
+            const CopyCheck check = [&](const CopySource&) { return shown = true; };
+            ExpectFailed(Copy(f, f.cache + row.source, f.game + "Copy.u", replace, {}, check),
+                         row.error, row.reason);
+            EXPECT_FALSE(shown);
             EXPECT_EQ(ListFolder(f.game), "");
         }
     }
@@ -1031,12 +1140,15 @@ TEST(CopyFileSafely, AFileSizeLimitFailsThatFileAloneAndLeavesTheDestinationAsIt
         bool replace;
         bool destinationExists;
         bool kernelCopy;
+        bool copier;  // both copies through one FileCopier
     };
     const Row rows[] = {
-        {"replacing, kernel copy", true, true, true},
-        {"new name, kernel copy", false, false, true},
-        {"replacing, plain copy", true, true, false},
-        {"new name, plain copy", false, false, false},
+        {"replacing, kernel copy", true, true, true, false},
+        {"new name, kernel copy", false, false, true, false},
+        {"replacing, plain copy", true, true, false, false},
+        {"new name, plain copy", false, false, false, false},
+        {"new name, kernel copy, one copier", false, false, true, true},
+        {"replacing, plain copy, one copier", true, true, false, true},
     };
     for (const CopyWay& way : CopyWays()) {
         for (const auto disposition : {SIG_DFL, SIG_IGN}) {
@@ -1063,6 +1175,14 @@ TEST(CopyFileSafely, AFileSizeLimitFailsThatFileAloneAndLeavesTheDestinationAsIt
                     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
                         throw ChildSkip{"setrlimit failed"};
                     ::signal(SIGXFSZ, disposition);
+                    if (row.copier) {
+                        // The copier holds the signal from its first copy to its end.
+                        FileCopier copier;
+                        const CopyResult result =
+                            copier.Copy(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
+                        copier.Copy(f.cache + "Small.u", next + "Small.u", false);
+                        return result;
+                    }
                     const CopyResult result =
                         CopyFileSafely(f.cache + "Botpack.u", f.game + "Botpack.u", row.replace);
                     CopyFileSafely(f.cache + "Small.u", next + "Small.u", false);

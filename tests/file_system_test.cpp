@@ -92,6 +92,29 @@ TEST(FileSystemTest, CaseTwinsResolveToTheSameName) {
 }
 #endif
 
+// A listing of a large folder, with as many names again added, finds each in any letter case;
+// among names added that differ only in case the smallest is kept, whatever their order.
+TEST(FileSystemTest, AListingFindsEachNameOfALargeFolderAndEachAddedInAnyCase) {
+    test::TempFolder root;
+    constexpr int kNames = 300;
+    for (int i = 0; i < kNames; ++i)
+        test::WriteFile(root / ("Map" + std::to_string(i) + ".unr"), "");
+    FolderListing listing(root.Path());
+    for (int i = 0; i < kNames; ++i)
+        listing.Add("Tex" + std::to_string(i) + ".utx");
+    listing.Add("tex7.UTX");  // after "Tex7.utx" in byte order: "Tex7.utx" stays
+    listing.Add("TEX8.utx");  // before "Tex8.utx": takes its place
+    listing.Add("map9.UNR");  // after the folder's "Map9.unr"
+
+    for (int i = 0; i < kNames; ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(listing.FindNoCase("MAP" + n + ".unr"), "Map" + n + ".unr");
+        EXPECT_EQ(listing.FindNoCase("tex" + n + ".UTX"), (i == 8 ? "TEX" : "Tex") + n + ".utx");
+    }
+    EXPECT_EQ(listing.FindNoCase("Map" + std::to_string(kNames) + ".unr"), std::nullopt);
+    EXPECT_EQ(listing.FindNoCase("Map1"), std::nullopt);
+}
+
 TEST(TextCaseTest, Folding) {
     EXPECT_EQ(AsciiLower("DM-\xC3\x89.UNR"), "dm-\xC3\x89.unr");
     EXPECT_TRUE(EqualsNoCase("\xD0\x9C\xD0\xB8\xD1\x80", "\xD0\xBC\xD0\x98\xD0\xA0"));  // Мир

@@ -9,8 +9,9 @@
 #include "formats/package_header.h"
 
 namespace varnhold {
+class CopySource;
 class RandomAccessFile;
-}
+}  // namespace varnhold
 
 namespace varnhold::formats {
 
@@ -19,6 +20,8 @@ namespace varnhold::formats {
 PackageReading ReadPackageFile(const std::string& path);
 // The same for a file already open.
 PackageReading ReadPackageHeader(const RandomAccessFile& file);
+// The same for the source of a copy, as the copy's check sees it (see CopyCheck).
+PackageReading ReadPackageHeader(const CopySource& source);
 // What ReadPackageFile gives for a file that cannot be opened, `error` saying why.
 PackageReading UnreadablePackage(const std::string& error);
 

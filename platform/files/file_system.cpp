@@ -1,5 +1,9 @@
 #include "platform/files/file_system.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 namespace varnhold {
 
 std::string IncludeTrailingSlash(std::string path) {
@@ -29,19 +33,74 @@ FolderListing::FolderListing(const std::string& folder) {
     }
 }
 
+std::string_view FolderListing::TextAt(size_t at) const {
+    uint32_t length = 0;
+    std::memcpy(&length, block_.data() + at, sizeof length);
+    return std::string_view(block_).substr(at + sizeof length, length);
+}
+
+size_t FolderListing::SlotOf(std::string_view key, uint32_t hash) const {
+    const size_t mask = slots_.size() - 1;
+    size_t slot = hash & mask;
+    for (; slots_[slot].at != 0; slot = (slot + 1) & mask) {
+        if (slots_[slot].hash == hash && TextAt(slots_[slot].at - 1) == key)
+            break;
+    }
+    return slot;
+}
+
+uint32_t FolderListing::Append(std::string_view key, std::string_view name) {
+    const size_t at = block_.size();
+    for (const std::string_view text : {key, name}) {
+        const auto length = static_cast<uint32_t>(text.size());
+        block_.append(reinterpret_cast<const char*>(&length), sizeof length).append(text);
+    }
+    return static_cast<uint32_t>(at + 1);
+}
+
+void FolderListing::Grow() {
+    std::vector<Slot> old(std::max<size_t>(16, slots_.size() * 2));
+    old.swap(slots_);
+    const size_t mask = slots_.size() - 1;
+    for (const Slot& entry : old) {
+        if (entry.at == 0)
+            continue;
+        size_t slot = entry.hash & mask;
+        while (slots_[slot].at != 0)
+            slot = (slot + 1) & mask;
+        slots_[slot] = entry;
+    }
+}
+
 std::optional<std::string> FolderListing::FindNoCase(std::string_view name) const {
-    const auto it = byFoldedName_.find(FileSystemCaseKey(name));
-    if (it == byFoldedName_.end())
+    if (count_ == 0)
         return std::nullopt;
-    return it->second;
+    const std::string key = FileSystemCaseKey(name);
+    const Slot& slot =
+        slots_[SlotOf(key, static_cast<uint32_t>(std::hash<std::string_view>{}(key)))];
+    if (slot.at == 0)
+        return std::nullopt;
+    const std::string_view keyThere = TextAt(slot.at - 1);
+    return std::string(TextAt(slot.at - 1 + sizeof(uint32_t) + keyThere.size()));
 }
 
 void FolderListing::Add(const std::string& name) {
+    if (2 * (count_ + 1) > slots_.size())
+        Grow();
+    const std::string key = FileSystemCaseKey(name);
+    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+    Slot& slot = slots_[SlotOf(key, hash)];
+    if (slot.at == 0) {
+        slot = {Append(key, name), hash};
+        ++count_;
+        return;
+    }
     // Among names that differ only in case (a case-sensitive folder, or Wine on a Linux file
-    // system), keep the smallest, whatever order the folder lists them in.
-    auto [it, added] = byFoldedName_.try_emplace(FileSystemCaseKey(name), name);
-    if (!added && name < it->second)
-        it->second = name;
+    // system), keep the smallest, whatever order the folder lists them in. The entry it
+    // replaces stays in the block unused: this is rare.
+    const std::string_view keyThere = TextAt(slot.at - 1);
+    if (name < TextAt(slot.at - 1 + sizeof(uint32_t) + keyThere.size()))
+        slot.at = Append(key, name);
 }
 
 }  // namespace varnhold

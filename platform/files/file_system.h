@@ -3,10 +3,10 @@
 // Names and folders: what stands at a path, the parts of a path, folders made and listed,
 // whether a path lies inside a folder, and names looked up as the file system compares them.
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace varnhold {
@@ -84,7 +84,23 @@ public:
     const std::string& Problem() const { return problem_; }
 
 private:
-    std::unordered_map<std::string, std::string> byFoldedName_;
+    // Each name and its key (FileSystemCaseKey) lie one after the other in one block, each a
+    // length of four bytes then the bytes; a table of open addressing finds them by the key's
+    // hash. Thousands of names cost a few allocations, and a lookup reads little memory: an
+    // install looks up and adds a name a file.
+    struct Slot {
+        uint32_t at = 0;  // where the entry starts in block_, plus one; 0 for none
+        uint32_t hash = 0;
+    };
+    // The slot holding `key`, or the empty one where it would go.
+    size_t SlotOf(std::string_view key, uint32_t hash) const;
+    std::string_view TextAt(size_t at) const;  // the key at `at` - 1, or the name after it
+    uint32_t Append(std::string_view key, std::string_view name);
+    void Grow();
+
+    std::string block_;
+    std::vector<Slot> slots_;  // a power of two in size, at most half full
+    size_t count_ = 0;
     std::string problem_;
 };
 

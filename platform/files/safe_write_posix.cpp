@@ -5,10 +5,12 @@
 #include "platform/files/safe_write_posix.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
@@ -23,7 +25,9 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <utility>
 
@@ -115,39 +119,62 @@ constexpr size_t kPageSize = 4096;
 //
 // Blocks SIGXFSZ in this thread while it lives. The kernel sends that signal to the thread
 // whose write met the limit, so a blocked one stays pending there until Drop() takes it.
-// A caller that blocks the signal itself keeps it: nothing is dropped then.
+// A caller that blocks the signal itself keeps it: nothing is dropped then. Holds nest: one
+// made while another of ours holds the signal in this thread costs no system call, and its
+// Drop() still takes what its own write raised (a FileCopier holds the signal for a whole run).
 class FileSizeSignalHeld {
 public:
     FileSizeSignalHeld() {
-        sigemptyset(&signal_);
-        sigaddset(&signal_, SIGXFSZ);
-        sigset_t before;
-        held_ =
-            ::pthread_sigmask(SIG_BLOCK, &signal_, &before) == 0 && !sigismember(&before, SIGXFSZ);
+        if (holdsInThread_ == 0) {
+            sigset_t before;
+            blocked_ = ::pthread_sigmask(SIG_BLOCK, &Signal(), &before) == 0 &&
+                       !sigismember(&before, SIGXFSZ);
+            if (!blocked_)
+                return;
+        }
+        ++holdsInThread_;
+        ours_ = true;
     }
     ~FileSizeSignalHeld() {
-        if (held_)
-            ::pthread_sigmask(SIG_UNBLOCK, &signal_, nullptr);
+        if (!ours_)
+            return;
+        --holdsInThread_;
+        if (blocked_)
+            ::pthread_sigmask(SIG_UNBLOCK, &Signal(), nullptr);
     }
     FileSizeSignalHeld(const FileSizeSignalHeld&) = delete;
     FileSizeSignalHeld& operator=(const FileSizeSignalHeld&) = delete;
 
     // Takes the signal a write past the limit raised, before it is unblocked.
     void Drop() {
-        if (!held_)
+        if (!ours_)
             return;
         sigset_t pending;
         if (::sigpending(&pending) != 0 || !sigismember(&pending, SIGXFSZ))
             return;
         const timespec noWait{};
-        while (::sigtimedwait(&signal_, nullptr, &noWait) < 0 && errno == EINTR) {
+        while (::sigtimedwait(&Signal(), nullptr, &noWait) < 0 && errno == EINTR) {
         }
     }
 
 private:
-    sigset_t signal_;
-    bool held_ = false;
+    static const sigset_t& Signal() {
+        static const sigset_t signal = [] {
+            sigset_t set;
+            sigemptyset(&set);
+            sigaddset(&set, SIGXFSZ);
+            return set;
+        }();
+        return signal;
+    }
+
+    // The holds of ours in this thread that have the signal blocked.
+    static thread_local int holdsInThread_;
+    bool blocked_ = false;  // this one blocked it, and unblocks it when it goes
+    bool ours_ = false;     // the signal is held by us: this hold's or an outer one's
 };
+
+thread_local int FileSizeSignalHeld::holdsInThread_ = 0;
 
 bool CopyFileRangeUnusable(int error) {
     // Across filesystems, on filesystems without support, or blocked by a sandbox's
@@ -299,12 +326,18 @@ namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
 
-// An unnamed file is named through its entry in /proc (linkat with AT_EMPTY_PATH needs a
-// privilege); without /proc mounted, only named temporary files will do.
+// An unnamed file is named through its entry in /proc, or by its descriptor alone (linkat with
+// AT_EMPTY_PATH), which before Linux 6.10 needs a privilege; without /proc mounted, only named
+// temporary files will do.
 bool CanNameUnnamedFiles() {
     static const bool can = ::access("/proc/self/fd", X_OK) == 0;
     return can;
 }
+
+// Whether an unnamed file is named by its descriptor: tried first, since it spares the walk
+// through /proc (a fifth of the time of a small file's copy), until the kernel is seen to refuse
+// it for want of the privilege.
+std::atomic<bool> linkByDescriptor{true};
 
 int RenameNoReplace(int folder, const char* from, const char* to) {
 #if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 28))
@@ -344,7 +377,10 @@ std::string TemporaryName() {
 class CopyTarget {
 public:
     // `folder`: the destination's folder, open (O_PATH will do) for as long as the object lives.
-    explicit CopyTarget(int folder) : folder_(folder) {}
+    // `closeReports`: whether closing a file there may report a write that failed late (see
+    // DestinationFolder::CloseReports).
+    explicit CopyTarget(int folder, bool closeReports = true)
+        : folder_(folder), closeReports_(closeReports) {}
     ~CopyTarget();
     CopyTarget(const CopyTarget&) = delete;
     CopyTarget& operator=(const CopyTarget&) = delete;
@@ -355,19 +391,21 @@ public:
 
     // Gives the file `name` unless something already stands there. The step that names it
     // refuses an existing entry itself, so nothing that appears meanwhile is ever replaced.
-    CopyResult PlaceNew(const std::string& name);
+    CopyResult PlaceNew(const char* name);
     // Gives the file `name` in one step, replacing what stands there: a symbolic link itself,
     // never the file it points to.
-    CopyResult PlaceReplacing(const std::string& name);
+    CopyResult PlaceReplacing(const char* name);
 
 private:
     int CreateNamed(mode_t mode);
     // Gives the unnamed file a name; returns 0 or the errno.
-    int Link(const std::string& name);
+    int Link(const char* name);
+    int LinkThroughProc(const char* name);
     // Returns 0 or the errno of a write the filesystem reports only now.
     int Close();
 
     int folder_;
+    bool closeReports_;
     int fd_ = -1;
     bool unnamed_ = false;
     std::string temporaryName_;  // the hidden name while the file has it, else ""
@@ -410,10 +448,34 @@ int CopyTarget::CreateNamed(mode_t mode) {
     return EEXIST;
 }
 
-int CopyTarget::Link(const std::string& name) {
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd_);
-    return ::linkat(AT_FDCWD, path, folder_, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+int CopyTarget::Link(const char* name) {
+    if (linkByDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd_, "", folder_, name, AT_EMPTY_PATH) == 0)
+            return 0;
+        // ENOENT is also the refusal of a kernel that wants the privilege: /proc tells.
+        if (errno != ENOENT)
+            return errno;
+        const int error = LinkThroughProc(name);
+        if (error == 0)
+            linkByDescriptor.store(false, std::memory_order_relaxed);
+        return error;
+    }
+    return LinkThroughProc(name);
+}
+
+int CopyTarget::LinkThroughProc(const char* name) {
+    // "/proc/self/fd/" and the number, written out by hand: snprintf costs more than the
+    // rest of the step on a copy of a small file.
+    char path[32] = "/proc/self/fd/";
+    char digits[12];
+    size_t count = 0;
+    for (unsigned number = static_cast<unsigned>(fd_); count == 0 || number != 0; number /= 10)
+        digits[count++] = static_cast<char>('0' + number % 10);
+    char* next = path + 14;
+    while (count > 0)
+        *next++ = digits[--count];
+    *next = '\0';
+    return ::linkat(AT_FDCWD, path, folder_, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
 }
 
 int CopyTarget::Close() {
@@ -423,20 +485,21 @@ int CopyTarget::Close() {
     return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-CopyResult CopyTarget::PlaceNew(const std::string& name) {
+CopyResult CopyTarget::PlaceNew(const char* name) {
     if (unnamed_) {
         // linkat never replaces: it fails when the name is taken.
         if (const int error = Link(name); error != 0)
             return error == EEXIST ? DestinationExists() : Failure(error);
+        // Who the file is, should closing it fail; not asked where closing cannot.
         struct stat placed {};
-        const bool known = ::fstat(fd_, &placed) == 0;
+        const bool known = closeReports_ && ::fstat(fd_, &placed) == 0;
         if (const int error = Close(); error != 0) {
             // The file is already in place but not whole: take it away again, unless someone
             // has put another file there meanwhile.
             struct stat now {};
-            if (known && ::fstatat(folder_, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 &&
+            if (known && ::fstatat(folder_, name, &now, AT_SYMLINK_NOFOLLOW) == 0 &&
                 now.st_dev == placed.st_dev && now.st_ino == placed.st_ino) {
-                ::unlinkat(folder_, name.c_str(), 0);
+                ::unlinkat(folder_, name, 0);
             }
             return Failure(error);
         }
@@ -445,7 +508,7 @@ CopyResult CopyTarget::PlaceNew(const std::string& name) {
 
     if (const int error = Close(); error != 0)
         return Failure(error);
-    if (RenameNoReplace(folder_, temporaryName_.c_str(), name.c_str()) == 0) {
+    if (RenameNoReplace(folder_, temporaryName_.c_str(), name) == 0) {
         temporaryName_.clear();
         return Copied();
     }
@@ -455,7 +518,7 @@ CopyResult CopyTarget::PlaceNew(const std::string& name) {
         return Failure(errno);
     // The filesystem lacks the no-replace rename; a hard link is no-replace too. The temporary
     // name is still removed afterwards, by the destructor.
-    if (::linkat(folder_, temporaryName_.c_str(), folder_, name.c_str(), 0) == 0)
+    if (::linkat(folder_, temporaryName_.c_str(), folder_, name, 0) == 0)
         return Copied();
     if (errno == EEXIST)
         return DestinationExists();
@@ -466,14 +529,14 @@ CopyResult CopyTarget::PlaceNew(const std::string& name) {
     return Failure(errno);
 }
 
-CopyResult CopyTarget::PlaceReplacing(const std::string& name) {
+CopyResult CopyTarget::PlaceReplacing(const char* name) {
     if (unnamed_) {
         // Only a rename replaces in one step, and it needs a name to move from: the file takes
         // a hidden one just for that moment.
         for (int attempt = 0; attempt < kTemporaryNameAttempts && temporaryName_.empty();
              ++attempt) {
             std::string temporary = TemporaryName();
-            if (const int error = Link(temporary); error == 0) {
+            if (const int error = Link(temporary.c_str()); error == 0) {
                 temporaryName_ = std::move(temporary);
             } else if (error != EEXIST) {
                 return Failure(error);
@@ -485,7 +548,7 @@ CopyResult CopyTarget::PlaceReplacing(const std::string& name) {
     if (const int error = Close(); error != 0)
         return Failure(error);
     // rename replaces a symbolic link itself, never the file it points to.
-    if (::renameat(folder_, temporaryName_.c_str(), folder_, name.c_str()) != 0)
+    if (::renameat(folder_, temporaryName_.c_str(), folder_, name) != 0)
         return Failure(errno);
     temporaryName_.clear();
     return Copied();
@@ -505,7 +568,7 @@ CopyResult ReadFailure(int error) {
 }
 
 // A refusal in the destination's folder, told in no other words, is the folder's.
-CopyResult InFolder(CopyResult result, const std::string& folderPath) {
+CopyResult InFolder(CopyResult result, std::string_view folderPath) {
     const bool refused = result.error == EACCES || result.error == EPERM;
     if (result.outcome == CopyOutcome::Failed && refused &&
         result.reason == DescribeFileError(result.error))
@@ -513,22 +576,119 @@ CopyResult InFolder(CopyResult result, const std::string& folderPath) {
     return result;
 }
 
-// Folder and name of the destination; the name is empty when the path names a folder.
-std::pair<std::string, std::string> SplitDestination(const std::string& destination) {
+// Folder and name of the destination, the name empty when the path names a folder. Both lie in
+// `destination`; the name runs to its end.
+std::pair<std::string_view, const char*> SplitDestination(const std::string& destination) {
     const size_t slash = destination.rfind('/');
     if (slash == std::string::npos)
-        return {".", destination};
-    return {slash == 0 ? "/" : destination.substr(0, slash), destination.substr(slash + 1)};
+        return {".", destination.c_str()};
+    const std::string_view folder =
+        slash == 0 ? std::string_view("/") : std::string_view(destination).substr(0, slash);
+    return {folder, destination.c_str() + slash + 1};
 }
 
 bool SameTime(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-}  // namespace
+// The stored file as a copy's check reads it: through the copy's own descriptor, at offsets of
+// its own, so the copy still starts at the beginning.
+class OpenSource final : public CopySource {
+public:
+    OpenSource(int fd, off_t size) : fd_(fd), size_(static_cast<std::uint64_t>(size)) {}
+    std::uint64_t Size() const override { return size_; }
+    long long ReadAt(std::uint64_t offset, char* out, std::size_t length) const override {
+        std::size_t done = 0;
+        while (done < length) {
+            const ssize_t got =
+                ::pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                return -1;
+            if (got == 0)
+                break;
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<long long>(done);
+    }
 
-CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
-                          const CopyProgress& progress) {
+private:
+    int fd_;
+    std::uint64_t size_;
+};
+
+// The destination's folder, open (O_PATH will do) for the copies into it: for one copy alone,
+// or kept by a FileCopier from one copy to the next while they go into the same folder.
+class DestinationFolder {
+public:
+    DestinationFolder() = default;
+    ~DestinationFolder() { Forget(); }
+    DestinationFolder(const DestinationFolder&) = delete;
+    DestinationFolder& operator=(const DestinationFolder&) = delete;
+
+    // The folder at `path`, open; -1 with errno set when it cannot be opened. `kept` tells
+    // whether it was open already.
+    int Open(std::string_view path, bool& kept) {
+        kept = fd_ >= 0 && path == path_;
+        if (kept)
+            return fd_;
+        Forget();
+        path_ = path;
+        fd_ = ::open(path_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd_ < 0) {
+            path_.clear();
+            return fd_;
+        }
+        struct statfs filesystem {};
+        closeReports_ = ::fstatfs(fd_, &filesystem) != 0 || !CloseNeverReports(filesystem.f_type);
+        return fd_;
+    }
+    // Whether closing a file written in the folder may report a write that failed late, as on
+    // NFS or FUSE. Where it cannot, the copy does not ask who its file is before it closes it.
+    bool CloseReports() const { return closeReports_; }
+    // Whether the folder open is still there and still the one its path names: not removed
+    // (and perhaps made again) or replaced since it was opened.
+    bool StillNamed() const {
+        struct stat open {};
+        struct stat named {};
+        return fd_ >= 0 && ::fstat(fd_, &open) == 0 && open.st_nlink > 0 &&
+               ::stat(path_.c_str(), &named) == 0 && named.st_dev == open.st_dev &&
+               named.st_ino == open.st_ino;
+    }
+    // Closes the folder, so that the next copy opens it afresh.
+    void Forget() {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = -1;
+        path_.clear();
+    }
+
+private:
+    // The local filesystems whose files have no step at close (their file operations have no
+    // flush), so that closing a file there never reports a failed write.
+    static bool CloseNeverReports(decltype(statfs::f_type) type) {
+        switch (type) {
+            case EXT4_SUPER_MAGIC:  // ext2 and ext3 too
+            case XFS_SUPER_MAGIC:
+            case BTRFS_SUPER_MAGIC:
+            case TMPFS_MAGIC:
+                return true;
+            default:
+                return false;
+        }
+    }
+
+    int fd_ = -1;
+    std::string path_;
+    bool closeReports_ = true;
+};
+
+// CopyFileSafely with the destination's folder opened, or found open, in `folders`; `kept` is
+// set when it was found open.
+CopyResult CopyThrough(DestinationFolder& folders, const std::string& source,
+                       const std::string& destination, bool replace, const CopyProgress& progress,
+                       const CopyCheck& check, bool& kept) {
     if (source.find('\0') != std::string::npos)
         return Failure(ENOENT, "the stored file is missing");
     if (destination.find('\0') != std::string::npos)
@@ -536,7 +696,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     const auto [folderPath, name] = SplitDestination(destination);
     if (destination.empty())
         return Failure(EINVAL, "the destination has no name");
-    if (name.empty() || name == "." || name == "..")
+    if (const std::string_view bare = name; bare.empty() || bare == "." || bare == "..")
         return Failure(EISDIR, "the destination is a folder");
 
     // O_NONBLOCK so that a named pipe in place of the file is refused instead of waiting forever
@@ -557,10 +717,12 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     // F_SETFL sets only the status flags, and O_NONBLOCK is the one we set.
     if (::fcntl(in.Get(), F_SETFL, 0) != 0)
         return ReadFailure(errno);
+    if (check && !check(OpenSource(in.Get(), sourceStat.st_size)))
+        return {CopyOutcome::Refused, 0, ""};
 
     // Everything below works relative to the folder, so it cannot change under us halfway.
-    const FileDescriptor folder(::open(folderPath.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (!folder.IsOpen()) {
+    const int folder = folders.Open(folderPath, kept);
+    if (folder < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return Failure(errno, "the folder does not exist");
         return InFolder(Failure(errno), folderPath);
@@ -570,7 +732,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     // on their own: the final step checks again, atomically. Looked up in the folder already
     // open: one name, not the whole path again (a path walk a file, on an install of thousands).
     struct stat destinationStat {};
-    if (::fstatat(folder.Get(), name.c_str(), &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (::fstatat(folder, name, &destinationStat, AT_SYMLINK_NOFOLLOW) == 0) {
         if (!replace)
             return {CopyOutcome::DestinationExists, 0, ""};
         if (S_ISDIR(destinationStat.st_mode))
@@ -582,7 +744,7 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
 
     // The stored file's permission bits, less the umask (applied by the kernel), as cp gives
     // them: a private file stays private.
-    CopyTarget target(folder.Get());
+    CopyTarget target(folder, folders.CloseReports());
     if (const int error = target.Create(sourceStat.st_mode & 0777); error != 0) {
         return error == EEXIST ? Failure(error, "no free name for a temporary file")
                                : InFolder(Failure(error), folderPath);
@@ -614,6 +776,47 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (progress && placed.outcome == CopyOutcome::Copied)
         progress(total, total);
     return placed;
+}
+
+}  // namespace
+
+CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
+                          const CopyProgress& progress, const CopyCheck& check) {
+    DestinationFolder folder;
+    bool kept = false;
+    return CopyThrough(folder, source, destination, replace, progress, check, kept);
+}
+
+struct FileCopier::System {
+    DestinationFolder folder;
+    // Made by the first copy, in the thread that copies.
+    std::optional<FileSizeSignalHeld> held;
+};
+
+FileCopier::FileCopier() : system_(std::make_unique<System>()) {}
+
+FileCopier::~FileCopier() = default;
+
+CopyResult FileCopier::Copy(const std::string& source, const std::string& destination, bool replace,
+                            const CopyProgress& progress, const CopyCheck& check) {
+    if (!system_->held)
+        system_->held.emplace();
+    bool kept = false;
+    CopyResult result =
+        CopyThrough(system_->folder, source, destination, replace, progress, check, kept);
+    if (result.outcome != CopyOutcome::Failed)
+        return result;
+    // The folder kept open may have been removed, and perhaps made again, or replaced: then
+    // the copy is tried once more in the folder the path names now, and answers as a copy on
+    // its own would.
+    const bool retry = kept && !system_->folder.StillNamed();
+    system_->folder.Forget();
+    if (retry) {
+        result = CopyThrough(system_->folder, source, destination, replace, progress, check, kept);
+        if (result.outcome == CopyOutcome::Failed)
+            system_->folder.Forget();
+    }
+    return result;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -669,8 +872,8 @@ bool WholeFileWriter::SeekHere(uint64_t offset) {
 }
 
 CopyResult WholeFileWriter::PlaceHere(bool replace) {
-    return InFolder(replace ? system_->target.PlaceReplacing(system_->name)
-                            : system_->target.PlaceNew(system_->name),
+    return InFolder(replace ? system_->target.PlaceReplacing(system_->name.c_str())
+                            : system_->target.PlaceNew(system_->name.c_str()),
                     system_->folderPath);
 }
 

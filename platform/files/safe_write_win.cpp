@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -391,6 +392,39 @@ DWORD CopyBytes(HANDLE from, HANDLE to, std::uint64_t total, const CopyProgress&
     }
 }
 
+// The stored file as a copy's check reads it: through the copy's own handle, at offsets of its
+// own. A read at an offset moves the handle's position too; the copy puts it back before it
+// starts.
+class OpenSource final : public CopySource {
+public:
+    OpenSource(HANDLE file, std::uint64_t size) : file_(file), size_(size) {}
+    std::uint64_t Size() const override { return size_; }
+    long long ReadAt(std::uint64_t offset, char* out, std::size_t length) const override {
+        std::size_t done = 0;
+        while (done < length) {
+            const std::uint64_t at = offset + done;
+            OVERLAPPED where{};
+            where.Offset = static_cast<DWORD>(at);
+            where.OffsetHigh = static_cast<DWORD>(at >> 32);
+            const auto want = static_cast<DWORD>(std::min<std::size_t>(length - done, kBufferSize));
+            DWORD got = 0;
+            if (::ReadFile(file_, out + done, want, &got, &where) == 0) {
+                if (::GetLastError() == ERROR_HANDLE_EOF)
+                    break;
+                return -1;
+            }
+            if (got == 0)
+                break;
+            done += got;
+        }
+        return static_cast<long long>(done);
+    }
+
+private:
+    HANDLE file_;
+    std::uint64_t size_;
+};
+
 bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, HANDLE other) {
     BY_HANDLE_FILE_INFORMATION b{};
     return ::GetFileInformationByHandle(other, &b) != 0 &&
@@ -401,7 +435,7 @@ bool SameFile(const BY_HANDLE_FILE_INFORMATION& a, HANDLE other) {
 }  // namespace
 
 CopyResult CopyFileSafely(const std::string& source, const std::string& destination, bool replace,
-                          const CopyProgress& progress) {
+                          const CopyProgress& progress, const CopyCheck& check) {
     if (source.find('\0') != std::string::npos)
         return Failure(ERROR_FILE_NOT_FOUND, "the stored file is missing");
     if (destination.find('\0') != std::string::npos)
@@ -430,6 +464,14 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
         return Failure(ERROR_ACCESS_DENIED, "the stored file is a folder");
     if (::GetFileType(in.Get()) != FILE_TYPE_DISK)
         return Failure(ERROR_INVALID_PARAMETER, "the stored file is not a regular file");
+    const LARGE_INTEGER size{.LowPart = sourceInfo.nFileSizeLow,
+                             .HighPart = static_cast<LONG>(sourceInfo.nFileSizeHigh)};
+    if (check) {
+        if (!check(OpenSource(in.Get(), static_cast<std::uint64_t>(size.QuadPart))))
+            return {CopyOutcome::Refused, 0, ""};
+        if (::SetFilePointerEx(in.Get(), LARGE_INTEGER{}, nullptr, FILE_BEGIN) == 0)
+            return ReadFailure(::GetLastError());
+    }
 
     // Early answers, so a large file is not copied only to be thrown away. They decide nothing
     // on their own: the rename at the end checks again, atomically.
@@ -468,8 +510,6 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
 
     // The size first, so a full disk shows before any byte is copied and the file lies in one
     // piece where the file system can manage it.
-    const LARGE_INTEGER size{.LowPart = sourceInfo.nFileSizeLow,
-                             .HighPart = static_cast<LONG>(sourceInfo.nFileSizeHigh)};
     if (size.QuadPart > 0) {
         if (::SetFilePointerEx(out.Get(), size, nullptr, FILE_BEGIN) == 0 ||
             ::SetEndOfFile(out.Get()) == 0)
@@ -500,6 +540,18 @@ CopyResult CopyFileSafely(const std::string& source, const std::string& destinat
     if (progress && placed.outcome == CopyOutcome::Copied)
         progress(total, total);
     return placed;
+}
+
+// Windows opens no folder for a copy: each copy goes its own way, as CopyFileSafely.
+struct FileCopier::System {};
+
+FileCopier::FileCopier() : system_(std::make_unique<System>()) {}
+
+FileCopier::~FileCopier() = default;
+
+CopyResult FileCopier::Copy(const std::string& source, const std::string& destination, bool replace,
+                            const CopyProgress& progress, const CopyCheck& check) {
+    return CopyFileSafely(source, destination, replace, progress, check);
 }
 
 // ---------------------------------------------------------------------------------------------
