@@ -41,6 +41,8 @@ struct EntryVisitor {
     PrepareCachedFile prepare;
     FoundAsPrepared prepared;
     VisitPreparedFile visit;
+    // Told, before the first entry, how many at least will be visited.
+    std::function<void(size_t least)> answered = nullptr;
 };
 
 // Hands over the entries of the index's section "Cache" that have a stored file, in index order;
@@ -70,8 +72,11 @@ void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
     }
     if (settleFirst)
         lookup.Settle();
-    if (prepared > 0)
+    if (!entries.empty() && (prepared > 0 || visitor.answered)) {
         lookup.AwaitAnswers();  // before FoundAsNamed
+        if (visitor.answered)
+            visitor.answered(lookup.FoundAsNamedCount());
+    }
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i < prepared && lookup.FoundAsNamed(i)) {
             visitor.prepared(i);
@@ -111,7 +116,15 @@ CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& c
         pathEnds.push_back(data.paths.size());
         data.entries.push_back({entry.StoredName, entry.FileName, {}});
     };
-    VisitCachedFiles(data.index, place, lookup, EntriesOnly(keep));
+    EntryVisitor visitor = EntriesOnly(keep);
+    // Every answer comes at once, when the folder has been read: room is made for what was found
+    // under the keys' own names then, rather than as the blocks grow.
+    visitor.answered = [&](size_t least) {
+        data.entries.reserve(least);
+        pathEnds.reserve(least);
+        data.paths.reserve(least * (place.folder.size() + place.namePrefix.size() + 40));
+    };
+    VisitCachedFiles(data.index, place, lookup, visitor);
     // The paths' block has stopped growing: only now can the entries point into it.
     size_t start = 0;
     for (size_t i = 0; i < data.entries.size(); ++i) {

@@ -58,6 +58,9 @@ public:
     // Asked for i = 0, 1, 2, ... in turn; waits for the folder to be read. Raises what the
     // thread raised.
     std::optional<std::string_view> Find(size_t i);
+    // After AwaitAnswers: how many entries were found under exactly the names their keys make,
+    // the least number of entries Find will answer.
+    size_t FoundAsNamedCount() const { return matched_; }
     // After AwaitAnswers: whether entry i was found under exactly the name NameIfThere gives.
     bool FoundAsNamed(size_t i) const;
     // Waits until every key has its answer, then gives back the folder's listing and the keys'
