@@ -92,57 +92,13 @@ EntryVisitor EntriesOnly(const std::function<void(const CacheEntry&)>& visit) {
     return {nullptr, nullptr, [&visit](size_t, const CacheEntry& entry) { visit(entry); }};
 }
 
-}  // namespace
-
-StoredFileNaming StoredFileNamingOf(const GameInstall& install) {
-    // A game only its own ini describes is of the later kind, whose keys may carry a number.
-    const bool numbered = install.game == nullptr || install.game->numberedIndexKeys;
-    return StoredFileNaming{install.cacheExtension, numbered};
-}
-
-CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
-                              const StoredFileNaming& naming, UnreadableIndex unreadable) {
-    CacheCatalog catalog;
-    CacheCatalog::Data& data = *catalog.data_;
-    const StoredFilePlace place(cacheDir);
-    StoredFileLookup lookup(place.folder, place.namePrefix, naming);
-    data.index = ReadIndex(indexPath, unreadable);
-    data.index.DropKeyIndexes();   // the catalog walks its entries, never finds a key by name
-    std::vector<size_t> pathEnds;  // where each entry's path ends in data.paths
-    // The paths' block grows with what is found, never ahead of it: a long cache path times
-    // every key of a large index would be more than the whole index.
-    const std::function<void(const CacheEntry&)> keep = [&](const CacheEntry& entry) {
-        data.paths += entry.StoredPath;
-        pathEnds.push_back(data.paths.size());
-        data.entries.push_back({entry.StoredName, entry.FileName, {}});
-    };
-    EntryVisitor visitor = EntriesOnly(keep);
-    // Every answer comes at once, when the folder has been read: room is made for what was found
-    // under the keys' own names then, rather than as the blocks grow.
-    visitor.answered = [&](size_t least) {
-        data.entries.reserve(least);
-        pathEnds.reserve(least);
-        data.paths.reserve(least * (place.folder.size() + place.namePrefix.size() + 40));
-    };
-    VisitCachedFiles(data.index, place, lookup, visitor);
-    // The paths' block has stopped growing: only now can the entries point into it.
-    size_t start = 0;
-    for (size_t i = 0; i < data.entries.size(); ++i) {
-        data.entries[i].StoredPath =
-            std::string_view(data.paths).substr(start, pathEnds[i] - start);
-        start = pathEnds[i];
-    }
-    return catalog;
-}
-
-namespace {
-
+// Reads the index into `index`, which outlives the lookup (it reads the keys until it ends), and
+// visits its cached files.
 void ReadAndVisit(const std::string& indexPath, const std::string& cacheDir,
-                  const StoredFileNaming& naming,
+                  const StoredFileNaming& naming, ProfileFile& index,
                   const std::function<void(const CacheEntryBounds&)>& expect,
                   const EntryVisitor& visitor, UnreadableIndex unreadable) {
     const StoredFilePlace place(cacheDir);
-    ProfileFile index;  // outlives the lookup, which reads its keys until it is ended
     StoredFileLookup lookup(place.folder, place.namePrefix, naming);
     index = ReadIndex(indexPath, unreadable);
     // Only the entries are walked from here on: the reader's tables for finding a key go before
@@ -161,11 +117,50 @@ void ReadAndVisit(const std::string& indexPath, const std::string& cacheDir,
 
 }  // namespace
 
+StoredFileNaming StoredFileNamingOf(const GameInstall& install) {
+    // A game only its own ini describes is of the later kind, whose keys may carry a number.
+    const bool numbered = install.game == nullptr || install.game->numberedIndexKeys;
+    return StoredFileNaming{install.cacheExtension, numbered};
+}
+
+CacheCatalog ReadCacheCatalog(const std::string& indexPath, const std::string& cacheDir,
+                              const StoredFileNaming& naming, UnreadableIndex unreadable) {
+    CacheCatalog catalog;
+    CacheCatalog::Data& data = *catalog.data_;
+    std::vector<size_t> pathEnds;  // where each entry's path ends in data.paths
+    // The paths' block grows with what is found, never ahead of it: a long cache path times
+    // every key of a large index would be more than the whole index.
+    const std::function<void(const CacheEntry&)> keep = [&](const CacheEntry& entry) {
+        data.paths += entry.StoredPath;
+        pathEnds.push_back(data.paths.size());
+        data.entries.push_back({entry.StoredName, entry.FileName, {}});
+    };
+    EntryVisitor visitor = EntriesOnly(keep);
+    // Every answer comes at once, when the folder has been read: room is made for what was found
+    // under the keys' own names then (each path the cache folder's and a 32-digit key with its
+    // extension, about), rather than as the blocks grow.
+    visitor.answered = [&](size_t least) {
+        data.entries.reserve(least);
+        pathEnds.reserve(least);
+        data.paths.reserve(least * (cacheDir.size() + 40));
+    };
+    ReadAndVisit(indexPath, cacheDir, naming, data.index, nullptr, visitor, unreadable);
+    // The paths' block has stopped growing: only now can the entries point into it.
+    size_t start = 0;
+    for (size_t i = 0; i < data.entries.size(); ++i) {
+        data.entries[i].StoredPath =
+            std::string_view(data.paths).substr(start, pathEnds[i] - start);
+        start = pathEnds[i];
+    }
+    return catalog;
+}
+
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
                        const StoredFileNaming& naming,
                        const std::function<void(const CacheEntry&)>& visit,
                        UnreadableIndex unreadable) {
-    ReadAndVisit(indexPath, cacheDir, naming, nullptr, EntriesOnly(visit), unreadable);
+    ProfileFile index;
+    ReadAndVisit(indexPath, cacheDir, naming, index, nullptr, EntriesOnly(visit), unreadable);
 }
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
@@ -173,14 +168,17 @@ void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir
                        const std::function<void(const CacheEntryBounds&)>& expect,
                        const std::function<void(const CacheEntry&)>& visit,
                        UnreadableIndex unreadable) {
-    ReadAndVisit(indexPath, cacheDir, naming, expect, EntriesOnly(visit), unreadable);
+    ProfileFile index;
+    ReadAndVisit(indexPath, cacheDir, naming, index, expect, EntriesOnly(visit), unreadable);
 }
 
 void ForEachCachedFile(const std::string& indexPath, const std::string& cacheDir,
                        const StoredFileNaming& naming, const PrepareCachedFile& prepare,
                        const FoundAsPrepared& prepared, const VisitPreparedFile& visit,
                        UnreadableIndex unreadable) {
-    ReadAndVisit(indexPath, cacheDir, naming, nullptr, {prepare, prepared, visit}, unreadable);
+    ProfileFile index;
+    ReadAndVisit(indexPath, cacheDir, naming, index, nullptr, {prepare, prepared, visit},
+                 unreadable);
 }
 
 }  // namespace varnhold

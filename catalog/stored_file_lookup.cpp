@@ -115,7 +115,7 @@ std::exception_ptr StoredFileLookup::List() {
             folder_.empty() ? "./" : folder_, [this](const FolderFiles& files, FolderFiles::Id id) {
                 if (matching_) {
                     Listed(files, id);
-                } else if (threaded_ && keysReady_.load(std::memory_order_acquire)) {
+                } else if (keysReady_.load(std::memory_order_acquire)) {
                     matching_ = true;
                     MatchAllListed(files);
                 }
@@ -191,7 +191,6 @@ void StoredFileLookup::Run() {
         changed_.wait(lock, [this] { return started_; });
         if (listError || entries_ == nullptr || stopping_) {
             error_ = listError;
-            ended_ = true;
             answered_.store(true, std::memory_order_release);
             changed_.notify_all();
             return;
@@ -215,16 +214,13 @@ void StoredFileLookup::Run() {
 }
 
 void StoredFileLookup::Answer() {
-    misses_ = named_ - matched_;
     // Every answer is in found_: the table was only for matching.
     std::vector<KeySlot, LargeBlockAllocator<KeySlot>>().swap(keys_);
     if (!threaded_) {
-        ended_ = true;
         answered_.store(true, std::memory_order_release);
         return;
     }
     const std::lock_guard lock(mutex_);
-    ended_ = true;
     answered_.store(true, std::memory_order_release);
     changed_.notify_all();
 }
@@ -346,11 +342,13 @@ bool StoredFileLookup::FoundAsNamed(size_t i) const {
 void StoredFileLookup::Settle() {
     if (entries_ == nullptr)
         return;
-    if (threaded_) {
+    // Once every key has its answer the thread reads the listing no more: it ends there.
+    if (threaded_ && !answered_.load(std::memory_order_acquire)) {
         std::unique_lock lock(mutex_);
-        changed_.wait(lock, [this] { return ended_; });
+        changed_.wait(lock, [this] { return answered_.load(std::memory_order_relaxed); });
     }
-    if (!error_ && misses_ == 0)
+    // Only keys not found under their own names need the listing again.
+    if (!error_ && matched_ == named_)
         files_.reset();
 }
 

@@ -115,19 +115,17 @@ private:
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
     size_t named_ = 0;                    // keys that can name a stored file
     size_t matched_ = 0;                  // of those, found under their exact name
-    size_t misses_ = 0;      // keys that name a stored file not found under its exact name
     bool matching_ = false;  // the thread's: the keys are there, so names are matched as listed
     std::array<ListedName, kMatchBehind> waiting_{};
     size_t listed_ = 0;  // names handed to Listed
 
     bool threaded_ = false;               // set before the thread starts, then never changed
     std::atomic<bool> keysReady_{false};  // set once keys_ and found_ are made
-    std::atomic<bool> answered_{false};   // every key has its answer
+    std::atomic<bool> answered_{false};   // every key has its answer: the thread is done
     std::mutex mutex_;                    // guards what follows, up to the thread
     std::condition_variable changed_;
     bool started_ = false;
     bool stopping_ = false;
-    bool ended_ = false;  // the thread will not look at the listing again
     std::exception_ptr error_;
 
     std::string name_;  // the caller's scratch

@@ -178,8 +178,9 @@ int RunList(const std::optional<std::string>& given, bool json, std::optional<in
     // takes the size only with a buffer of the caller's.
     static char outputBuffer[1 << 16];
     std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
-    // Each entry is written as it is found: nothing but the index is held, however many
-    // entries and however long the game folder's path.
+    // Each entry is written as it is found, its line made ahead at most within a bound
+    // (kPreparedLinesBudget): no more than that and the index is held, however many entries and
+    // however long the game folder's path.
     size_t count = 0;
     std::string line;  // one write a line
     // --json and --at-risk tell what each file is: each stored file is opened for that.

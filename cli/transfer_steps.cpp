@@ -104,7 +104,7 @@ ConfirmReplace ReplaceAnswer(Overwrite overwrite, ProgressLine& progress) {
         if (*rest)
             return **rest;
         progress.Clear();
-        // The design's question, then where the file in the way is and what it is.
+        // The window's own question, then where the file in the way is and what it is.
         switch (AskReplace(ReplaceQuestion(Printable(facts.fileName)) + " " +
                            Printable(ReplaceQuestionDetails(facts)))) {
             case ReplaceReply::Yes:

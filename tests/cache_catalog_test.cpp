@@ -140,6 +140,27 @@ TEST_F(CacheCatalogTest, ALargeIndexGivesEveryAnswerInIndexOrder) {
     }
 }
 
+// A cache folder in `game` holding `stored` (each file's name as its bytes) and an index of
+// `text`; its path, ending in a separator.
+std::string MakeCacheHolding(const test::TempFolder& game, const std::vector<std::string>& stored,
+                             const std::string& text) {
+    const std::string cache = game / "Cache/";
+    test::MakeFolders(cache);
+    for (const std::string& name : stored)
+        test::WriteFile(cache + name, name);
+    test::WriteFile(cache + "cache.ini", text);
+    return cache;
+}
+
+// What the catalog finds in that cache: each entry's real name and stored path.
+std::vector<std::pair<std::string, std::string>> CatalogPairs(const std::string& cache,
+                                                              const StoredFileNaming& naming) {
+    std::vector<std::pair<std::string, std::string>> found;
+    for (const auto& entry : ReadCacheCatalog(cache + "cache.ini", cache, naming))
+        found.emplace_back(entry.FileName, entry.StoredPath);
+    return found;
+}
+
 // The window's read (room made first, then the entries) waits for every lookup and may give
 // the folder's listing back before the first entry; it must find exactly what the catalog does,
 // also where a stored file is there only in another letter case and the listing is still needed.
@@ -160,15 +181,9 @@ TEST_F(CacheCatalogTest, ReadingWithRoomMadeFirstFindsWhatTheCatalogFinds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempFolder game;
-        const std::string cache = game / "Cache/";
+        const std::string cache = MakeCacheHolding(game, c.stored, c.index);
         const std::string index = cache + "cache.ini";
-        test::MakeFolders(cache);
-        for (const std::string& stored : c.stored)
-            test::WriteFile(cache + stored, stored);
-        test::WriteFile(index, c.index);
-        std::vector<std::pair<std::string, std::string>> expected;
-        for (const auto& entry : ReadCacheCatalog(index, cache, test::UnrealTournamentNaming()))
-            expected.emplace_back(entry.FileName, entry.StoredPath);
+        const auto expected = CatalogPairs(cache, test::UnrealTournamentNaming());
         std::vector<std::pair<std::string, std::string>> read;
         size_t bound = 0;
         ForEachCachedFile(
@@ -210,10 +225,6 @@ TEST(CachedFilesPrepared, EndWithExactlyTheCatalogsEntries) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::TempFolder game;
-        const std::string cache = game / "Cache/";
-        const std::string index = cache + "cache.ini";
-        test::MakeFolders(cache);
         std::vector<std::string> stored = c.stored;
         std::string text = c.index;
         // Many more keys, every third with a stored file, so that the listing takes a while.
@@ -224,12 +235,10 @@ TEST(CachedFilesPrepared, EndWithExactlyTheCatalogsEntries) {
             if (i % 3 == 0)
                 stored.push_back(key + ".uxx");
         }
-        for (const std::string& name : stored)
-            test::WriteFile(cache + name, name);
-        test::WriteFile(index, text);
-        std::vector<std::pair<std::string, std::string>> expected;
-        for (const auto& entry : ReadCacheCatalog(index, cache, c.naming))
-            expected.emplace_back(entry.FileName, entry.StoredPath);
+        test::TempFolder game;
+        const std::string cache = MakeCacheHolding(game, stored, text);
+        const std::string index = cache + "cache.ini";
+        const auto expected = CatalogPairs(cache, c.naming);
 
         std::map<size_t, std::pair<std::string, std::string>> preparedEntries;
         std::vector<std::pair<std::string, std::string>> read;

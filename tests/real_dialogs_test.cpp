@@ -126,7 +126,7 @@ private slots:
     }
 
     // A file of a run with more to come: five answers, Yes the default, Escape Cancel, and the
-    // added words under the design's; the run's last file: Yes and No, Escape No.
+    // added words under the question's own; the run's last file: Yes and No, Escape No.
     void theReplaceQuestionOfARun() {
         QWidget owner;
         QtDialogs dialogs(&owner);

@@ -20,24 +20,8 @@ PackageReading ReadPackageHeader(const RandomAccessFile& file) {
     return ReadPackageHeader(FilePackageBytes(file));
 }
 
-namespace {
-
-class CopySourceBytes final : public PackageBytes {
-public:
-    explicit CopySourceBytes(const CopySource& source) : source_(source) {}
-    uint64_t Size() const override { return source_.Size(); }
-    long long ReadAt(uint64_t offset, char* out, size_t length) const override {
-        return source_.ReadAt(offset, out, length);
-    }
-
-private:
-    const CopySource& source_;
-};
-
-}  // namespace
-
 PackageReading ReadPackageHeader(const CopySource& source) {
-    return ReadPackageHeader(CopySourceBytes(source));
+    return ReadPackageHeader(OpenFileBytes<CopySource>(source));
 }
 
 PackageReading UnreadablePackage(const std::string& error) {

@@ -8,16 +8,21 @@
 
 namespace varnhold::formats {
 
-class FilePackageBytes : public PackageBytes {
+// Any open file that tells its size and reads at an offset: a RandomAccessFile, or the stored
+// file a copy has open (CopySource).
+template <typename File>
+class OpenFileBytes final : public PackageBytes {
 public:
-    explicit FilePackageBytes(const RandomAccessFile& file) : file_(file) {}
+    explicit OpenFileBytes(const File& file) : file_(file) {}
     uint64_t Size() const override { return file_.Size(); }
     long long ReadAt(uint64_t offset, char* out, size_t length) const override {
         return file_.ReadAt(offset, out, length);
     }
 
 private:
-    const RandomAccessFile& file_;
+    const File& file_;
 };
+
+using FilePackageBytes = OpenFileBytes<RandomAccessFile>;
 
 }  // namespace varnhold::formats

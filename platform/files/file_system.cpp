@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+
+#include "platform/text/name_hash.h"
 
 namespace varnhold {
 
@@ -76,8 +77,7 @@ std::optional<std::string> FolderListing::FindNoCase(std::string_view name) cons
     if (count_ == 0)
         return std::nullopt;
     const std::string key = FileSystemCaseKey(name);
-    const Slot& slot =
-        slots_[SlotOf(key, static_cast<uint32_t>(std::hash<std::string_view>{}(key)))];
+    const Slot& slot = slots_[SlotOf(key, NameHash(key))];
     if (slot.at == 0)
         return std::nullopt;
     const std::string_view keyThere = TextAt(slot.at - 1);
@@ -88,7 +88,7 @@ void FolderListing::Add(const std::string& name) {
     if (2 * (count_ + 1) > slots_.size())
         Grow();
     const std::string key = FileSystemCaseKey(name);
-    const auto hash = static_cast<uint32_t>(std::hash<std::string_view>{}(key));
+    const uint32_t hash = NameHash(key);
     Slot& slot = slots_[SlotOf(key, hash)];
     if (slot.at == 0) {
         slot = {Append(key, name), hash};
