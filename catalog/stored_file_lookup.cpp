@@ -86,7 +86,7 @@ StoredFileLookup::StoredFileLookup(std::string folder, std::string namePrefix,
     : folder_(std::move(folder)), namePrefix_(std::move(namePrefix)), naming_(std::move(naming)) {
     threaded_ = true;  // before the thread starts: it reads this too
     try {
-        thread_ = std::thread([this] { Run(); });
+        thread_ = std::make_unique<BesideThread>([this] { Run(); });
     } catch (const std::system_error&) {
         threaded_ = false;
         error_ = List();  // no thread: everything on the caller's, the matching in Start
@@ -104,7 +104,7 @@ StoredFileLookup::~StoredFileLookup() {
         stopping_ = true;
     }
     changed_.notify_all();
-    thread_.join();
+    thread_.reset();
 }
 
 std::exception_ptr StoredFileLookup::List() {

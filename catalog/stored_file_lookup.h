@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "platform/files/folder_files.h"
 #include "platform/profile/profile_file.h"
+#include "platform/threads/beside_thread.h"
 
 namespace varnhold {
 
@@ -129,7 +129,7 @@ private:
     std::exception_ptr error_;
 
     std::string name_;  // the caller's scratch
-    std::thread thread_;
+    std::unique_ptr<BesideThread> thread_;
 };
 
 }  // namespace varnhold

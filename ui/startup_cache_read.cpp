@@ -1,6 +1,7 @@
 #include "ui/startup_cache_read.h"
 
 #include <future>
+#include <memory>
 #include <system_error>
 #include <utility>
 
@@ -42,12 +43,13 @@ void ReadList(StartupCache& result) {
 }  // namespace
 
 StartupCacheRead::StartupCacheRead() {
-    std::promise<void> found;
-    std::future<void> foundYet = found.get_future();
+    // Shared, as the thread's body is copyable.
+    const auto found = std::make_shared<std::promise<void>>();
+    std::future<void> foundYet = found->get_future();
     try {
-        reader_ = std::thread([this, found = std::move(found)]() mutable {
+        reader_ = std::make_unique<BesideThread>([this, found] {
             FindGame(result_);
-            found.set_value();
+            found->set_value();
             ReadList(result_);
         });
     } catch (const std::system_error&) {
@@ -58,14 +60,10 @@ StartupCacheRead::StartupCacheRead() {
     foundYet.wait();
 }
 
-StartupCacheRead::~StartupCacheRead() {
-    if (reader_.joinable())
-        reader_.join();
-}
+StartupCacheRead::~StartupCacheRead() = default;  // the reader's end awaited
 
 StartupCache StartupCacheRead::Take() {
-    if (reader_.joinable())
-        reader_.join();
+    reader_.reset();  // once the read has ended
     return std::move(result_);
 }
 

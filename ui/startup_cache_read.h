@@ -1,11 +1,12 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "game/game_install.h"
+#include "platform/threads/beside_thread.h"
 #include "ui/file_list_items.h"
 
 namespace varnhold {
@@ -39,7 +40,7 @@ public:
 
 private:
     StartupCache result_;
-    std::thread reader_;
+    std::unique_ptr<BesideThread> reader_;
 };
 
 }  // namespace varnhold

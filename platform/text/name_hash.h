@@ -29,15 +29,35 @@ public:
 
     // The word of up to eight bytes at `at`, zeros after the text's end.
     static uint64_t WordAt(std::string_view text, size_t at) {
+        const char* bytes = text.data() + at;
+        const size_t left = text.size() - at;
+        if (left >= sizeof(uint64_t))
+            return Load<uint64_t>(bytes);
+        // A short end is put together from loads of fixed sizes: a copy of a size known only
+        // at run time is a call, and a word read back from what it wrote waits for the store.
         uint64_t word = 0;
-        if (text.size() - at >= sizeof word)
-            std::memcpy(&word, text.data() + at, sizeof word);
-        else
-            std::memcpy(&word, text.data() + at, text.size() - at);
+        size_t done = 0;
+        if (left & 4) {
+            word = Load<uint32_t>(bytes);
+            done = 4;
+        }
+        if (left & 2) {
+            word |= static_cast<uint64_t>(Load<uint16_t>(bytes + done)) << (8 * done);
+            done += 2;
+        }
+        if (left & 1)
+            word |= static_cast<uint64_t>(static_cast<unsigned char>(bytes[done])) << (8 * done);
         return word;
     }
 
 private:
+    template <typename Word>
+    static Word Load(const char* at) {
+        Word word;
+        std::memcpy(&word, at, sizeof word);
+        return word;
+    }
+
     uint64_t hash_;
 };
 
