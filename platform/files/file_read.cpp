@@ -7,7 +7,10 @@
 
 namespace varnhold {
 
-bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* problem) {
+namespace {
+
+template <typename Text>
+bool ReadWholeFile(const std::string& path, Text& bytes, std::string* problem) {
     bytes.clear();
     std::string error;
     const std::optional<RandomAccessFile> file = RandomAccessFile::Open(path, error);
@@ -31,6 +34,16 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* p
     if (problem)
         *problem = error;
     return false;
+}
+
+}  // namespace
+
+bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* problem) {
+    return ReadWholeFile(path, bytes, problem);
+}
+
+bool ReadRegularFile(const std::string& path, LargeText& bytes, std::string* problem) {
+    return ReadWholeFile(path, bytes, problem);
 }
 
 std::optional<FileStart> ReadFileStart(const std::string& path, size_t limit) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <new>
+#include <string>
 
 namespace varnhold {
 
@@ -43,5 +44,8 @@ struct LargeBlockAllocator {
         return true;
     }
 };
+
+// Text held in such a block: a whole file read into memory, a listing's names.
+using LargeText = std::basic_string<char, std::char_traits<char>, LargeBlockAllocator<char>>;
 
 }  // namespace varnhold

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "platform/files/file_read.h"
+#include "platform/text/name_hash.h"
 #include "platform/text/text_case.h"
 #include "platform/text/utf8.h"
 
@@ -359,53 +360,65 @@ std::optional<ParsedValue> ParseValueLine(std::string_view s, LineReader& lines)
     return ParsedValue{FoldCase(Utf8FromUtf16(name)), std::move(*value)};
 }
 
-// The hash a key's path is found by, of its lookup form, byte by byte (FNV-1a), so that it can
-// be taken as a key line is passed over without making the form.
-class PathHash {
-public:
-    void Add(char c) { hash_ = (hash_ ^ static_cast<unsigned char>(c)) * 0x100000001B3u; }
-    size_t Value() const { return static_cast<size_t>(hash_); }
-
-private:
-    uint64_t hash_ = 0xCBF29CE484222325u;
-};
-
-size_t PathHashOf(std::string_view lookupForm) {
-    PathHash hash;
-    for (const char c : lookupForm)
-        hash.Add(c);
-    return hash.Value();
+// The words of `word` with every ASCII capital made small, the other bytes as they were.
+uint64_t SmallAsciiLetters(uint64_t word) {
+    constexpr uint64_t kEachByte = 0x0101010101010101u;
+    const uint64_t low = word & (0x7F * kEachByte);
+    const uint64_t fromA = low + (0x80 - 'A') * kEachByte;     // top bit: at least 'A'
+    const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEachByte;  // top bit: past 'Z'
+    const uint64_t capital = fromA & ~pastZ & ~word & (0x80 * kEachByte);
+    return word | (capital >> 2);
 }
 
-// The PathHashOf the lookup form of a key line's path (after its "[") written in plain ASCII,
-// its parts joined by "\\" as Wine writes them; nullopt for any other path (an escape, a letter
-// beyond ASCII, no "]"), which ParseKeyLine reads in full. Nearly every key line of a
-// system.reg is such, and passing over it so costs no string.
-std::optional<size_t> PlainKeyPathHash(std::string_view s) {
-    PathHash hash;
-    bool empty = true;
-    bool partEnded = false;  // a "\\" was passed: a part starts with the next character
-    for (size_t i = 0; i < s.size(); ++i) {
-        const char c = s[i];
-        if (c == ']')
-            return hash.Value();
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return std::nullopt;
-        if (c == '\\') {
-            if (i + 1 == s.size() || s[i + 1] != '\\')
-                return std::nullopt;
-            ++i;
-            partEnded = true;
-            continue;
-        }
-        // Empty parts are dropped, as KeyPathLookupForm drops them.
-        if (partEnded && !empty)
-            hash.Add('\\');
-        partEnded = false;
-        empty = false;
-        hash.Add((c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c);
+// The hash of a path as a plain key line writes it: its parts joined by "\\", ASCII letters in
+// either case, eight bytes at a time. `nonAscii` tells whether a byte beyond ASCII was met.
+size_t WrittenPathHash(std::string_view written, bool& nonAscii) {
+    NameHasher hasher(written.size());
+    uint64_t beyond = 0;
+    for (size_t at = 0; at < written.size(); at += sizeof(uint64_t)) {
+        const uint64_t word = NameHasher::WordAt(written, at);
+        beyond |= word;
+        hasher.Add(SmallAsciiLetters(word));
     }
-    return std::nullopt;
+    nonAscii = (beyond & 0x8080808080808080u) != 0;
+    return hasher.Finish();
+}
+
+// The hash a key's path is found by: that of its lookup form written as a plain key line
+// writes it, each "\" doubled, so that such a line is hashed as it stands.
+size_t PathHashOf(std::string_view lookupForm) {
+    std::string written;
+    written.reserve(lookupForm.size() + 8);
+    for (const char c : lookupForm) {
+        written += c;
+        if (c == '\\')
+            written += c;
+    }
+    bool nonAscii = false;
+    return WrittenPathHash(written, nonAscii);
+}
+
+// The PathHashOf a key line's path (after its "[") written in plain ASCII, its parts joined by
+// "\\" as Wine writes them, none of them empty; nullopt for any other path (an escape, a letter
+// beyond ASCII, an empty part, no "]"), which ParseKeyLine reads in full. Nearly every key line
+// of a system.reg is such, and passing over it so costs no string.
+std::optional<size_t> PlainKeyPathHash(std::string_view s) {
+    const size_t end = s.find(']');
+    if (end == std::string_view::npos)
+        return std::nullopt;
+    const std::string_view written = s.substr(0, end);
+    for (size_t at = written.find('\\'); at != std::string_view::npos;
+         at = written.find('\\', at + 2)) {
+        // A separator is two backslashes between two parts that are not empty.
+        if (at == 0 || at + 2 >= written.size() || written[at + 1] != '\\' ||
+            written[at + 2] == '\\')
+            return std::nullopt;
+    }
+    bool nonAscii = false;
+    const size_t hash = WrittenPathHash(written, nonAscii);
+    if (nonAscii)
+        return std::nullopt;
+    return hash;
 }
 
 // "[PATH] TIMESTAMP" gives the key's path in lookup form; what follows "]" does not matter.
@@ -450,7 +463,7 @@ struct WineRegistryFile::Impl {
         size_t pathHash;
         size_t offset;  // of the key line, in text
     };
-    std::string text;
+    LargeText text;  // a system.reg runs to megabytes
     std::vector<KeyLine> keys;  // in file order; a path may come more than once
 
     // Calls `visit` with the lines after each key line of that path (lookup form).
@@ -471,10 +484,10 @@ struct WineRegistryFile::Impl {
 };
 
 WineRegistryFile WineRegistryFile::Parse(std::string_view fileText) {
-    return ParseText(std::string(fileText));
+    return ParseText(LargeText(fileText));
 }
 
-WineRegistryFile WineRegistryFile::ParseText(std::string fileText) {
+WineRegistryFile WineRegistryFile::ParseText(LargeText fileText) {
     auto impl = std::make_shared<Impl>();
     impl->text = std::move(fileText);
     const std::string_view text(impl->text);
@@ -513,7 +526,7 @@ WineRegistryFile WineRegistryFile::ParseText(std::string fileText) {
 }
 
 std::optional<WineRegistryFile> WineRegistryFile::Load(const std::string& path) {
-    std::string text;
+    LargeText text;
     if (!ReadRegularFile(path, text))
         return std::nullopt;
     return ParseText(std::move(text));

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/memory/huge_pages.h"
+
 namespace varnhold {
 
 // One value of a Wine registry file (system.reg, user.reg), as stored.
@@ -41,7 +43,7 @@ public:
     bool HasKey(std::string_view keyPath) const;
 
 private:
-    static WineRegistryFile ParseText(std::string fileText);  // keeps the text without a copy
+    static WineRegistryFile ParseText(LargeText fileText);  // keeps the text without a copy
     struct Impl;
     std::shared_ptr<const Impl> impl_;
 };
