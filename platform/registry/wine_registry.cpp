@@ -364,7 +364,7 @@ std::optional<ParsedValue> ParseValueLine(std::string_view s, LineReader& lines)
 uint64_t SmallAsciiLetters(uint64_t word) {
     constexpr uint64_t kEachByte = 0x0101010101010101u;
     const uint64_t low = word & (0x7F * kEachByte);
-    const uint64_t fromA = low + (0x80 - 'A') * kEachByte;     // top bit: at least 'A'
+    const uint64_t fromA = low + (0x80 - 'A') * kEachByte;      // top bit: at least 'A'
     const uint64_t pastZ = low + (0x80 - 'Z' - 1) * kEachByte;  // top bit: past 'Z'
     const uint64_t capital = fromA & ~pastZ & ~word & (0x80 * kEachByte);
     return word | (capital >> 2);
@@ -463,7 +463,7 @@ struct WineRegistryFile::Impl {
         size_t pathHash;
         size_t offset;  // of the key line, in text
     };
-    LargeText text;  // a system.reg runs to megabytes
+    LargeText text;             // a system.reg runs to megabytes
     std::vector<KeyLine> keys;  // in file order; a path may come more than once
 
     // Calls `visit` with the lines after each key line of that path (lookup form).
