@@ -1,7 +1,6 @@
 #include "catalog/stored_file_lookup.h"
 
 #include <cstring>
-#include <limits>
 #include <system_error>
 #include <utility>
 
@@ -131,10 +130,7 @@ void StoredFileLookup::IndexKeys() {
     const ProfileFile::Entries& entries = *entries_;
     found_.assign(entries.size(), FolderFiles::kNone);
     keys_.assign(TableSizeFor(entries.size()), KeySlot{});
-    entryOf_.resize(keys_.size());
     const size_t mask = keys_.size() - 1;
-    // The keys are views into one text, in file order.
-    keyBase_ = entries.empty() ? nullptr : entries.front().key.data();
     // Each key goes into a slot far from the last one's: the slots are fetched some keys ahead,
     // as the matching does, so that filling the table waits for memory once per batch of keys.
     struct Named {
@@ -146,29 +142,22 @@ void StoredFileLookup::IndexKeys() {
     const auto insert = [&](const Named& named) {
         const std::string_view part = KeyPart(entries[named.entry].key);
         size_t slot = named.hash & mask;
-        while (keys_[slot].text != 0)
+        while (keys_[slot].entry != 0)
             slot = (slot + 1) & mask;
-        keys_[slot] = KeySlot{static_cast<uint32_t>(part.data() - keyBase_ + 1),
+        keys_[slot] = KeySlot{static_cast<uint32_t>(named.entry + 1),
                               static_cast<uint16_t>(part.size()), HashTag(named.hash)};
-        entryOf_[slot] = static_cast<uint32_t>(named.entry);
     };
     for (size_t i = 0; i < entries.size(); ++i) {
         if (!PrimaryName(entries[i].key, name_))
             continue;
         ++named_;
-        const std::string_view key = entries[i].key;
-        // No folder lists a name so long, and a key outside the reach of a slot (in a text of
-        // gigabytes) is not matched as the folder is listed: either is a miss, looked up again
-        // by Find.
-        if (name_.size() > kLongestName || key.data() < keyBase_ ||
-            static_cast<size_t>(key.data() - keyBase_) >= std::numeric_limits<uint32_t>::max())
-            continue;
+        if (name_.size() > kLongestName)
+            continue;  // no folder lists it: a miss, looked up again by Find
         Named& next = ahead[count % kMatchBehind];
         if (count >= kMatchBehind)
             insert(next);
         next = Named{i, NameHash(name_)};
         __builtin_prefetch(&keys_[next.hash & mask], 1);
-        __builtin_prefetch(&entryOf_[next.hash & mask], 1);
         ++count;
     }
     for (size_t i = count > kMatchBehind ? count - kMatchBehind : 0; i < count; ++i)
@@ -227,7 +216,6 @@ void StoredFileLookup::Run() {
 void StoredFileLookup::Answer() {
     // Every answer is in found_: the table was only for matching.
     std::vector<KeySlot, LargeBlockAllocator<KeySlot>>().swap(keys_);
-    std::vector<uint32_t, LargeBlockAllocator<uint32_t>>().swap(entryOf_);
     if (!threaded_) {
         answered_.store(true, std::memory_order_release);
         return;
@@ -255,14 +243,18 @@ void StoredFileLookup::Listed(const FolderFiles& files, FolderFiles::Id id) {
         slot = ListedName{id, NameHash(name)};
         __builtin_prefetch(&keys_[slot.hash & mask]);
     }
-    // A name listed earlier has its slot in memory by now: the key's text and entry it leads
-    // to are fetched next.
-    constexpr size_t kHalf = kMatchBehind / 2;
-    if (listed_ >= kHalf) {
-        if (const KeySlot* key = FirstCandidate(waiting_[(listed_ - kHalf) % kMatchBehind])) {
-            __builtin_prefetch(keyBase_ + key->text - 1);
-            __builtin_prefetch(&entryOf_[static_cast<size_t>(key - keys_.data())]);
-        }
+    // Names listed earlier have their slot, then their entry, in memory by now: what each leads
+    // to is fetched next.
+    constexpr size_t kThird = kMatchBehind / 3;
+    if (listed_ >= kThird) {
+        const ListedName& earlier = waiting_[(listed_ - kThird) % kMatchBehind];
+        if (const KeySlot* key = FirstCandidate(earlier))
+            __builtin_prefetch(&(*entries_)[key->entry - 1]);
+    }
+    if (listed_ >= 2 * kThird) {
+        const ListedName& earlier = waiting_[(listed_ - 2 * kThird) % kMatchBehind];
+        if (const KeySlot* key = FirstCandidate(earlier))
+            __builtin_prefetch((*entries_)[key->entry - 1].key.data());
     }
     ++listed_;
 }
@@ -271,7 +263,7 @@ const StoredFileLookup::KeySlot* StoredFileLookup::FirstCandidate(const ListedNa
     if (listed.id == FolderFiles::kNone)
         return nullptr;
     const KeySlot& key = keys_[listed.hash & (keys_.size() - 1)];
-    return key.text != 0 && key.hashTag == HashTag(listed.hash) ? &key : nullptr;
+    return key.entry != 0 && key.hashTag == HashTag(listed.hash) ? &key : nullptr;
 }
 
 void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& listed) {
@@ -283,16 +275,16 @@ void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& l
     const uint16_t tag = HashTag(listed.hash);
     const size_t mask = keys_.size() - 1;
     std::optional<bool> isFile;  // asked once, and only of a name some key makes
-    for (size_t slot = listed.hash & mask; keys_[slot].text != 0; slot = (slot + 1) & mask) {
+    for (size_t slot = listed.hash & mask; keys_[slot].entry != 0; slot = (slot + 1) & mask) {
         const KeySlot& key = keys_[slot];
         if (key.hashTag != tag || key.partSize != part.size() ||
-            !SameBytes(keyBase_ + key.text - 1, part))
+            !SameBytes((*entries_)[key.entry - 1].key.data(), part))
             continue;
         if (!isFile)
             isFile = files.IsFile(listed.id);
         if (!*isFile)
             return;
-        found_[entryOf_[slot]] = listed.id;
+        found_[key.entry - 1] = listed.id;
         ++matched_;
     }
 }

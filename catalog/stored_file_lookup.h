@@ -75,13 +75,10 @@ private:
     void IndexKeys();
     // The keys by the hash of the name each makes, open addressing; several keys may make one
     // name (GUIDs with different numbers). Eight bytes a slot, as the window reads a large index
-    // with the folder's listing beside it: where the key's text lies, and what tells most other
-    // names apart without reading it (the length of the key's part of the name, more bits of the
-    // hash). A slot leads to the key's text directly, not through its entry, so that matching a
-    // name waits for memory twice rather than three times; the entry is in entryOf_, read only
-    // for a name that matches.
+    // with the folder's listing beside it: the entry, and what tells most other names apart
+    // without reading it (the length of the key's part of the name, more bits of the hash).
     struct KeySlot {
-        uint32_t text = 0;  // where the key's text starts past keyBase_, plus one; 0: empty
+        uint32_t entry = 0;  // the entry's place plus one; 0: empty
         uint16_t partSize = 0;
         uint16_t hashTag = 0;  // the hash's high bits
     };
@@ -93,8 +90,9 @@ private:
         FolderFiles::Id id = FolderFiles::kNone;  // kNone: a name no key can make
         uint32_t hash = 0;
     };
-    // A name's slot is fetched as it is listed, its key's text and entry halfway. Sixteen was too
-    // few for the names listed before the keys came, matched one right after the other.
+    // A name's slot is fetched as it is listed, its entry a third of the way, its key's text two
+    // thirds of the way. Sixteen was too few for the names listed before the keys came, matched
+    // one right after the other.
     static constexpr size_t kMatchBehind = 48;
     void Listed(const FolderFiles& files, FolderFiles::Id id);  // one name of the listing
     void MatchListed(const FolderFiles& files, const ListedName& listed);
@@ -115,8 +113,6 @@ private:
     std::unique_ptr<FolderFiles> files_;
     const ProfileFile::Entries* entries_ = nullptr;
     std::vector<KeySlot, LargeBlockAllocator<KeySlot>> keys_;
-    std::vector<uint32_t, LargeBlockAllocator<uint32_t>> entryOf_;  // per slot: its entry's place
-    const char* keyBase_ = nullptr;       // the first key's text: the others lie after it
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
     size_t named_ = 0;                    // keys that can name a stored file
     size_t matched_ = 0;                  // of those, found under their exact name

@@ -14,7 +14,7 @@ namespace {
 
 // getdents64 fills this much at a call: readdir's 32 KiB took a large cache folder's listing in
 // some 150 calls, and the kernel's pass over the folder ran a few percent slower for it.
-constexpr size_t kListingBlock = 256 * 1024;
+constexpr size_t kListingBlock = 64 * 1024;
 
 }  // namespace
 
