@@ -57,12 +57,15 @@ void VisitCachedFiles(const ProfileFile& index, const StoredFilePlace& place,
     size_t prepared = 0;  // entries offered to `prepare` and taken
     if (visitor.prepare) {
         // The lookup is asked now and then, not for every entry: it takes a lock-free read,
-        // but the entries are many.
+        // but the entries are many. It may have work to hand over by then.
         constexpr size_t kAskEvery = 64;
         std::string name;
         for (; prepared < entries.size(); ++prepared) {
-            if (prepared % kAskEvery == 0 && lookup.Answered())
-                break;
+            if (prepared % kAskEvery == 0) {
+                lookup.Help();
+                if (lookup.Answered())
+                    break;
+            }
             if (!lookup.NameIfThere(prepared, name))
                 continue;
             path.assign(place.folder).append(name);

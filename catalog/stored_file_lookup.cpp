@@ -109,16 +109,20 @@ StoredFileLookup::~StoredFileLookup() {
 
 std::exception_ptr StoredFileLookup::List() {
     try {
-        // Names met once the keys are there are matched at once; those met before, all
-        // together as soon as the keys come.
+        // Names met once the keys are there are matched at once. Those met before, this one
+        // too, are left as a batch to whichever thread takes them first (TakeBatch).
         files_ = std::make_unique<FolderFiles>(
             folder_.empty() ? "./" : folder_, [this](const FolderFiles& files, FolderFiles::Id id) {
                 if (matching_) {
-                    Listed(files, id);
+                    Listed(files, id, pipeline_);
                 } else if (keysReady_.load(std::memory_order_acquire)) {
                     matching_ = true;
-                    MatchAllListed(files);
+                    batchNames_.emplace(files.ListedSoFar());
+                    batch_.store(kBatchHanded, std::memory_order_release);
                 }
+                // The next name could make the block move from under the batch.
+                if (matching_ && files.RoomLeft() < FolderFiles::kLongestEntry)
+                    SettleBatch();
             });
     } catch (...) {
         return std::current_exception();
@@ -170,8 +174,8 @@ void StoredFileLookup::Start(const ProfileFile::Entries& entries) {
     if (!threaded_) {
         started_ = true;
         if (!error_ && files_) {
-            MatchAllListed(*files_);
-            MatchRest(*files_);
+            MatchAllListed(*files_, pipeline_);
+            MatchRest(*files_, pipeline_);
         }
         Answer();
         return;
@@ -198,10 +202,13 @@ void StoredFileLookup::Run() {
     }
     std::exception_ptr error;
     try {
-        // The keys came after the last name was listed.
-        if (!matching_)
-            MatchAllListed(*files_);
-        MatchRest(*files_);
+        if (matching_) {
+            SettleBatch();
+            error = batchError_;
+        } else {
+            MatchAllListed(*files_, pipeline_);  // the keys came after the last name was listed
+        }
+        MatchRest(*files_, pipeline_);
     } catch (...) {
         error = std::current_exception();
     }
@@ -213,7 +220,44 @@ void StoredFileLookup::Run() {
     Answer();
 }
 
+bool StoredFileLookup::TakeBatch(Batch by) {
+    int handed = kBatchHanded;
+    return batch_.load(std::memory_order_acquire) == kBatchHanded &&
+           batch_.compare_exchange_strong(handed, by, std::memory_order_acq_rel);
+}
+
+size_t StoredFileLookup::MatchBatch() {
+    Pipeline batch;
+    MatchAllListed(*batchNames_, batch);
+    MatchRest(*batchNames_, batch);
+    return batch.matched;
+}
+
+void StoredFileLookup::SettleBatch() {
+    if (TakeBatch(kBatchThreads)) {
+        pipeline_.matched += MatchBatch();
+        batch_.store(kBatchDone, std::memory_order_release);
+        return;
+    }
+    int state = kNoBatch;
+    while ((state = batch_.load(std::memory_order_acquire)) == kBatchCallers)
+        batch_.wait(kBatchCallers, std::memory_order_acquire);
+}
+
+void StoredFileLookup::Help() {
+    if (!threaded_ || !TakeBatch(kBatchCallers))
+        return;
+    try {
+        callerMatched_ = MatchBatch();
+    } catch (...) {
+        batchError_ = std::current_exception();
+    }
+    batch_.store(kBatchDone, std::memory_order_release);
+    batch_.notify_all();
+}
+
 void StoredFileLookup::Answer() {
+    matched_ = pipeline_.matched + callerMatched_;
     // Every answer is in found_: the table was only for matching.
     std::vector<KeySlot, LargeBlockAllocator<KeySlot>>().swap(keys_);
     if (!threaded_) {
@@ -230,13 +274,16 @@ std::string_view StoredFileLookup::KeyPart(std::string_view key) const {
     return guid.empty() ? key : guid;
 }
 
-void StoredFileLookup::Listed(const FolderFiles& files, FolderFiles::Id id) {
+template <typename Names>
+void StoredFileLookup::Listed(const Names& names, FolderFiles::Id id, Pipeline& pipeline) {
     const size_t mask = keys_.size() - 1;
-    ListedName& slot = waiting_[listed_ % kMatchBehind];
-    if (listed_ >= kMatchBehind)
-        MatchListed(files, slot);  // the oldest waiting, whose place this one takes
+    std::array<ListedName, kMatchBehind>& waiting = pipeline.waiting;
+    const size_t listed = pipeline.listed;
+    ListedName& slot = waiting[listed % kMatchBehind];
+    if (listed >= kMatchBehind)
+        MatchListed(names, slot, pipeline);  // the oldest waiting, whose place this one takes
     slot = ListedName{};
-    const std::string_view name = files.NameOf(id);
+    const std::string_view name = names.NameOf(id);
     if (name.size() > namePrefix_.size() + naming_.extension.size() && !keys_.empty() &&
         SameBytes(name.data(), namePrefix_) &&
         SameBytes(name.data() + name.size() - naming_.extension.size(), naming_.extension)) {
@@ -246,17 +293,17 @@ void StoredFileLookup::Listed(const FolderFiles& files, FolderFiles::Id id) {
     // Names listed earlier have their slot, then their entry, in memory by now: what each leads
     // to is fetched next.
     constexpr size_t kThird = kMatchBehind / 3;
-    if (listed_ >= kThird) {
-        const ListedName& earlier = waiting_[(listed_ - kThird) % kMatchBehind];
+    if (listed >= kThird) {
+        const ListedName& earlier = waiting[(listed - kThird) % kMatchBehind];
         if (const KeySlot* key = FirstCandidate(earlier))
             __builtin_prefetch(&(*entries_)[key->entry - 1]);
     }
-    if (listed_ >= 2 * kThird) {
-        const ListedName& earlier = waiting_[(listed_ - 2 * kThird) % kMatchBehind];
+    if (listed >= 2 * kThird) {
+        const ListedName& earlier = waiting[(listed - 2 * kThird) % kMatchBehind];
         if (const KeySlot* key = FirstCandidate(earlier))
             __builtin_prefetch((*entries_)[key->entry - 1].key.data());
     }
-    ++listed_;
+    ++pipeline.listed;
 }
 
 const StoredFileLookup::KeySlot* StoredFileLookup::FirstCandidate(const ListedName& listed) const {
@@ -266,10 +313,12 @@ const StoredFileLookup::KeySlot* StoredFileLookup::FirstCandidate(const ListedNa
     return key.entry != 0 && key.hashTag == HashTag(listed.hash) ? &key : nullptr;
 }
 
-void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& listed) {
+template <typename Names>
+void StoredFileLookup::MatchListed(const Names& names, const ListedName& listed,
+                                   Pipeline& pipeline) {
     if (listed.id == FolderFiles::kNone)
         return;
-    const std::string_view name = files.NameOf(listed.id);
+    const std::string_view name = names.NameOf(listed.id);
     const std::string_view part = name.substr(
         namePrefix_.size(), name.size() - namePrefix_.size() - naming_.extension.size());
     const uint16_t tag = HashTag(listed.hash);
@@ -281,23 +330,26 @@ void StoredFileLookup::MatchListed(const FolderFiles& files, const ListedName& l
             !SameBytes((*entries_)[key.entry - 1].key.data(), part))
             continue;
         if (!isFile)
-            isFile = files.IsFile(listed.id);
+            isFile = names.IsFile(listed.id);
         if (!*isFile)
             return;
         found_[key.entry - 1] = listed.id;
-        ++matched_;
+        ++pipeline.matched;
     }
 }
 
-void StoredFileLookup::MatchRest(const FolderFiles& files) {
-    for (size_t i = listed_ > kMatchBehind ? listed_ - kMatchBehind : 0; i < listed_; ++i)
-        MatchListed(files, waiting_[i % kMatchBehind]);
-    listed_ = 0;
+template <typename Names>
+void StoredFileLookup::MatchRest(const Names& names, Pipeline& pipeline) {
+    const size_t listed = pipeline.listed;
+    for (size_t i = listed > kMatchBehind ? listed - kMatchBehind : 0; i < listed; ++i)
+        MatchListed(names, pipeline.waiting[i % kMatchBehind], pipeline);
+    pipeline.listed = 0;
 }
 
-void StoredFileLookup::MatchAllListed(const FolderFiles& files) {
-    for (FolderFiles::Id id = files.First(); id != FolderFiles::kNone; id = files.Next(id))
-        Listed(files, id);
+template <typename Names>
+void StoredFileLookup::MatchAllListed(const Names& names, Pipeline& pipeline) {
+    for (FolderFiles::Id id = names.First(); id != FolderFiles::kNone; id = names.Next(id))
+        Listed(names, id, pipeline);
 }
 
 bool StoredFileLookup::Answered() {
@@ -309,6 +361,7 @@ bool StoredFileLookup::NameIfThere(size_t i, std::string& name) const {
 }
 
 void StoredFileLookup::AwaitAnswers() {
+    Help();
     if (!answered_.load(std::memory_order_acquire)) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return answered_.load(std::memory_order_relaxed); });
@@ -343,6 +396,7 @@ void StoredFileLookup::Settle() {
     if (entries_ == nullptr)
         return;
     // Once every key has its answer the thread reads the listing no more: it ends there.
+    Help();
     if (threaded_ && !answered_.load(std::memory_order_acquire)) {
         std::unique_lock lock(mutex_);
         changed_.wait(lock, [this] { return answered_.load(std::memory_order_relaxed); });

@@ -49,6 +49,11 @@ public:
     bool Answered();
     // Waits until every key has its answer. Raises what the thread raised.
     void AwaitAnswers();
+    // Takes a share of the thread's work, when there is one to take: the names listed before
+    // the keys came, matched here rather than holding up the listing. Does not wait for the
+    // thread. AwaitAnswers and Settle do it first; a caller preparing its work can call it now
+    // and then, as it is cheap when there is nothing to take.
+    void Help();
     // The name (in the folder) the stored file of entry i has when it is there under the name
     // its key makes; false when the key cannot name a stored file. Does not wait.
     bool NameIfThere(size_t i, std::string& name) const;
@@ -94,13 +99,33 @@ private:
     // thirds of the way. Sixteen was too few for the names listed before the keys came, matched
     // one right after the other.
     static constexpr size_t kMatchBehind = 48;
-    void Listed(const FolderFiles& files, FolderFiles::Id id);  // one name of the listing
-    void MatchListed(const FolderFiles& files, const ListedName& listed);
+    // One thread's matching: the names waiting their turn, and the keys found so far.
+    struct Pipeline {
+        std::array<ListedName, kMatchBehind> waiting{};
+        size_t listed = 0;   // names handed to Listed
+        size_t matched = 0;  // keys found under exactly the names they make
+    };
+    // Over the listing itself (FolderFiles) or over what it held at one moment
+    // (FolderFiles::Listed), on either thread.
+    template <typename Names>
+    void Listed(const Names& names, FolderFiles::Id id, Pipeline& pipeline);  // one name
+    template <typename Names>
+    void MatchListed(const Names& names, const ListedName& listed, Pipeline& pipeline);
     // The slot a name looks at first, when it may be its key's; null otherwise.
     const KeySlot* FirstCandidate(const ListedName& listed) const;
-    void MatchRest(const FolderFiles& files);       // the names still waiting
-    void MatchAllListed(const FolderFiles& files);  // every name listed so far
-    void Answer();  // the thread's end: every key has its answer, told to the caller
+    template <typename Names>
+    void MatchRest(const Names& names, Pipeline& pipeline);  // the names still waiting
+    template <typename Names>
+    void MatchAllListed(const Names& names, Pipeline& pipeline);  // every name of `names`
+    // The names listed before the keys came (the batch) are matched by whichever thread takes
+    // them first: the caller, which has time while the folder is still being read, or the
+    // thread, once it has read the folder or when the listing's block must grow (it may move,
+    // and the caller reads the batch where it lies).
+    enum Batch : int { kNoBatch, kBatchHanded, kBatchCallers, kBatchThreads, kBatchDone };
+    bool TakeBatch(Batch by);
+    size_t MatchBatch();  // by whoever took it; how many keys it found
+    void SettleBatch();   // the thread's: takes the batch if it is still there, else awaits it
+    void Answer();        // the thread's end: every key has its answer, told to the caller
 
     // The stored file's name the key names first (prefix, key or its GUID, extension); false
     // when the key cannot name a stored file.
@@ -115,10 +140,13 @@ private:
     std::vector<KeySlot, LargeBlockAllocator<KeySlot>> keys_;
     std::vector<FolderFiles::Id> found_;  // per entry: the exact name's id, or kNone
     size_t named_ = 0;                    // keys that can name a stored file
-    size_t matched_ = 0;                  // of those, found under their exact name
+    size_t matched_ = 0;     // of those, found under their exact name: told once all are answered
     bool matching_ = false;  // the thread's: the keys are there, so names are matched as listed
-    std::array<ListedName, kMatchBehind> waiting_{};
-    size_t listed_ = 0;  // names handed to Listed
+    Pipeline pipeline_;      // the thread's
+    std::atomic<int> batch_{kNoBatch};
+    std::optional<FolderFiles::Listed> batchNames_;  // set before batch_ is kBatchHanded
+    size_t callerMatched_ = 0;                       // the caller's, before kBatchDone
+    std::exception_ptr batchError_;                  // what the caller's matching raised
 
     bool threaded_ = false;               // set before the thread starts, then never changed
     std::atomic<bool> keysReady_{false};  // set once keys_ and found_ are made

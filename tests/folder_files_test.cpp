@@ -6,6 +6,9 @@
 #include <unistd.h>
 #endif
 
+#include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/support/temp_folder.h"
@@ -78,6 +81,40 @@ TEST(FolderFilesTest, AMissingFolderHasNoFiles) {
     test::TempFolder root;
     FolderFiles files(root / "missing/");
     EXPECT_EQ(files.FindFile("x.uxx"), std::nullopt);
+}
+
+// What was listed at one moment can be read on another thread while the listing goes on, as
+// long as the block has room for the next name: the names taken then, no more, each a file or
+// not as the listing itself says.
+TEST(FolderFilesTest, WhatWasListedStaysReadableAsTheListingGoesOn) {
+    test::TempFolder root;
+    const std::string dir = root / "cache/";
+    for (int i = 0; i < 300; ++i)
+        test::WriteFile(dir + "FILE" + std::to_string(i) + ".uxx", "x");
+    test::WriteFile(dir + "sub/inner.uxx", "x");
+    std::optional<FolderFiles::Listed> early;
+    std::vector<std::string> namesThen;
+    std::vector<std::pair<std::string, bool>> read;  // from `early`
+    const auto readEarly = [&] {
+        for (FolderFiles::Id id = early->First(); id != FolderFiles::kNone; id = early->Next(id))
+            read.emplace_back(early->NameOf(id), early->IsFile(id));
+    };
+    const FolderFiles files(dir, [&](const FolderFiles& listing, FolderFiles::Id id) {
+        namesThen.emplace_back(listing.NameOf(id));
+        if (namesThen.size() == 150)
+            early.emplace(listing.ListedSoFar());
+        // Before the next name, if it could move the block.
+        if (early && read.empty() && listing.RoomLeft() < FolderFiles::kLongestEntry)
+            readEarly();
+    });
+    ASSERT_TRUE(early.has_value());
+    if (read.empty())
+        readEarly();
+    ASSERT_EQ(read.size(), 150u);
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].first, namesThen[i]);
+        EXPECT_EQ(read[i].second, read[i].first != "sub") << read[i].first;
+    }
 }
 
 }  // namespace

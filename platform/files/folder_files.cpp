@@ -47,12 +47,43 @@ void FolderFiles::IndexExactNames() {
 }
 
 FolderFiles::Id FolderFiles::First() const {
-    return names_.empty() ? kNone : 1;
+    return ListedSoFar().First();
 }
 
 FolderFiles::Id FolderFiles::Next(Id id) const {
-    const size_t next = id - 1 + kHeader + NameAt(id).size();
-    return next < names_.size() ? static_cast<Id>(next + 1) : kNone;
+    return ListedSoFar().Next(id);
+}
+
+FolderFiles::Listed FolderFiles::ListedSoFar() const {
+    return Listed(names_.data(), names_.size(), &folder_);
+}
+
+FolderFiles::Id FolderFiles::Listed::First() const {
+    return size_ == 0 ? kNone : 1;
+}
+
+FolderFiles::Id FolderFiles::Listed::Next(Id id) const {
+    const size_t next = id - 1 + kHeader + NameOf(id).size();
+    return next < size_ ? static_cast<Id>(next + 1) : kNone;
+}
+
+std::string_view FolderFiles::Listed::NameOf(Id id) const {
+    const size_t start = id - 1;
+    const size_t length = static_cast<unsigned char>(block_[start + 1]) |
+                          static_cast<size_t>(static_cast<unsigned char>(block_[start + 2])) << 8;
+    return std::string_view(block_ + start + kHeader, length);
+}
+
+bool FolderFiles::Listed::IsFile(Id id) const {
+    switch (static_cast<Kind>(block_[id - 1])) {
+        case Kind::File:
+            return true;
+        case Kind::Other:
+            return false;
+        case Kind::Unknown:
+            break;
+    }
+    return FileExists(*folder_ + std::string(NameOf(id)));
 }
 
 FolderFiles::Id FolderFiles::Add(std::string_view name, Kind kind) {
@@ -66,26 +97,11 @@ FolderFiles::Id FolderFiles::Add(std::string_view name, Kind kind) {
 }
 
 std::string_view FolderFiles::NameAt(uint32_t at) const {
-    const size_t start = at - 1;
-    const size_t length = static_cast<unsigned char>(names_[start + 1]) |
-                          static_cast<size_t>(static_cast<unsigned char>(names_[start + 2])) << 8;
-    return std::string_view(names_).substr(start + kHeader, length);
-}
-
-FolderFiles::Kind FolderFiles::KindAt(uint32_t at) const {
-    return static_cast<Kind>(names_[at - 1]);
+    return ListedSoFar().NameOf(at);
 }
 
 bool FolderFiles::IsFile(Id at) const {
-    switch (KindAt(at)) {
-        case Kind::File:
-            return true;
-        case Kind::Other:
-            return false;
-        case Kind::Unknown:
-            break;
-    }
-    return FileExists(folder_ + std::string(NameAt(at)));
+    return ListedSoFar().IsFile(at);
 }
 
 uint32_t FolderFiles::FindExact(std::string_view name) {

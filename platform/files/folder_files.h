@@ -44,6 +44,30 @@ public:
     // stat for links and entries of a type not told.
     bool IsFile(Id id) const;
 
+    // The entries listed so far, for another thread to read while the listing goes on: from
+    // within EntrySeen, on the listing's thread. It stays valid while the names listed after it
+    // fit in the room left (RoomLeft: at least kLongestEntry), as a block that has to grow
+    // moves; the caller must hold the listing back before that.
+    class Listed {
+    public:
+        Id First() const;
+        Id Next(Id id) const;
+        std::string_view NameOf(Id id) const;
+        bool IsFile(Id id) const;
+
+    private:
+        friend class FolderFiles;
+        Listed(const char* block, size_t size, const std::string* folder)
+            : block_(block), size_(size), folder_(folder) {}
+        const char* block_ = nullptr;
+        size_t size_ = 0;
+        const std::string* folder_ = nullptr;
+    };
+    Listed ListedSoFar() const;
+    size_t RoomLeft() const { return names_.capacity() - names_.size(); }
+    // One entry's bytes in the block at most, with the block's closing zero.
+    static constexpr size_t kLongestEntry = 3 + 0xFFFF + 1;
+
 private:
     enum class Kind : uint8_t { File, Other, Unknown };  // Unknown: a link, or not told
 
@@ -51,7 +75,6 @@ private:
     // the folder cannot be listed.
     bool ListFolder(const EntrySeen& seen);
     std::string_view NameAt(uint32_t at) const;
-    Kind KindAt(uint32_t at) const;
     uint32_t FindExact(std::string_view name);
     void IndexExactNames();
     uint32_t FindFolded(std::string_view name);
