@@ -113,12 +113,19 @@ std::exception_ptr StoredFileLookup::List() {
         // too, are left as a batch to whichever thread takes them first (TakeBatch).
         files_ = std::make_unique<FolderFiles>(
             folder_.empty() ? "./" : folder_, [this](const FolderFiles& files, FolderFiles::Id id) {
-                if (matching_) {
-                    Listed(files, id, pipeline_);
-                } else if (keysReady_.load(std::memory_order_acquire)) {
-                    matching_ = true;
-                    batchNames_.emplace(files.ListedSoFar());
-                    batch_.store(kBatchHanded, std::memory_order_release);
+                // Nothing may be thrown from here while the caller may be reading the batch: the
+                // listing would end, and its block go, from under it. A failure is told once
+                // the folder has been read.
+                try {
+                    if (matching_ && !matchError_) {
+                        Listed(files, id, pipeline_);
+                    } else if (!matching_ && keysReady_.load(std::memory_order_acquire)) {
+                        matching_ = true;
+                        batchNames_.emplace(files.ListedSoFar());
+                        batch_.store(kBatchHanded, std::memory_order_release);
+                    }
+                } catch (...) {
+                    matchError_ = std::current_exception();
                 }
                 // The next name could make the block move from under the batch.
                 if (matching_ && files.RoomLeft() < FolderFiles::kLongestEntry)
@@ -204,7 +211,7 @@ void StoredFileLookup::Run() {
     try {
         if (matching_) {
             SettleBatch();
-            error = batchError_;
+            error = batchError_ ? batchError_ : matchError_;
         } else {
             MatchAllListed(*files_, pipeline_);  // the keys came after the last name was listed
         }
@@ -233,14 +240,17 @@ size_t StoredFileLookup::MatchBatch() {
     return batch.matched;
 }
 
-void StoredFileLookup::SettleBatch() {
+void StoredFileLookup::SettleBatch() noexcept {
     if (TakeBatch(kBatchThreads)) {
-        pipeline_.matched += MatchBatch();
+        try {
+            pipeline_.matched += MatchBatch();
+        } catch (...) {
+            matchError_ = std::current_exception();
+        }
         batch_.store(kBatchDone, std::memory_order_release);
         return;
     }
-    int state = kNoBatch;
-    while ((state = batch_.load(std::memory_order_acquire)) == kBatchCallers)
+    while (batch_.load(std::memory_order_acquire) == kBatchCallers)
         batch_.wait(kBatchCallers, std::memory_order_acquire);
 }
 

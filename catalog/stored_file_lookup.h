@@ -124,8 +124,9 @@ private:
     enum Batch : int { kNoBatch, kBatchHanded, kBatchCallers, kBatchThreads, kBatchDone };
     bool TakeBatch(Batch by);
     size_t MatchBatch();  // by whoever took it; how many keys it found
-    void SettleBatch();   // the thread's: takes the batch if it is still there, else awaits it
-    void Answer();        // the thread's end: every key has its answer, told to the caller
+    // The thread's: takes the batch if it is still there, else awaits it.
+    void SettleBatch() noexcept;
+    void Answer();  // the thread's end: every key has its answer, told to the caller
 
     // The stored file's name the key names first (prefix, key or its GUID, extension); false
     // when the key cannot name a stored file.
@@ -147,6 +148,7 @@ private:
     std::optional<FolderFiles::Listed> batchNames_;  // set before batch_ is kBatchHanded
     size_t callerMatched_ = 0;                       // the caller's, before kBatchDone
     std::exception_ptr batchError_;                  // what the caller's matching raised
+    std::exception_ptr matchError_;                  // what the thread's raised while listing
 
     bool threaded_ = false;               // set before the thread starts, then never changed
     std::atomic<bool> keysReady_{false};  // set once keys_ and found_ are made
