@@ -39,7 +39,7 @@ void FolderFiles::IndexExactNames() {
     exact_.assign(TableSizeFor(count_), kNone);
     const size_t mask = exact_.size() - 1;
     for (Id id = First(); id != kNone; id = Next(id)) {
-        size_t slot = HashOf(NameAt(id)) & mask;
+        size_t slot = HashOf(NameOf(id)) & mask;
         while (exact_[slot] != kNone)
             slot = (slot + 1) & mask;
         exact_[slot] = id;
@@ -96,10 +96,6 @@ FolderFiles::Id FolderFiles::Add(std::string_view name, Kind kind) {
     return id;
 }
 
-std::string_view FolderFiles::NameAt(uint32_t at) const {
-    return ListedSoFar().NameOf(at);
-}
-
 bool FolderFiles::IsFile(Id at) const {
     return ListedSoFar().IsFile(at);
 }
@@ -111,14 +107,14 @@ uint32_t FolderFiles::FindExact(std::string_view name) {
         IndexExactNames();
     const size_t mask = exact_.size() - 1;
     for (size_t slot = HashOf(name) & mask; exact_[slot] != kNone; slot = (slot + 1) & mask) {
-        if (NameAt(exact_[slot]) == name)
+        if (NameOf(exact_[slot]) == name)
             return exact_[slot];
     }
     return kNone;
 }
 
 std::string_view FolderFiles::NameOf(Id id) const {
-    return NameAt(id);
+    return ListedSoFar().NameOf(id);
 }
 
 void FolderFiles::IndexFoldedNames() {
@@ -126,7 +122,7 @@ void FolderFiles::IndexFoldedNames() {
     const size_t mask = folded_.size() - 1;
     for (size_t at = 0; at < names_.size();) {
         const uint32_t id = static_cast<uint32_t>(at + 1);
-        const std::string_view name = NameAt(id);
+        const std::string_view name = NameOf(id);
         at += kHeader + name.size();
         FoldCaseInto(name, scratch_[0]);
         const uint32_t hash = HashOf(scratch_[0]);
@@ -134,12 +130,12 @@ void FolderFiles::IndexFoldedNames() {
         for (; folded_[slot].at != kNone; slot = (slot + 1) & mask) {
             if (folded_[slot].hash != hash)
                 continue;
-            FoldCaseInto(NameAt(folded_[slot].at), scratch_[1]);
+            FoldCaseInto(NameOf(folded_[slot].at), scratch_[1]);
             if (scratch_[1] == scratch_[0])
                 break;
         }
         // Among names that differ only in case, the smallest wins, whatever the folder's order.
-        if (folded_[slot].at == kNone || name < NameAt(folded_[slot].at))
+        if (folded_[slot].at == kNone || name < NameOf(folded_[slot].at))
             folded_[slot] = {id, hash};
     }
 }
@@ -153,7 +149,7 @@ uint32_t FolderFiles::FindFolded(std::string_view name) {
     for (size_t slot = hash & mask; folded_[slot].at != kNone; slot = (slot + 1) & mask) {
         if (folded_[slot].hash != hash)
             continue;
-        FoldCaseInto(NameAt(folded_[slot].at), scratch_[1]);
+        FoldCaseInto(NameOf(folded_[slot].at), scratch_[1]);
         if (scratch_[1] == scratch_[0])
             return folded_[slot].at;
     }
@@ -171,10 +167,10 @@ std::optional<std::string_view> FolderFiles::FindFile(std::string_view name) {
         return std::string_view(scratch_[0]);
     }
     if (const Id exact = FindExact(name); exact != kNone && IsFile(exact))
-        return NameAt(exact);
+        return NameOf(exact);
     const uint32_t folded = FindFolded(name);
     if (folded != kNone && IsFile(folded))
-        return NameAt(folded);
+        return NameOf(folded);
     return std::nullopt;
 }
 

@@ -74,7 +74,6 @@ private:
     // The system's part: fills the block through Add, telling `seen` of each entry; false when
     // the folder cannot be listed.
     bool ListFolder(const EntrySeen& seen);
-    std::string_view NameAt(uint32_t at) const;
     uint32_t FindExact(std::string_view name);
     void IndexExactNames();
     uint32_t FindFolded(std::string_view name);
